@@ -1,0 +1,22 @@
+#pragma once
+// A host program run under a pseudo-terminal: its output is drawn on the
+// emulated screen as a teletype would, keys that arrive while it runs go to
+// it, and its exit status is ignored.
+#include <string>
+#include <vector>
+
+namespace pix {
+
+class Console;
+
+// Starts hostPath with argv (argv[0] included) in hostCwd and waits for it to
+// end. Never goes through a shell. Returns false when it could not be started.
+bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
+              const std::string& hostCwd);
+
+// What kind of host file this is: a host executable (ELF or "#!"), a DOS
+// executable (MZ header), or something else.
+enum class ExecutableKind { Host, Dos, Other };
+ExecutableKind executableKind(const std::string& hostPath);
+
+}  // namespace pix

@@ -1,0 +1,81 @@
+#pragma once
+// DOS as the Shell sees it, on a Linux host: drive letters mapped to host
+// folders, one current drive and a current directory per drive, the usage log
+// as file 1, LPT1. Every failure throws RuntimeError with the DOS number.
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drive_map.h"
+#include "platform/dos/log_reader.h"
+#include "platform/dos/printer.h"
+
+namespace pix {
+
+class Dos {
+ public:
+  // hostCwd: the host working directory at start; it becomes the current
+  // drive and directory through the drive whose folder holds it (the deepest
+  // such folder). Outside every drive: the first mapped drive, at its root.
+  Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer);
+  ~Dos();
+
+  // --- the operations the Shell uses ---------------------------------------
+  // First matching normal file (not hidden, not a directory) of a DOS file
+  // specification (optional drive, path, wildcards * and ? in the last part),
+  // or "". Errors: 68 no such drive, 64 bad characters, 71 medium out.
+  std::string FindFile(const std::string& spec);
+  // "C:\TOOLS\GIF", "C:\" at a root. Errors: 5 not a letter, 68, 71.
+  std::string CurrentDir();
+  std::string CurrentDir(const std::string& drive);
+  // First character only; "" does nothing. Errors: 5, 68, 71.
+  void ChangeDrive(const std::string& text);
+  // Sets the current directory of the drive the path names (the current drive
+  // when it names none). Errors: 75 access refused or a file in the way,
+  // 76 any other (missing), 68, 71, 64.
+  void ChangeDir(const std::string& path);
+
+  // File 1, the usage log.
+  void OpenLog(const std::string& path);  // 53, 76, 75, 68, 64, 55, 71
+  bool AtLogEnd();                        // 57, 71
+  std::string ReadLogLine();              // 62, 57, 71, 72
+  void CloseFiles();                      // never fails
+
+  void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
+
+  // --- what the command processor and the wiring need ----------------------
+  char currentDrive() const;  // 'A'..'Z'
+  bool driveMapped(char letter) const;
+  // Host folder of a drive's current directory (71 when the medium is out).
+  std::string hostCurrentDir(char letter);
+  // Host path for a DOS path: existing components resolved case-insensitively
+  // (an exact match wins); components that do not exist are kept as typed.
+  // `..` never climbs above the drive's folder. Errors: 68, 5, 71, 64.
+  std::string hostPath(const std::string& dosPath);
+  // The same, but nullopt unless the whole path exists.
+  std::optional<std::string> existingHostPath(const std::string& dosPath);
+  // Current directory of a drive as DOS components (host names), for DIR's
+  // header and the prompt.
+  const std::vector<std::string>& currentComponents(char letter) const;
+
+  // Removable media: while out, every operation on the drive raises 71.
+  void eject(char letter);
+  void insert(char letter);
+  bool mediumIn(char letter) const;
+
+  Printer& printer() { return *printer_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Printer> printer_;
+};
+
+// Maps a host errno to the DOS number that DOS would have reported:
+// ENOENT 76 (folder) or 53 (file), ENOTDIR 75, EACCES/EPERM 75, EIO 57, ...
+int dosErrorForErrno(int e, bool wantFile);
+
+}  // namespace pix
