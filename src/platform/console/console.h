@@ -76,6 +76,15 @@ class Console {
   // Shows what changed.
   void present() { presenter_.present(model_); }
 
+  // --- for the line field ----------------------------------------------------
+  void placeCell(int row, int col, std::uint8_t ch);
+  void setCursorAt(int row, int col, bool showInGraphics);
+  void scrollForEdit();
+  void lineEnd() {
+    newLine();
+    syncCursor();
+  }
+
  private:
   std::optional<Key> takeKey(double deadline, bool asking, bool* trapped);
   void newLine();

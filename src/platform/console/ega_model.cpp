@@ -1,13 +1,56 @@
 #include "platform/console/ega_model.h"
 
+#include <algorithm>
+
 #include "platform/console/font.h"
 
 namespace pix {
 
-EgaModel::EgaModel() { damage_.set(); }
+EgaModel::EgaModel() {
+  setRing(0);
+  damage_.set();
+}
+
+void EgaModel::setRing(int offset) {
+  ring_ = offset % Rows;
+  for (int y = 0; y < Height; ++y) rowStart_[y] = (((y / CellH) + ring_) % Rows * CellH + y % CellH) * Width;
+}
+
+void EgaModel::putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off,
+                          bool keepOff, bool xorOn) {
+  std::uint8_t* p = &pixels_[rowStart_[row0 * CellH + line] + col0 * CellW];
+  for (int x = 0; x < CellW; ++x) {
+    if (bits & (0x80 >> x))
+      p[x] = xorOn ? std::uint8_t((p[x] ^ on) & 15) : on;
+    else if (!keepOff)
+      p[x] = off;
+  }
+  markCell(row0, col0);
+}
+
+void EgaModel::fillTextRows(int top0, int bottom0, std::uint8_t attr) {
+  for (int y = top0 * CellH; y < (bottom0 + 1) * CellH; ++y)
+    std::fill_n(&pixels_[rowStart_[y]], Width, attr);
+  for (int r = top0; r <= bottom0; ++r)
+    for (int c = 0; c < Cols; ++c) damage_.set(r * Cols + c);
+  ++version_;
+}
+
+void EgaModel::scrollTextRows(int top0, int bottom0, std::uint8_t attr) {
+  if (top0 == 0 && bottom0 == Rows - 1) {
+    setRing(ring_ + 1);
+  } else {
+    for (int y = top0 * CellH; y < bottom0 * CellH; ++y)
+      std::copy_n(&pixels_[rowStart_[y + CellH]], Width, &pixels_[rowStart_[y]]);
+  }
+  fillTextRows(bottom0, bottom0, attr);
+  for (int r = top0; r <= bottom0; ++r)
+    for (int c = 0; c < Cols; ++c) damage_.set(r * Cols + c);
+}
 
 void EgaModel::setMode(ScreenMode m) {
   mode_ = m;
+  setRing(0);
   pixels_.fill(0);
   cells_.fill(Cell{' ', 0x07});
   palette_ = kDefaultPalette;

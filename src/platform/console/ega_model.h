@@ -45,14 +45,24 @@ class EgaModel {
   // Switches the adapter's mode: clears both screens, default palette.
   void setMode(ScreenMode m);
 
-  std::uint8_t pixel(int x, int y) const { return pixels_[y * Width + x]; }
+  std::uint8_t pixel(int x, int y) const { return pixels_[rowStart_[y] + x]; }
   void setPixel(int x, int y, std::uint8_t attr) {
-    std::uint8_t& p = pixels_[y * Width + x];
+    std::uint8_t& p = pixels_[rowStart_[y] + x];
     if (p != attr) {
       p = attr;
       markCell(y / CellH, x / CellW);
     }
   }
+  // Eight pixels of one cell row at once: bits set take `on`, the others
+  // `off` (or keep their colour when keepOff), XOR-ing with `on` when xorOn.
+  void putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off,
+                  bool keepOff, bool xorOn);
+  // Fills whole text rows [top0, bottom0] of the graphics screen with attr.
+  void fillTextRows(int top0, int bottom0, std::uint8_t attr);
+  // Moves text rows top0+1..bottom0 of the graphics screen up by one text row
+  // and fills bottom0 with attr. The whole screen scrolls without moving a
+  // pixel: its rows form a ring.
+  void scrollTextRows(int top0, int bottom0, std::uint8_t attr);
   const Cell& cell(int row0, int col0) const { return cells_[row0 * Cols + col0]; }
   void setCell(int row0, int col0, Cell c) {
     Cell& cur = cells_[row0 * Cols + col0];
@@ -99,7 +109,10 @@ class EgaModel {
 
  private:
   ScreenMode mode_ = ScreenMode::Text;
+  void setRing(int offset);
   std::array<std::uint8_t, Width * Height> pixels_{};
+  std::array<int, Height> rowStart_{};
+  int ring_ = 0;
   std::array<Cell, Cols * Rows> cells_{};
   std::array<std::uint8_t, 16> palette_ = kDefaultPalette;
   int cursorRow_ = 0, cursorCol_ = 0;

@@ -12,6 +12,12 @@ namespace pix {
 
 inline constexpr double kForever = INFINITY;
 
+// The person closed the window (or the terminal went away): the program ends
+// as QUIT ends it, with this status.
+struct CloseRequested {
+  int status = 0;
+};
+
 class Presenter {
  public:
   virtual ~Presenter() = default;

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace pix {
+struct ShellContext;
+
+// Draws the main menu, then lets MenuDispatcher run one activity.
+void MainMenu(ShellContext& ctx);
+
+// Waits for a listed key, stores it lower-cased in `key` and runs its
+// activity.
+void MenuDispatcher(ShellContext& ctx, std::string& key);
+
+}  // namespace pix

@@ -1,0 +1,36 @@
+#include "core/shell.h"
+
+#include "core/main_menu.h"
+#include "core/restart.h"
+#include "core/shell_context.h"
+#include "platform/services.h"
+#include "platform/text.h"
+
+namespace pix {
+
+void Shell::startUp() {
+  sys_.ClearScreen();
+  tool_ = ToolLocation{};
+  sys_.SetScreenMode(ScreenMode::Graphics);
+  sys_.SetColours(14, 12);
+  if (!sys_.FindFile("pixtrim.exe").empty()) {
+    const std::string here = sys_.CurrentDir();
+    tool_.ToolDrive = here.substr(0, 1);
+    tool_.ToolDir = lowerCase(here.substr(3));
+  }
+}
+
+void Shell::run() {
+  startUp();
+  ShellContext ctx{sys_, tool_};
+  for (;;) {
+    try {
+      MainMenu(ctx);
+    } catch (const RestartPoint&) {
+      // An abandoned activity may have had the usage log open.
+      sys_.dos().CloseFiles();
+    }
+  }
+}
+
+}  // namespace pix

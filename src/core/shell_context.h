@@ -1,0 +1,14 @@
+#pragma once
+#include "core/tool_location.h"
+#include "platform/services.h"
+
+namespace pix {
+
+// What every activity is handed: the run-time library and the compressor's
+// location.
+struct ShellContext {
+  Services& sys;
+  ToolLocation& tool;
+};
+
+}  // namespace pix

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace pix {
+struct ShellContext;
+class Services;
+
+// The pop-up menu of the three compression methods and the notes.
+void MethodMenu(ShellContext& ctx, const std::string& optionLetter);
+// Advice on the methods; any key returns to the method menu.
+void MethodNotes(ShellContext& ctx, const std::string& optionLetter);
+
+}  // namespace pix

@@ -1,0 +1,134 @@
+// Wiring only: settings, the console chosen, DOS, the command processor, the
+// run-time library and the Shell.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/shell.h"
+#include "platform/console/console.h"
+#include "platform/dos/command_processor.h"
+#include "platform/dos/dos.h"
+#include "platform/presenters/headless.h"
+#include "platform/presenters/key_script.h"
+#include "platform/presenters/terminal.h"
+#include "platform/presenters/window.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
+
+using namespace pix;
+
+namespace {
+
+struct Fatal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
+  std::string why;
+  switch (s.console) {
+    case ConsoleKind::Headless: {
+      std::string text;
+      if (!s.keysFile.empty()) {
+        std::ifstream in(s.keysFile, std::ios::binary);
+        if (!in) throw Fatal("PIXSHELL_KEYS: cannot read " + s.keysFile);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+      }
+      std::vector<ScriptItem> items;
+      try {
+        items = parseKeyScript(text);
+      } catch (const std::invalid_argument& e) {
+        throw Fatal("PIXSHELL_KEYS: " + std::string(e.what()));
+      }
+      ScriptActions actions;
+      actions.eject = [&dosSlot](char d) { if (dosSlot) dosSlot->eject(d); };
+      actions.insert = [&dosSlot](char d) { if (dosSlot) dosSlot->insert(d); };
+      actions.printer = [&dosSlot](Printer::Fault f) { if (dosSlot) dosSlot->printer().setFault(f); };
+      return std::make_unique<HeadlessPresenter>(std::move(items), s.snapDir, std::move(actions));
+    }
+    case ConsoleKind::Window:
+      if (auto p = openWindowPresenter(&why)) return p;
+      throw Fatal("cannot open a window: " + why);
+    case ConsoleKind::Terminal:
+      if (auto p = openTerminalPresenter(&why)) return p;
+      throw Fatal("cannot use the terminal: " + why);
+    case ConsoleKind::Automatic: {
+      std::string whyWindow, whyTerminal;
+      if (auto p = openWindowPresenter(&whyWindow)) return p;
+      if (auto p = openTerminalPresenter(&whyTerminal)) return p;
+      throw Fatal("no display (" + whyWindow + ") and no terminal (" + whyTerminal +
+                  "); set PIXSHELL_CONSOLE=headless to run without either");
+    }
+  }
+  throw Fatal("no console");
+}
+
+std::string currentDirectory() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+}  // namespace
+
+int main() {
+  Settings settings;
+  try {
+    settings = Settings::fromEnvironment();
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "pixshell: %s\n", e.what());
+    return 2;
+  }
+  Dos* dosSlot = nullptr;
+  std::unique_ptr<Presenter> presenter;
+  try {
+    presenter = choosePresenter(settings, dosSlot);
+  } catch (const Fatal& e) {
+    std::fprintf(stderr, "pixshell: %s\n", e.what());
+    return 2;
+  }
+  Trace::instance().open(settings.traceFile);
+  Presenter* clock = presenter.get();
+  Trace::instance().setClock([clock] { return clock->now(); });
+
+  EgaModel model;
+  Console console(model, *presenter);
+  Dos dos(settings.drives, currentDirectory(), settings.printer);
+  dosSlot = &dos;
+  CommandProcessor processor(console, dos, settings.comspec);
+  Services sys(console, dos, processor);
+  int status = 0;
+  std::string report;
+  try {
+    Shell shell(sys);
+    shell.run();
+  } catch (const ProgramEnd& e) {
+    status = e.status;
+  } catch (const ScriptEnded&) {
+    status = 3;
+    trace("Exit", "3");
+  } catch (const CloseRequested& c) {
+    dos.CloseFiles();
+    status = c.status;
+    trace("Exit", std::to_string(status));
+  } catch (const RuntimeError& e) {
+    // No trap armed, or a failure inside the trap: the standard report.
+    dos.CloseFiles();
+    report = "pixshell: run-time error " + std::to_string(e.number()) + ": " + errorText(e.number());
+    console.SetScreenMode(ScreenMode::Text);
+    console.PutLine(report);
+    console.present();
+    status = 255;
+    trace("Exit", "255");
+  }
+  dosSlot = nullptr;
+  presenter.reset();  // gives the terminal back before the report goes to it
+  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  Trace::instance().close();
+  return status;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/presenters/presenter.h"
+
+namespace pix {
+
+// A desktop window (SDL2). nullptr, with the reason in whyNot, when no display
+// can be opened.
+std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot);
+
+}  // namespace pix

@@ -1,0 +1,26 @@
+#pragma once
+// What the platform reads from the environment. The Shell itself reads no
+// arguments and no configuration file.
+#include <string>
+
+#include "platform/dos/drive_map.h"
+#include "platform/dos/printer.h"
+
+namespace pix {
+
+enum class ConsoleKind { Automatic, Window, Terminal, Headless };
+
+struct Settings {
+  ConsoleKind console = ConsoleKind::Automatic;
+  DriveMap drives;
+  PrinterSettings printer;
+  std::string comspec;   // "" = the built-in command processor
+  std::string keysFile;  // headless key script
+  std::string snapDir;
+  std::string traceFile;
+
+  // Throws std::invalid_argument with one clear line for a malformed setting.
+  static Settings fromEnvironment();
+};
+
+}  // namespace pix

@@ -1,0 +1,17 @@
+#include "screen/placed_text.h"
+
+#include "platform/services.h"
+
+namespace pix {
+
+void drawPlacedTexts(Services& sys, int background, const std::vector<PlacedText>& lines) {
+  int colour = -1;
+  for (const auto& l : lines) {
+    if (l.colour != colour) sys.SetColours(l.colour, background);
+    colour = l.colour;
+    sys.MoveCursor(l.row, l.column);
+    sys.PutLine(l.text);
+  }
+}
+
+}  // namespace pix

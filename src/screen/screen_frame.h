@@ -1,0 +1,7 @@
+#pragma once
+namespace pix {
+class Services;
+// The double dashed border of the full-screen menus, on a cleared graphics
+// screen.
+void ScreenFrame(Services& sys);
+}  // namespace pix

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace pix {
+struct ShellContext;
+class Services;
+
+// The memory report command on the graphics screen.
+void MemoryReport(Services& sys);
+
+}  // namespace pix

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace pix {
+struct ShellContext;
+class Services;
+
+// The framed page of advice of the main menu.
+void NotesScreen(Services& sys);
+
+}  // namespace pix
