@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/runtime_error.h"
@@ -37,11 +40,35 @@ DosStamp stampOf(const struct stat& st) {
 
 }  // namespace
 
+namespace {
+
+enum class Kind : std::uint8_t { Known, Look, LookOrDrop, Gone };
+
+// Fills sizes (and dates) from the host; a name that has vanished since the
+// folder was read, or a dangling link, is marked Gone.
+void statRange(int dirFd, std::vector<DirEntry>& entries, std::vector<Kind>& kinds, std::size_t from, std::size_t to,
+               bool stamps) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (kinds[i] == Kind::Known) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entries[i].name.c_str(), &st, 0) != 0) {
+      if (kinds[i] == Kind::LookOrDrop) kinds[i] = Kind::Gone;
+      continue;
+    }
+    entries[i].directory = S_ISDIR(st.st_mode);
+    entries[i].size = entries[i].directory ? 0 : std::uint64_t(st.st_size);
+    if (stamps) entries[i].stamp = stampOf(st);
+  }
+}
+
+}  // namespace
+
 std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& scan) {
   Folder folder(hostDir);
   if (!folder.get()) raise(dosErrorForErrno(errno, false));
   const int fd = ::dirfd(folder.get());
   std::vector<DirEntry> entries;
+  std::vector<Kind> kinds;
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(folder.get());
@@ -55,23 +82,36 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
     if (!scan.pattern.empty() && !wildcardMatch(scan.pattern, name)) continue;
     DirEntry e;
     e.name = name;
-    const bool knownDir = d->d_type == DT_DIR;
-    const bool knownFile = d->d_type == DT_REG;
-    if (!knownDir || scan.stamps) {
-      struct stat st {};
-      if (::fstatat(fd, d->d_name, &st, 0) != 0) {
-        // A dangling link or a name gone since readdir: there is nothing to list.
-        if (!knownFile) continue;
-      } else {
-        e.directory = S_ISDIR(st.st_mode);
-        if (!e.directory) e.size = std::uint64_t(st.st_size);
-        e.stamp = stampOf(st);
-      }
-    } else {
-      e.directory = true;
-    }
+    e.directory = d->d_type == DT_DIR;
+    // A folder in the wide format shows nothing the folder entry does not
+    // tell; a file always needs its size for the total.
+    if (e.directory && !scan.stamps)
+      kinds.push_back(Kind::Known);
+    else
+      kinds.push_back(d->d_type == DT_REG || d->d_type == DT_DIR ? Kind::Look : Kind::LookOrDrop);
     entries.push_back(std::move(e));
   }
+  // Looking up a hundred thousand names one by one is most of the listing's
+  // time; spread over a few threads it no longer is.
+  const std::size_t n = entries.size();
+  const unsigned threads =
+      n < 4096 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (threads == 1) {
+    statRange(fd, entries, kinds, 0, n, scan.stamps);
+  } else {
+    std::vector<std::jthread> pool;
+    const std::size_t chunk = (n + threads - 1) / threads;
+    for (std::size_t from = 0; from < n; from += chunk)
+      pool.emplace_back(statRange, fd, std::ref(entries), std::ref(kinds), from, std::min(n, from + chunk),
+                        scan.stamps);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (kinds[i] != Kind::Gone) {
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+  entries.resize(kept);
   return entries;
 }
 

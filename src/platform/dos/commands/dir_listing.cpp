@@ -11,7 +11,8 @@ namespace pix {
 
 namespace {
 
-char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+// DOS folded case in ASCII only; the locale has no say in a listing's order.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 std::string lowered(std::string_view s) {
@@ -79,19 +80,50 @@ std::string_view extensionOf(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-void sortEntries(std::vector<DirEntry>& entries, std::string_view order) {
-  // Keys are lowered once: a folder of a hundred thousand names is sorted
-  // with millions of comparisons.
+namespace {
+
+// Orders made of names and extensions only (the usual ones) compare one
+// composed key per entry with memcmp: keys are built once, in one buffer, and
+// the sort moves small views instead of strings.
+bool textOnly(std::string_view order) { return order.find_first_not_of("NE") == std::string_view::npos; }
+
+void sortByText(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last, std::string_view order) {
+  const std::size_t n = std::size_t(last - first);
+  std::vector<std::size_t> begin(n + 1);
+  std::string arena;
+  std::size_t total = 0;
+  for (auto it = first; it != last; ++it) total += (order.size() + 2) * (it->name.size() + 1);
+  arena.reserve(total);
+  for (std::size_t i = 0; i < n; ++i) {
+    begin[i] = arena.size();
+    const std::string& name = first[std::ptrdiff_t(i)].name;
+    for (char k : order) {
+      const std::string_view part = k == 'E' ? extensionOf(name) : std::string_view(name);
+      for (char c : part) arena += lower(c);
+      arena += '\0';
+    }
+    for (char c : name) arena += lower(c);
+    arena += '\0';
+    arena += name;
+  }
+  begin[n] = arena.size();
+  std::vector<std::pair<std::string_view, std::size_t>> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {std::string_view(arena).substr(begin[i], begin[i + 1] - begin[i]), i};
+  std::sort(keys.begin(), keys.end());
+  std::vector<DirEntry> sorted;
+  sorted.reserve(n);
+  for (const auto& k : keys) sorted.push_back(std::move(first[std::ptrdiff_t(k.second)]));
+  std::move(sorted.begin(), sorted.end(), first);
+}
+
+void sortByKeys(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last, std::string_view order) {
   struct Keyed {
     std::string name, ext;
     DirEntry* entry;
   };
-  auto front = std::stable_partition(entries.begin(), entries.end(), dotEntry);
-  std::sort(entries.begin(), front, [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   std::vector<Keyed> keyed;
-  keyed.reserve(std::size_t(entries.end() - front));
-  for (auto it = front; it != entries.end(); ++it)
-    keyed.push_back({lowered(it->name), lowered(extensionOf(it->name)), &*it});
+  keyed.reserve(std::size_t(last - first));
+  for (auto it = first; it != last; ++it) keyed.push_back({lowered(it->name), lowered(extensionOf(it->name)), &*it});
   auto less = [order](const Keyed& a, const Keyed& b) {
     bool reverse = false;
     for (char k : order) {
@@ -116,10 +148,20 @@ void sortEntries(std::vector<DirEntry>& entries, std::string_view order) {
   };
   std::sort(keyed.begin(), keyed.end(), less);
   std::vector<DirEntry> sorted;
-  sorted.reserve(entries.size());
-  for (auto it = entries.begin(); it != front; ++it) sorted.push_back(std::move(*it));
+  sorted.reserve(keyed.size());
   for (Keyed& k : keyed) sorted.push_back(std::move(*k.entry));
-  entries = std::move(sorted);
+  std::move(sorted.begin(), sorted.end(), first);
+}
+
+}  // namespace
+
+void sortEntries(std::vector<DirEntry>& entries, std::string_view order) {
+  auto front = std::stable_partition(entries.begin(), entries.end(), dotEntry);
+  std::sort(entries.begin(), front, [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  if (textOnly(order))
+    sortByText(front, entries.end(), order);
+  else
+    sortByKeys(front, entries.end(), order);
 }
 
 bool eightDotThree(std::string_view name) {
