@@ -143,7 +143,9 @@ TEST(MainMenu, AKeyDuringTheNoticesPauseIsTheNextChoice) {
   const auto exits = run.starting("Exit");
   ASSERT_EQ(exits.size(), 1u);
   for (const auto& l : run.timedTrace)
-    if (l.find("Exit 0") != std::string::npos) EXPECT_EQ(l.substr(0, 5), "0.500");
+    if (l.find("Exit 0") != std::string::npos) {
+      EXPECT_EQ(l.substr(0, 5), "0.500");
+    }
 }
 
 TEST(MainMenu, CompressorInTheStartingDirectoryIsLocated) {
