@@ -12,6 +12,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/child_terminal.h"
+#include "platform/trace.h"
 
 extern char** environ;
 
@@ -149,6 +150,9 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
     return false;
   }
   statusRead.reset();
+  std::string started = hostPath;
+  for (std::size_t i = 1; i < argv.size(); ++i) started += ' ' + argv[i];
+  trace("Exec", started);
 
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
   TeletypeFilter filter;

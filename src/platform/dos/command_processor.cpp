@@ -38,12 +38,6 @@ bool extensionIs(const std::string& hostPath, const char* ext) {
          upperCased(hostPath.substr(dot)) == ext;
 }
 
-std::string joined(const std::string& first, const std::vector<std::string>& rest) {
-  std::string s = first;
-  for (const std::string& a : rest) s += ' ' + a;
-  return s;
-}
-
 }  // namespace
 
 CommandProcessor::CommandProcessor(Console& console, Dos& dos, std::string comspec)
@@ -79,7 +73,6 @@ void CommandProcessor::runExternal(const std::string& comspecHost, const std::st
     argv.push_back("/C");
     argv.push_back(line);
   }
-  trace("Exec", joined(comspecHost, {argv.begin() + 1, argv.end()}));
   if (!runChild(console_, comspecHost, argv, dos_.hostCurrentDir(dos_.currentDrive())))
     raise(err::IllegalFunctionCall);
 }
@@ -102,14 +95,14 @@ void CommandProcessor::interactive() {
 
 std::string CommandProcessor::prompt() {
   auto it = env_.find("PROMPT");
-  const std::string spec = it == env_.end() || it->second.empty() ? std::string("$p$g") : it->second;
+  const std::string look = it == env_.end() || it->second.empty() ? std::string("$p$g") : it->second;
   std::string out;
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$' || i + 1 == spec.size()) {
-      out += spec[i];
+  for (std::size_t i = 0; i < look.size(); ++i) {
+    if (look[i] != '$' || i + 1 == look.size()) {
+      out += look[i];
       continue;
     }
-    switch (std::toupper(static_cast<unsigned char>(spec[++i]))) {
+    switch (std::toupper(static_cast<unsigned char>(look[++i]))) {
       case 'P':
         try {
           out += dos_.CurrentDir();
@@ -160,7 +153,6 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
     case ExecutableKind::Host: {
       std::vector<std::string> argv{word};
       for (const std::string& arg : splitArguments(rest)) argv.push_back(handOverArgument(dos_, arg));
-      trace("Exec", joined(*found, {argv.begin() + 1, argv.end()}));
       if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()))) ctx.line(kBadCommand);
       return true;
     }

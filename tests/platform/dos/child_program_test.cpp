@@ -133,9 +133,13 @@ TEST_F(ChildProgramTest, TheChildGetsADumbTerminalOf80By25AndNoInheritedDescript
 TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   writeFile(c() + "/broken.exe", "#!/nonexistent/interpreter\n", true);
   writeFile(c() + "/noexec.exe", "#!/bin/sh\necho never\n", false);
+  const std::string traceFile = root.path() + "/trace.txt";
+  Trace::instance().open(traceFile);
   run({"broken", "noexec"});
+  Trace::instance().close();
   EXPECT_EQ(row(1), "Bad command or file name");
   EXPECT_EQ(row(2), "Bad command or file name");
+  EXPECT_EQ(readFile(traceFile).find("Exec"), std::string::npos);  // nothing was started
   EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c()));
 }
 
