@@ -60,7 +60,7 @@ TEST(DosShell, NoticeThenTheInteractiveProcessorAndBackToTheGraphicsMenu) {
 
   // The directory the user left stays current; the menu is in its own colours.
   auto menu = run.snap("menu");
-  EXPECT_EQ(menu.text(22, 38, 12), "C:\\WORK\\SUB");
+  EXPECT_EQ(menu.text(22, 38, 12), "C:\\WORK\\SUB ");
   EXPECT_EQ(menu.at(2, 2), kCrimson);
   EXPECT_EQ(menu.at(9, 7), kYellow);
 }
@@ -70,7 +70,7 @@ TEST(MemoryReport, ReportThenThePromptOnRow23AndAnyKeyLeaves) {
   auto run = runShell(m.options("#\nsnap report\n<F5>\nsnap menu\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(run.has("Run c:\\dos\\mem"));
-  EXPECT_FALSE(run.has("Mode text"));
+  EXPECT_EQ(run.starting("Mode text").size(), 1u);  // only the one of the ending
   auto report = run.snap("report");
   ASSERT_TRUE(report.ok());
   EXPECT_EQ(report.text(23, 30, 23), "HIT ANY KEY TO CONTINUE");
