@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,20 +30,25 @@ class QuietPresenter : public pix::Presenter {
   void beep(double) override {}
 };
 
-const std::string& folder() {
-  static const std::string path = [] {
+// Made once for every benchmark of the run and removed at its end.
+struct BenchFolder {
+  std::string path;
+  BenchFolder() {
     char tmpl[] = "/tmp/pixdir-bench-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    path = ::mkdtemp(tmpl);
     const char* exts[] = {"gif", "txt", "dat", "c", "jpeg", ""};
     for (int i = 0; i < kFiles; ++i) {
-      std::string name = dir + "/file" + std::to_string(i * 7919 % kFiles);
+      std::string name = path + "/file" + std::to_string(i * 7919 % kFiles);
       if (*exts[i % 6]) name += std::string(".") + exts[i % 6];
       ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
-    std::atexit([] { std::filesystem::remove_all(path); });
-    return dir;
-  }();
-  return path;
+  }
+  ~BenchFolder() { std::filesystem::remove_all(path); }
+};
+
+const std::string& folder() {
+  static const BenchFolder f;
+  return f.path;
 }
 
 void DirWideByExtension(benchmark::State& state) {
