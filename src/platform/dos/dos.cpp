@@ -108,8 +108,8 @@ Dos::Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer)
 
 Dos::~Dos() = default;
 
-std::string Dos::FindFile(const std::string& spec) {
-  DosPath p = parseDosPath(spec, Wildcards::InLastName);
+std::string Dos::FindFile(const std::string& wanted) {
+  DosPath p = parseDosPath(wanted, Wildcards::InLastName);
   Drive& d = impl_->ready(impl_->driveOf(p));
   if (p.names.empty() || p.trailingSeparator) return "";
   const std::string pattern = p.names.back();
