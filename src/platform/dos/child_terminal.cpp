@@ -53,7 +53,7 @@ void TeletypeFilter::feed(std::string_view in, std::string& out) {
         }
         break;
       case State::Csi:
-        if (c >= 0x20 && c <= 0x3F) break;  // parameters and intermediates
+        if ((c >= 0x20 && c <= 0x3F) || c >= 0x80) break;  // parameters, intermediates, stray bytes
         if (c == kEsc) {
           state_ = State::Esc;
         } else if (c == kCan || c == kSub) {
@@ -61,7 +61,7 @@ void TeletypeFilter::feed(std::string_view in, std::string& out) {
         } else if (c < 0x20) {
           control(c, out);  // a terminal acts on controls inside a sequence
         } else {
-          state_ = State::Ground;  // the final byte (or garbage) ends it
+          state_ = State::Ground;  // the final byte ends it
         }
         break;
       case State::String:
