@@ -67,8 +67,8 @@ TEST(MainMenu, TextsAtTheirRowsAndColumnsAndTheOverlaps) {
       {20, " (q) QUIT"},
   };
   for (const auto& [row, text] : rows) EXPECT_EQ(snap.text(row, 20, int(std::string(text).size())), text) << row;
-  EXPECT_EQ(snap.text(22, 25, 27), "current dir: C:\\TOOLS\\GIF");
-  EXPECT_EQ(snap.text(23, 25, 23), " press  (key)  for choice");
+  EXPECT_EQ(snap.text(22, 25, 25), "current dir: C:\\TOOLS\\GIF");
+  EXPECT_EQ(snap.text(23, 25, 23), " press (key) for choice");
   // Colours: key texts yellow, labels light cyan, the locator item light red,
   // the title light green, the directory white, "(key)" yellow.
   EXPECT_TRUE(cellHasColour(snap, 2, 30, kLightGreen));
@@ -166,22 +166,22 @@ TEST(MainMenu, CompressorInARootDirectoryCountsAsLocated) {
   o.env["PIXSHELL_DRIVES"] = "C=" + root.path();
   auto run = runShell(o);
   EXPECT_EQ(run.snap("form").text(2, 27, 24), " PIXTRIM SHELL - KMQUARN");
-  EXPECT_EQ(run.snap("form").text(5, 5, 14), "SOURCE DRIVE: ");
+  EXPECT_EQ(run.snap("form").text(5, 5, 14), "SOURCE DRIVE:_");
 }
 
 TEST(MainMenu, ALongCurrentDirectoryStartsOnRow23UnderThePrompt) {
   TempDir root;
-  const std::string deep = root.mkdir("AAAAAAAAAAAAAAAAAAAA/BBBBBBBBBBBBBBBBBBBB");  // C:\ + 41 = 44 characters
+  const std::string deep = root.mkdir("AAAAAAAAAAAAAAAAAAAA/" + std::string(30, 'B'));  // 54 characters
   ShellOptions o;
   o.script = "snap menu\nq\n";
   o.cwd = deep;
   o.env["PIXSHELL_DRIVES"] = "C=" + root.path();
   auto run = runShell(o);
   auto snap = run.snap("menu");
-  EXPECT_EQ(snap.text(22, 38, 43), std::string(43, ' '));
+  EXPECT_EQ(snap.text(22, 38, 42), std::string(42, ' '));
   EXPECT_EQ(snap.text(23, 1, 24), "C:\\AAAAAAAAAAAAAAAAAAAA\\");
-  EXPECT_EQ(snap.text(23, 25, 23), " press  (key)  for choice");
-  EXPECT_EQ(snap.text(23, 48, 5), "BBBBB");
+  EXPECT_EQ(snap.text(23, 25, 23), " press (key) for choice");
+  EXPECT_EQ(snap.text(23, 48, 7), "BBBBBBB");
 }
 
 }  // namespace

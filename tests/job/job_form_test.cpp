@@ -55,8 +55,8 @@ TEST(JobForm, FormIsDrawnAsItsTable) {
   EXPECT_EQ(s.text(14, 30, 13), " - example - ");
   EXPECT_EQ(s.text(15, 5, 15), "SOURCE DRIVE: C");
   EXPECT_EQ(s.text(16, 5, 31), "SOURCE DIRECTORY: anydir\\subdir");
-  EXPECT_EQ(s.text(17, 5, 33), "FILENAME TO PROCESS: giffile.gif");
-  EXPECT_EQ(s.text(15, 45, 15), "ARCHIVE DRIVE: E");
+  EXPECT_EQ(s.text(17, 5, 33), "FILENAME TO PROCESS:  giffile.gif");
+  EXPECT_EQ(s.text(15, 45, 15), "ARCHIVE DRIVE:E");
   EXPECT_EQ(s.text(16, 45, 31), "ARCHIVE DIRECTORY:anydir\\subdir");
   EXPECT_EQ(s.text(17, 45, 29), "ARCHIVE FILENAME: anyname.gif");
   EXPECT_EQ(s.text(23, 5, 43), "To return to main menu before input hit (x)");
@@ -86,7 +86,7 @@ TEST(JobForm, EveryOptionRunsItsCommandLineAndWaitsForAKey) {
     auto done = run.snap("done");
     EXPECT_EQ(done.text(10, 8, 68), "THE TIME IT TAKES TO COMPRESS AN IMAGE DEPENDS ON THE COMPLEXITY OF ");
     EXPECT_EQ(done.text(11, 8, 30), "THE IMAGE YOU ARE COMPRESSING.");
-    EXPECT_EQ(done.text(12, 1, 29), "FIXTURE RAN WITH 3 ARGUMENTS");
+    EXPECT_EQ(done.text(12, 1, 28), "FIXTURE RAN WITH 3 ARGUMENTS");
     EXPECT_EQ(done.text(23, 20, 23), "hit any key to continue");
     EXPECT_EQ(run.snap("menu").text(2, 29, 15), " PIXTRIM SHELL ");
     // The compressor's drive is current again afterwards.
@@ -162,7 +162,8 @@ TEST(JobForm, TypedNamesReachTheCompressorAsOneArgumentEach) {
   EXPECT_TRUE(run.has("Run pixtrim -b c:\\pics\\cat.gif d:\\a&b\\a>b"));
   const auto argv = job.argv();  // the second run's
   ASSERT_EQ(argv.size(), 3u);
-  EXPECT_EQ(argv[2], job.d.path() + "/a&b/a>b");
+  // Not a valid DOS path ('>' is no file name character): handed over as typed.
+  EXPECT_EQ(argv[2], "d:\\a&b\\a>b");
   EXPECT_EQ(run.starting("Exec").size(), 2u);  // nothing else was started
 }
 

@@ -70,11 +70,8 @@ TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
        {"Run dir/w/p/oe", "Run C:", "Run cd\\tools\\gif"}, "C:\\TOOLS\\GIF", "A:\\", 0, ""},
       {"never located: a lone colon and cd\\", false, "g\ny\na\ntext DATA\n<Enter>\n<Space>\n",
        {"Run dir/w/p/oe", "Run :", "Run cd\\"}, "A:\\", "A:\\", 0, ""},
-      {"ChangeDrive fails: not a letter", true, "g\ny\n<Enter>\n", {}, "C:\\TOOLS\\GIF", "", 5, ""},
       {"ChangeDrive fails: no such drive", true, "g\ny\nq\n", {}, "C:\\TOOLS\\GIF", "", 68, ""},
       {"ChangeDir fails", true, "g\ny\na\ntext NOPE\n<Enter>\n", {}, "A:\\", "", 76, ""},
-      {"the listing command fails", true, "g\ny\na\ntext DATA\n<Enter>\n", {}, "A:\\DATA", "", 5,
-       "\\NOPE\\NONE.COM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
@@ -94,6 +91,7 @@ TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
       EXPECT_TRUE(errors.empty()) << errors.front();
     }
     auto after = run.snap("after");
+    ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.text(22, 38, 16), (c.currentDir + std::string(16, ' ')).substr(0, 16));
     // Only the runs of this visit, before the later look at the panel.
     std::vector<std::string> runs;
@@ -105,6 +103,33 @@ TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
     if (*c.driveADir) {
       EXPECT_EQ(run.snap("panel").text(8, 22, 8), (c.driveADir + std::string(8, ' ')).substr(0, 8));
     }
+  }
+}
+
+// Error 5 is not one of the error trap's messages: it ends the Shell at once,
+// and nothing of the viewer runs after it.
+TEST(DirectoryViewer, ANonLetterDriveOrAListingThatCannotStartEndsTheShell) {
+  struct Case {
+    const char* way;
+    std::string keys, comspec;
+    std::size_t chdirs;
+  };
+  const Case cases[] = {
+      {"Enter as the drive", "g\ny\n<Enter>\n", "", 0},
+      {"a digit as the drive", "g\ny\n7\n", "", 0},
+      {"no command processor", "g\ny\na\ntext DATA\n<Enter>\n", "\\NOPE\\NONE.COM", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    Machine m;
+    auto opts = m.options(c.keys + "q\n");
+    if (!c.comspec.empty()) opts.env["COMSPEC"] = c.comspec;
+    auto run = runShell(opts);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(run.find("Error 5"), 0);
+    EXPECT_EQ(run.trace.back(), "Exit 0");
+    EXPECT_EQ(run.starting("Chdir").size(), c.chdirs);
+    for (const auto& l : run.starting("Run")) EXPECT_EQ(l, "Run dir/w/p/oe");
   }
 }
 

@@ -67,7 +67,6 @@ TEST(ToolLocator, EachWayLeavesToolLocationAndTheCurrentDirectoryAsItsTable) {
        "Run cd\\tools\\gif", "C:\\TOOLS\\GIF", 0},
       {"found in a root directory", "*\ny\nd\ntext .\n<Enter>\n*\ny\n", "Run D:", "Run cd\\", "D:\\", 0},
       {"ChangeDrive fails: no such drive", "*\ny\nq\n", "Run q:", "Run cd\\", "C:\\WORK", 68},
-      {"ChangeDrive fails: not a letter", "*\ny\n5\n", "Run 5:", "Run cd\\", "C:\\WORK", 5},
       {"ChangeDir fails", "*\ny\nd\ntext NOPE\n<Enter>\n", "Run d:", "Run cd\\NOPE", "D:\\", 76},
   };
   for (const Case& c : cases) {
@@ -82,12 +81,29 @@ TEST(ToolLocator, EachWayLeavesToolLocationAndTheCurrentDirectoryAsItsTable) {
     } else {
       EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    EXPECT_EQ(run.snap("located").text(22, 38, 20), (c.currentDir + std::string(20, ' ')).substr(0, 20));
-    const int listing = run.find("Run dir/w/p/oe");
-    ASSERT_GE(listing, 0);
-    const int drive = run.find(c.restoreDrive, listing);
-    EXPECT_GT(drive, listing);
-    EXPECT_EQ(run.find(c.restoreDir, drive), drive + 1);
+    auto located = run.snap("located");
+    ASSERT_TRUE(located.ok());
+    EXPECT_EQ(located.text(22, 38, 20), (c.currentDir + std::string(20, ' ')).substr(0, 20));
+    const auto runs = run.starting("Run");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0], "Run dir/w/p/oe");
+    EXPECT_EQ(runs[1], c.restoreDrive);
+    EXPECT_EQ(runs[2], c.restoreDir);
+  }
+}
+
+// Error 5 is not one of the error trap's messages: it ends the Shell at once.
+TEST(ToolLocator, ANonLetterAtTheDriveQuestionEndsTheShell) {
+  for (const char* key : {"5", "<Enter>", "<F4>"}) {
+    SCOPED_TRACE(key);
+    Machine m;
+    auto run = runShell(m.options(std::string("*\ny\n") + key + "\nq\n"));
+    EXPECT_EQ(run.status, 0);
+    const int error = run.find("Error 5");
+    ASSERT_GE(error, 0);
+    EXPECT_EQ(run.trace.back(), "Exit 0");
+    EXPECT_TRUE(run.starting("Drive").empty());
+    EXPECT_TRUE(run.starting("Chdir").empty());
   }
 }
 
@@ -101,7 +117,7 @@ TEST(ToolLocator, ConfirmationDialogBeepsOncePerDrawing) {
   EXPECT_EQ(s.text(8, 30, 23), "GET PIXTRIM.EXE (y/n)? ");
   EXPECT_TRUE(cellHasColour(s, 8, 30, kLightCyan));
   EXPECT_EQ(s.at(8 * 52 + 3, 14 * 7 + 3), kRed);  // the band's last, blank cell
-  EXPECT_EQ(s.at(300, 100), kRed);                // the panel's interior
+  EXPECT_EQ(s.at(300, 130), kRed);                // the panel's interior
   EXPECT_EQ(s.at(20, 20), kBlack);
   EXPECT_EQ(s.at(149, 74), (Rgb{0xFF, 0x55, 0x55}));  // the outline starts with a dash
 }

@@ -66,6 +66,17 @@ std::string printedLines(int n) {
   return s;
 }
 
+// "" when the printer got what was expected, else where it went wrong (the
+// copies can be long).
+std::string difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  const std::size_t from = i < 40 ? 0 : i - 40;
+  return "sizes " + std::to_string(got.size()) + "/" + std::to_string(want.size()) + ", first difference at " +
+         std::to_string(i) + ": got \"" + got.substr(from, 80) + "\" want \"" + want.substr(from, 80) + "\"";
+}
+
 bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
   for (int y = 0; y < 14; ++y)
     for (int x = 0; x < 8; ++x)
@@ -115,7 +126,7 @@ TEST(UsageLogMenu, KeysAndWhereTheyLead) {
       {"1\na", false, 6, "Tone 50 56"},
       {"3\na", false, 6, "Tone 50 56"},
       {"2\n<Space>", false, 3, "Run pixtrim -s :\\ :\\"},
-      {"2\n<Space>", true, 3, "Run pixtrim -s :\\ :\\"},
+      {"2\nwait 1\n<Space>", true, 3, "Run pixtrim -s :\\ :\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -211,7 +222,7 @@ TEST(UsageLogViewer, MissingLogReportsNothingToReport) {
   const int tone = run.find("Tone 100 36");
   ASSERT_GE(tone, 0);
   EXPECT_EQ(run.find("Pause 2", tone), tone + 1);
-  EXPECT_FALSE(run.has("Mode text"));
+  EXPECT_EQ(run.starting("Mode text").size(), 1u);  // only the one of the ending
   EXPECT_TRUE(run.starting("Open").empty());
   EXPECT_TRUE(isMainMenu(run.snap("menu")));
 }
@@ -239,7 +250,7 @@ TEST(UsageLogPrinter, FormFeedAfterEvery65LinesAndNoneAtTheEnd) {
     auto run = runShell(m.options("s\n3\nwait 1\nsnap menu\nq\n"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(run.starting("Error").empty());
-    EXPECT_EQ(m.printed(), printedLines(n));
+    EXPECT_EQ(difference(m.printed(), printedLines(n)), "");
     EXPECT_TRUE(run.has("Close"));
     EXPECT_TRUE(isMainMenu(run.snap("menu")));
   }
@@ -262,12 +273,12 @@ TEST(UsageLogPrinter, LongLinesCountOnceAndCtrlZEndsTheLog) {
   const std::string longLine(200, 'x');
   std::string log = longLine + "\r\n" + numberedLines(62, 2) + "CR ONLY\rLAST\r\n" + "\x1a" + "HIDDEN\r\n";
   m.log(log);
-  auto run = runShell(m.options("s\n3\nq\n"));
+  auto run = runShell(m.options("s\n3\nwait 1\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   // 200 characters are broken after 80 and 160; the 65th log line is LAST.
   const std::string expect = longLine.substr(0, 80) + "\r\n" + longLine.substr(80, 80) + "\r\n" +
                              longLine.substr(160) + "\r\n" + numberedLines(62, 2) + "CR ONLY\r\nLAST\r\n\f\r\n";
-  EXPECT_EQ(m.printed(), expect);
+  EXPECT_EQ(difference(m.printed(), expect), "");
 }
 
 TEST(UsageLogPrinter, EscStopsTheCopyOtherKeysAreSwallowedOnePerLine) {

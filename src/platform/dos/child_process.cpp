@@ -120,6 +120,8 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   if (argv.empty()) return false;
   ExecPlan plan(argv);
   console.present();
+  // Keys typed before the program starts stay for the Shell.
+  console.presenter().beginChild();
 
   int statusPipe[2];
   if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;

@@ -73,7 +73,7 @@ Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, do
     // Only keys reach a child program; an action waits until the Shell asks
     // again, and so does every key behind it.
     const ScriptItem* item = head();
-    const bool keyComing = item && item->kind == ScriptItem::Kind::Key;
+    const bool keyComing = item && item->kind == ScriptItem::Kind::Key && item->time > childSince_;
     if (keyComing && item->time <= now_) {
       ++next_;
       silentSince_ = Steady::now();

@@ -31,6 +31,10 @@ class HeadlessPresenter : public Presenter {
   void present(EgaModel&) override {}
   std::optional<Key> nextKey(EgaModel& model, double deadline, bool asking) override;
   WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override;
+  void beginChild() override {
+    childSince_ = now_;
+    silentSince_.reset();
+  }
   void tone(double, int, double) override {}
   void beep(double) override {}
 
@@ -48,6 +52,7 @@ class HeadlessPresenter : public Presenter {
   std::string snapDir_;
   ScriptActions actions_;
   double now_ = 0;
+  double childSince_ = -1;  // keys of this time or earlier arrived before the child
   double silenceLimit_ = kSilenceSeconds;
   std::optional<Steady::time_point> silentSince_;  // while a child program runs
 };

@@ -1,17 +1,28 @@
 #include "platform/presenters/term_screen.h"
 
+#include <cstdio>
+
 #include "platform/console/snapshot.h"
 
 namespace pix {
 
 namespace {
 
-std::string csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+// Formatted with snprintf: g++ 12 sees false overlaps in optimised string
+// concatenation here.
+std::string csi(int n, char final) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "\x1b[%d%c", n, final);
+  return buf;
+}
 
 std::string cursorPosition(int row, int col) {
-  std::string s = "\x1b[" + std::to_string(row + 1);
-  if (col > 0) s += ";" + std::to_string(col + 1);
-  return s + "H";
+  char buf[32];
+  if (col > 0)
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, col + 1);
+  else
+    std::snprintf(buf, sizeof buf, "\x1b[%dH", row + 1);
+  return buf;
 }
 
 }  // namespace
