@@ -187,7 +187,7 @@ CellArt terminalCellFor(const EgaModel& model, int row0, int col0) {
   const CellReading reading = readCell(model, row0, col0);
   if (reading.isGlyph) {
     const char32_t u = cp437ToUnicode(reading.code);
-    if (!showsAsBlank(u)) return CellArt{u, reading.fg, reading.bg};
+    return showsAsBlank(u) ? CellArt{U' ', reading.bg, reading.bg} : CellArt{u, reading.fg, reading.bg};
   }
   CellPixels pixels;
   model.renderCell(row0, col0, pixels);

@@ -123,6 +123,7 @@ bool writeAll(int fd, const std::string& s) {
 }
 
 bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& caps, std::string* whyNot) {
+  caps = TermCaps{};
   if (term == nullptr || *term == '\0') {
     if (whyNot) *whyNot = "TERM is not set";
     return false;
