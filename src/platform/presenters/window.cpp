@@ -1,0 +1,221 @@
+#include "platform/presenters/window.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/presenters/window_keys.h"
+#include "platform/presenters/window_layout.h"
+#include "platform/presenters/window_presenter.h"
+
+namespace pix {
+
+namespace {
+constexpr int kBeepHertz = 800;
+constexpr double kBeepSeconds = 0.25;
+}  // namespace
+
+WindowPresenter::WindowPresenter(SDL_Window* window, SDL_Renderer* renderer)
+    : window_(window), renderer_(renderer), start_(std::chrono::steady_clock::now()) {
+  canvas_ = std::make_unique<WindowCanvas>(renderer_);
+  audio_ = std::make_unique<WindowAudio>([this] { return now(); });
+  fdWatch_ = std::make_unique<FdWatch>();
+  SDL_StartTextInput();
+}
+
+WindowPresenter::~WindowPresenter() {
+  fdWatch_.reset();
+  audio_.reset();
+  canvas_.reset();
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+double WindowPresenter::now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void WindowPresenter::presentAt(EgaModel& model, double t) {
+  const bool cursorOn = model.cursorVisible() && cursorLit(t);
+  const bool changed = !shownOnce_ || model.version() != shownVersion_ || cursorOn != shownCursor_;
+  if (!changed && !redraw_) return;
+  if (changed) canvas_->update(model, cursorOn);
+  canvas_->show();
+  shownVersion_ = model.version();
+  shownCursor_ = cursorOn;
+  shownOnce_ = true;
+  redraw_ = false;
+}
+
+void WindowPresenter::toggleFullScreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+void WindowPresenter::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      throw CloseRequested{0};
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      canvas_->reset();
+      shownOnce_ = false;
+      break;
+    case SDL_KEYDOWN:
+      if (isFullScreenToggle(e.key.keysym)) {
+        if (!e.key.repeat) toggleFullScreen();
+        pendingScan_ = 0;
+        break;
+      }
+      pendingScan_ = pcScanCode(e.key.keysym.scancode);
+      if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) pending_.push_back(*k);
+      break;
+    case SDL_TEXTINPUT:
+      for (Key k : keysFromText(e.text.text, pendingScan_)) pending_.push_back(k);
+      pendingScan_ = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowPresenter::drainEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+bool WindowPresenter::waitEvent(SDL_Event& e, double until) {
+  if (std::isinf(until)) return SDL_WaitEvent(&e) == 1;
+  const double seconds = until - now();
+  if (seconds <= 0) return SDL_PollEvent(&e) == 1;
+  const double ms = std::ceil(seconds * 1000.0);
+  return SDL_WaitEventTimeout(&e, ms >= INT_MAX ? INT_MAX : int(ms)) == 1;
+}
+
+double WindowPresenter::wakeTime(const EgaModel& model, double deadline) {
+  double t = std::min(deadline, audio_->nextIdleWork());
+  if (model.cursorVisible()) t = std::min(t, nextBlinkChange(now()));
+  return t;
+}
+
+std::optional<Key> WindowPresenter::nextKey(EgaModel& model, double deadline, bool) {
+  present(model);
+  for (;;) {
+    drainEvents();
+    if (!pending_.empty()) {
+      const Key k = pending_.front();
+      pending_.pop_front();
+      return k;
+    }
+    const double t = now();
+    audio_->idle(t);
+    if (t >= deadline) return std::nullopt;
+    presentAt(model, t);
+    SDL_Event e;
+    if (waitEvent(e, wakeTime(model, deadline))) handle(e);
+  }
+}
+
+Presenter::WakeResult WindowPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
+  present(model);
+  struct StopWatch {
+    FdWatch& w;
+    ~StopWatch() { w.stop(); }
+  } guard{*fdWatch_};
+  bool watching = false;
+  for (;;) {
+    drainEvents();
+    if (!pending_.empty()) {
+      const Key k = pending_.front();
+      pending_.pop_front();
+      return {Wake::Key, k};
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) return {Wake::Fd, {}};
+    const double t = now();
+    audio_->idle(t);
+    if (t >= deadline) return {Wake::Deadline, {}};
+    presentAt(model, t);
+    if (!watching) {
+      fdWatch_->start(fd);
+      watching = true;
+    }
+    SDL_Event e;
+    if (waitEvent(e, wakeTime(model, deadline))) {
+      if (fdWatch_->isSignal(e)) return {Wake::Fd, {}};
+      handle(e);
+    }
+  }
+}
+
+void WindowPresenter::tone(double start, int hertz, double seconds) { audio_->play({start, hertz, seconds}); }
+
+void WindowPresenter::beep(double start) { tone(start, kBeepHertz, kBeepSeconds); }
+
+std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
+  auto fail = [whyNot](const std::string& why) -> std::unique_ptr<Presenter> {
+    if (whyNot) *whyNot = why;
+    return nullptr;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  auto quit = [] { SDL_QuitSubSystem(SDL_INIT_VIDEO); };
+
+  SDL_Rect usable{0, 0, 1280, 960};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const Size size = initialWindowSize({usable.w, usable.h});
+  SDL_Window* window = SDL_CreateWindow("pixshell", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    std::string why = SDL_GetError();
+    quit();
+    return fail(why);
+  }
+  SDL_SetWindowMinimumSize(window, 160, 120);
+  // The frame the window manager adds may push a desktop-sized window off
+  // the screen: shrink to fit with it.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+      (size.w + left + right > usable.w || size.h + top + bottom > usable.h)) {
+    const Size fitted = initialWindowSize({usable.w - left - right, usable.h - top - bottom});
+    SDL_SetWindowSize(window, fitted.w, fitted.h);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  // No vsync: a frame is drawn only when something changed, and waiting for
+  // the next refresh would only delay the echo of a key.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window);
+    quit();
+    return fail(why);
+  }
+  try {
+    return std::make_unique<WindowPresenter>(window, renderer);
+  } catch (const std::exception& e) {
+    // The presenter's destructor did not run: give back what it was handed.
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    quit();
+    return fail(e.what());
+  }
+}
+
+}  // namespace pix

@@ -1,0 +1,51 @@
+#pragma once
+// The speaker: tones scheduled on the presenter's clock, played by SDL's audio
+// thread. The device is opened on the first tone and closed again after a
+// while of silence, so an idle program keeps no audio thread busy.
+#include <SDL.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/presenters/square_wave.h"
+
+namespace pix {
+
+class WindowAudio {
+ public:
+  // `clock` is the presenter's: seconds since start.
+  explicit WindowAudio(std::function<double()> clock);
+  ~WindowAudio();
+  WindowAudio(const WindowAudio&) = delete;
+  WindowAudio& operator=(const WindowAudio&) = delete;
+
+  void play(ToneEvent tone);
+  // Closes the device once everything has sounded and a while has passed.
+  void idle(double now);
+  // When idle() next has something to do; INFINITY when nothing.
+  double nextIdleWork() const;
+
+  // How long after the last tone ends the device stays open.
+  static constexpr double kKeepOpen = 2.0;
+
+ private:
+  static void callback(void* self, Uint8* stream, int len);
+  void fill(std::int16_t* out, int count);
+  bool open();
+  void close();
+
+  std::function<double()> clock_;
+  bool available_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  int rate_ = 0;
+  double lag_ = 0;  // sample time runs this far behind the clock: a whole buffer
+  double lastEnd_ = 0;
+
+  std::mutex mutex_;            // guards what the audio thread reads
+  std::vector<ToneEvent> tones_;
+  double nextSample_ = 0;       // time of the next sample to make
+  bool streaming_ = false;
+};
+
+}  // namespace pix

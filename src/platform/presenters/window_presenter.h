@@ -1,0 +1,63 @@
+#pragma once
+// The desktop window presenter. Declared here, apart from window.h, so that
+// its own tests can reach the window and present at a chosen time.
+#include <SDL.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/presenters/presenter.h"
+#include "platform/presenters/window_audio.h"
+#include "platform/presenters/window_canvas.h"
+#include "platform/presenters/window_fd_watch.h"
+
+namespace pix {
+
+class WindowPresenter final : public Presenter {
+ public:
+  // Takes the window and its renderer; SDL's video is initialised.
+  WindowPresenter(SDL_Window* window, SDL_Renderer* renderer);
+  ~WindowPresenter() override;
+
+  double now() override;
+  void present(EgaModel& model) override { presentAt(model, now()); }
+  std::optional<Key> nextKey(EgaModel& model, double deadline, bool asking) override;
+  WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override;
+  void tone(double start, int hertz, double seconds) override;
+  void beep(double start) override;
+
+  // present() as it would look at time t (the cursor's blink).
+  void presentAt(EgaModel& model, double t);
+  SDL_Window* window() const { return window_; }
+  Box pictureBox() const { return canvas_->pictureBox(); }
+
+ private:
+  // Handles one event: keys go to pending_, a closed window throws
+  // CloseRequested.
+  void handle(const SDL_Event& e);
+  void drainEvents();
+  // Waits for one event until time `until` (presenter seconds); false when
+  // none came.
+  bool waitEvent(SDL_Event& e, double until);
+  // The earliest time something must be done without an event: the
+  // deadline, the cursor's next blink, closing the idle sound device.
+  double wakeTime(const EgaModel& model, double deadline);
+  void toggleFullScreen();
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  std::chrono::steady_clock::time_point start_;
+  std::unique_ptr<WindowCanvas> canvas_;
+  std::unique_ptr<WindowAudio> audio_;
+  std::unique_ptr<FdWatch> fdWatch_;
+  std::deque<Key> pending_;
+  std::uint8_t pendingScan_ = 0;  // of the last key-down, for its text
+  std::uint64_t shownVersion_ = 0;
+  bool shownCursor_ = false;
+  bool shownOnce_ = false;
+  bool redraw_ = true;
+};
+
+}  // namespace pix

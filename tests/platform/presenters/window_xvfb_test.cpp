@@ -1,0 +1,261 @@
+// The window on a real (virtual) X server: what it shows, and the keys and
+// wake-ups it delivers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/presenters/window.h"
+#include "platform/presenters/window_layout.h"
+#include "platform/presenters/window_presenter.h"
+#include "window_xvfb.h"
+
+namespace pix {
+namespace {
+
+using testing::Grab;
+using testing::Xvfb;
+
+class WindowOnXvfb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (testing::onPath("Xvfb")) server_ = new Xvfb;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    std::string why;
+    auto p = openWindowPresenter(&why);
+    ASSERT_NE(p, nullptr) << why;
+    presenter_.reset(static_cast<WindowPresenter*>(p.release()));
+  }
+
+  // The window's picture box on the screen.
+  SDL_Rect boxOnScreen() const {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(presenter_->window(), &wx, &wy);
+    const Box b = presenter_->pictureBox();
+    return {wx + b.x, wy + b.y, b.w, b.h};
+  }
+
+  // Grabs until the screen shows the picture, at most a few times: the X
+  // server may not have drawn the last frame yet, or a resize may still be on
+  // its way as an event (which a poll for a key handles).
+  testing::PictureDiff shows(EgaModel& m, const std::vector<Rgb>& want) {
+    testing::PictureDiff d;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const Grab g = testing::grabScreen();
+      if (g.pixels.empty()) {
+        ADD_FAILURE() << "xwd failed";
+        return d;
+      }
+      int wx = 0, wy = 0, ww = 0, wh = 0;
+      SDL_GetWindowPosition(presenter_->window(), &wx, &wy);
+      SDL_GetWindowSize(presenter_->window(), &ww, &wh);
+      const SDL_Rect b = boxOnScreen();
+      d = testing::comparePicture(g, want, b.x, b.y, b.w, b.h, wx, wy, wx + ww, wy + wh);
+      if (d.outside == 0 && d.marginLit == 0) return d;
+      if (attempt == 19) savePpm(g, want);
+      usleep(50000);
+      EXPECT_EQ(presenter_->nextKey(m, presenter_->now(), true), std::nullopt);
+    }
+    return d;
+  }
+
+  // For a failed comparison: what was on the screen and what was wanted.
+  static void savePpm(const Grab& g, const std::vector<Rgb>& want) {
+    const std::string base = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    auto save = [](const std::string& path, int w, int h, const Rgb* px) {
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6 %d %d 255\n", w, h);
+        std::fwrite(px, sizeof(Rgb), std::size_t(w) * h, f);
+        std::fclose(f);
+      }
+    };
+    save(base + "-screen.ppm", g.w, g.h, g.pixels.data());
+    save(base + "-wanted.ppm", EgaModel::Width, EgaModel::Height, want.data());
+    ADD_FAILURE() << "screen and wanted picture saved as " << base << "-*.ppm";
+  }
+
+  static std::vector<Rgb> rendered(const EgaModel& m) {
+    auto pic = std::make_unique<std::array<Rgb, EgaModel::Width * EgaModel::Height>>();
+    m.render(*pic);
+    return std::vector<Rgb>(pic->begin(), pic->end());
+  }
+
+  // Keys typed into the window through the X server.
+  void type(const std::string& xdotoolArgs) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(presenter_->window(), &wx, &wy);
+    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 20) + " " + std::to_string(wy + 20) +
+                            " " + xdotoolArgs;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  static Xvfb* server_;
+  std::unique_ptr<WindowPresenter> presenter_;
+};
+
+Xvfb* WindowOnXvfb::server_ = nullptr;
+
+// A graphics picture with blocks of every colour, a changed palette entry and
+// one-pixel lines, so that a shift, a flip or a wrong colour shows.
+void paintTestCard(EgaModel& m) {
+  m.setMode(ScreenMode::Graphics);
+  m.setPaletteEntry(3, 0x2A);
+  for (int y = 0; y < EgaModel::Height; ++y)
+    for (int x = 0; x < EgaModel::Width; ++x) m.setPixel(x, y, std::uint8_t((x / 40 * 5 + y / 25 * 3) % 16));
+  for (int x = 0; x < EgaModel::Width; ++x) m.setPixel(x, 100, 15);
+  for (int y = 0; y < EgaModel::Height; ++y) m.setPixel(333, y, 14);
+}
+
+TEST_F(WindowOnXvfb, ShowsTheModelAtFourByThree) {
+  EXPECT_STREQ(SDL_GetWindowTitle(presenter_->window()), "pixshell");
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(presenter_->window(), &ww, &wh);
+  EXPECT_EQ(ww, 1280);
+  EXPECT_EQ(wh, 960);
+
+  EgaModel m;
+  paintTestCard(m);
+  presenter_->present(m);
+  testing::PictureDiff d = shows(m, rendered(m));
+  EXPECT_EQ(d.outside, 0);
+  EXPECT_GT(d.exact, d.total * 9 / 10);
+  EXPECT_EQ(d.marginLit, 0);
+
+  // Only damaged cells are sent again: a change in one corner must show, and
+  // the rest must stay as it was.
+  for (int y = 340; y < 350; ++y)
+    for (int x = 600; x < 640; ++x) m.setPixel(x, y, 12);
+  m.setPaletteEntry(5, 0x3F);
+  presenter_->present(m);
+  d = shows(m, rendered(m));
+  EXPECT_EQ(d.outside, 0);
+  EXPECT_GT(d.exact, d.total * 9 / 10);
+}
+
+TEST_F(WindowOnXvfb, TextScreenAndLetterboxAfterAResize) {
+  EgaModel m;
+  m.setMode(ScreenMode::Text);
+  const std::string line = "The quick brown fox \xDB\xB1 jumps over the lazy dog 0123456789";
+  for (int r = 0; r < EgaModel::Rows; ++r)
+    for (int c = 0; c < EgaModel::Cols; ++c)
+      m.setCell(r, c, Cell{std::uint8_t(line[(r + c) % line.size()]), std::uint8_t((r * 16 + c) & 0x7F)});
+  SDL_SetWindowSize(presenter_->window(), 1000, 600);
+  EXPECT_EQ(presenter_->nextKey(m, presenter_->now(), true), std::nullopt);
+  const Box b = presenter_->pictureBox();
+  EXPECT_EQ(b.w, 800);
+  EXPECT_EQ(b.h, 600);
+  EXPECT_EQ(b.x, 100);
+  const testing::PictureDiff d = shows(m, rendered(m));
+  EXPECT_EQ(d.outside, 0);
+  EXPECT_GT(d.exact, d.total * 7 / 10);  // small glyph strokes blend more
+  EXPECT_EQ(d.marginLit, 0);
+}
+
+TEST_F(WindowOnXvfb, CursorIsAnUnderlineThatBlinks) {
+  EgaModel m;
+  m.setMode(ScreenMode::Text);
+  m.setCell(5, 10, Cell{'A', 0x1E});
+  m.setCursor(5, 10, true);
+  std::vector<Rgb> lit = rendered(m);
+  for (int y = 5 * 14 + kCursorFirstLine; y <= 5 * 14 + kCursorLastLine; ++y)
+    for (int x = 80; x < 88; ++x) lit[std::size_t(y) * EgaModel::Width + x] = m.colourOf(0xE);
+
+  presenter_->presentAt(m, 0.01);
+  EXPECT_EQ(shows(m, lit).outside, 0);
+  presenter_->presentAt(m, kBlinkHalfPeriod + 0.01);
+  EXPECT_EQ(shows(m, rendered(m)).outside, 0);
+  // Moving the cursor takes the underline along and leaves no trace.
+  m.setCursor(6, 0, true);
+  presenter_->presentAt(m, 2 * kBlinkHalfPeriod + 0.01);
+  std::vector<Rgb> moved = rendered(m);
+  for (int y = 6 * 14 + kCursorFirstLine; y <= 6 * 14 + kCursorLastLine; ++y)
+    for (int x = 0; x < 8; ++x) moved[std::size_t(y) * EgaModel::Width + x] = m.colourOf(7);
+  EXPECT_EQ(shows(m, moved).outside, 0);
+}
+
+TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeys) {
+  if (!testing::onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  EgaModel m;
+  presenter_->present(m);
+  type("key a shift+b space Return Escape BackSpace Tab F1 F10 F12 Up Next Delete ctrl+c ctrl+z alt+Return "
+       "type 'x#'");
+  const std::vector<Key> want = {{'a', 0x1E}, {'B', 0x30}, {' ', 0x39}, {13, 0x1C}, {27, 0x01},
+                                 {8, 0x0E},   {9, 0x0F},   {0, 0x3B},   {0, 0x44},  {0, 0x86},
+                                 {0, 0x48},   {0, 0x51},   {0, 0x53},   {3, 0x2E},  {26, 0x2C},
+                                 {'x', 0x2D}, {'#', 0x04}};
+  std::vector<Key> got;
+  const double deadline = presenter_->now() + 10;
+  while (got.size() < want.size()) {
+    std::optional<Key> k = presenter_->nextKey(m, deadline, true);
+    if (!k) break;
+    got.push_back(*k);
+  }
+  EXPECT_EQ(got, want);
+  // Alt+Enter was no key; it made the window full screen.
+  EXPECT_TRUE(SDL_GetWindowFlags(presenter_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(WindowOnXvfb, WaitForAChildWakesOnOutputKeyOrDeadline) {
+  EgaModel m;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const double t0 = presenter_->now();
+  EXPECT_EQ(presenter_->waitFdOrKey(m, fds[0], t0 + 0.05).wake, Presenter::Wake::Deadline);
+  EXPECT_GE(presenter_->now(), t0 + 0.05);
+
+  // Output while waiting: the helper thread's signal ends the wait.
+  std::thread writer([fd = fds[1]] {
+    usleep(50000);
+    (void)!write(fd, "x", 1);
+  });
+  EXPECT_EQ(presenter_->waitFdOrKey(m, fds[0], presenter_->now() + 30).wake, Presenter::Wake::Fd);
+  writer.join();
+  char c;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+
+  // A key while waiting, and no stale output signal afterwards.
+  if (testing::onPath("xdotool")) {
+    type("key q");
+    const Presenter::WakeResult r = presenter_->waitFdOrKey(m, fds[0], presenter_->now() + 30);
+    EXPECT_EQ(r.wake, Presenter::Wake::Key);
+    EXPECT_EQ(r.key, (Key{'q', 0x10}));
+  }
+  EXPECT_EQ(presenter_->waitFdOrKey(m, fds[0], presenter_->now() + 0.05).wake, Presenter::Wake::Deadline);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProgram) {
+  EgaModel m;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_THROW(presenter_->nextKey(m, kForever, true), CloseRequested);
+}
+
+TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  setenv("DISPLAY", ":9999", 1);
+  const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+  const std::string savedDriver = oldDriver ? oldDriver : "";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  std::string why;
+  EXPECT_EQ(openWindowPresenter(&why), nullptr);
+  EXPECT_FALSE(why.empty());
+  if (old) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
+  if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace pix
