@@ -12,6 +12,7 @@
 #include "platform/dos/host_tree.h"
 #include "platform/dos/log_reader.h"
 #include "platform/dos/unique_fd.h"
+#include "platform/runtime_error.h"
 
 namespace pix {
 
@@ -22,7 +23,7 @@ struct Drive {
 };
 
 struct OpenLogFile {
-  char drive;
+  const Drive* medium;  // the drive it was opened on
   UniqueFd fd;
   LogReader reader;
 };
@@ -36,6 +37,12 @@ struct Dos::Impl {
   Drive& mapped(char letter);
   // As mapped(), and 71 while the medium is out.
   Drive& ready(char letter);
+  // 71 while the medium of the open log is out. The host folder was there
+  // when the log was opened, and the open file stays readable whatever
+  // becomes of its folder, so only an eject can stop the next read.
+  void stillIn(const OpenLogFile& f) const {
+    if (f.medium->ejected) raise(err::DiskNotReady);
+  }
   // The drive a path names, or the current one.
   char driveOf(const DosPath& p) const { return p.drive.value_or(current); }
   // Where a path's names lead from the drive's root: "." and ".." applied.

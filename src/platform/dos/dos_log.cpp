@@ -41,20 +41,20 @@ void Dos::OpenLog(const std::string& path) {
   UniqueFd fd(::open(d.tree.join(w.host).c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) raise(dosErrorForErrno(errno, true));
   const int raw = fd.get();
-  impl_->log.reset(new OpenLogFile{letter, std::move(fd),
+  impl_->log.reset(new OpenLogFile{&d, std::move(fd),
                                    LogReader([raw](char* buf, std::size_t size) { return readSome(raw, buf, size); })});
   trace("Open", path);
 }
 
 bool Dos::AtLogEnd() {
   if (!impl_->log) raise(err::IllegalFunctionCall);
-  impl_->ready(impl_->log->drive);
+  impl_->stillIn(*impl_->log);
   return impl_->log->reader.atEnd();
 }
 
 std::string Dos::ReadLogLine() {
   if (!impl_->log) raise(err::IllegalFunctionCall);
-  impl_->ready(impl_->log->drive);
+  impl_->stillIn(*impl_->log);
   return impl_->log->reader.readLine();
 }
 

@@ -1,12 +1,15 @@
 // The usage log as file 1.
 #include <dirent.h>
 
+#include <filesystem>
+
 #include "dos_fixture.h"
 
 namespace pix {
 namespace {
 
 using test::errorOf;
+namespace fs = std::filesystem;
 
 struct DosLogTest : test::DosFixture {
   std::vector<std::string> readAll(Dos& dos) {
@@ -72,6 +75,18 @@ TEST_F(DosLogTest, AMediumTakenOutWhileReadingIsNotReadyUntilItIsBack) {
   EXPECT_EQ(dos->ReadLogLine(), "two");
   EXPECT_TRUE(dos->AtLogEnd());
   dos->CloseFiles();
+}
+
+TEST_F(DosLogTest, AnOpenLogReadsOnWhenItsHostFolderGoesButANewOpenIsNotReady) {
+  tmp.write("d/pixtrim.use", "one\r\ntwo\r\n");
+  auto dos = start();
+  dos->OpenLog("D:\\pixtrim.use");
+  EXPECT_EQ(dos->ReadLogLine(), "one");
+  fs::remove_all(d);
+  EXPECT_EQ(dos->ReadLogLine(), "two");
+  EXPECT_TRUE(dos->AtLogEnd());
+  dos->CloseFiles();
+  EXPECT_EQ(errorOf([&] { dos->OpenLog("D:\\pixtrim.use"); }), err::DiskNotReady);
 }
 
 TEST_F(DosLogTest, TheLogIsClosedOnEveryWayOut) {
