@@ -97,31 +97,43 @@ void finishSpooler(pid_t pid) {
   }
 }
 
-int writeAllQuietly(int fd, std::string_view bytes) {
-  sigset_t pipeSignal, old, pending;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-  sigpending(&pending);
-  const bool alreadyPending = sigismember(&pending, SIGPIPE);
-  int failure = 0;
+int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      failure = errno;
-      break;
+      return errno;
     }
     bytes.remove_prefix(std::size_t(n));
   }
-  // Swallow the signal our own write raised before the mask comes off.
-  if (failure == EPIPE && !alreadyPending) {
+  return 0;
+}
+
+namespace {
+sigset_t pipeSignalOnly() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGPIPE);
+  return s;
+}
+}  // namespace
+
+PipeSignalBlock::PipeSignalBlock() {
+  const sigset_t pipeSignal = pipeSignalOnly();
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old_);
+  sigset_t pending;
+  sigpending(&pending);
+  pendingBefore_ = sigismember(&pending, SIGPIPE);
+}
+
+PipeSignalBlock::~PipeSignalBlock() {
+  if (broken_ && !pendingBefore_) {
+    const sigset_t pipeSignal = pipeSignalOnly();
     const timespec zero{0, 0};
     while (sigtimedwait(&pipeSignal, nullptr, &zero) < 0 && errno == EINTR) {
     }
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return failure;
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace pix

@@ -2,6 +2,7 @@
 // A print spooler for "|command" printers: a host program started with an
 // argument vector (never through a shell) that reads one print job on its
 // standard input.
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -22,9 +23,27 @@ Spooler startSpooler(const std::string& command);
 // Waits for the spooler to end.
 void finishSpooler(pid_t pid);
 
-// Writes all of `bytes`; returns 0 or the errno of the failing write. A
-// reader that went away gives EPIPE instead of the signal that would end the
-// Shell.
-int writeAllQuietly(int fd, std::string_view bytes);
+// Writes all of `bytes`; returns 0 or the errno of the failing write.
+int writeAll(int fd, std::string_view bytes);
+
+// Holds SIGPIPE back from this thread while a print job writes into a pipe,
+// so a reader that went away gives EPIPE instead of the signal that would end
+// the Shell. Made once per job, not per write: the mask stays up between the
+// job's lines. On its end it swallows the signal the job's own write raised
+// (never one that was already waiting) before the mask comes off.
+class PipeSignalBlock {
+ public:
+  PipeSignalBlock();
+  ~PipeSignalBlock();
+  PipeSignalBlock(const PipeSignalBlock&) = delete;
+  PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+  // A write of the job found the reader gone.
+  void brokenPipe() { broken_ = true; }
+
+ private:
+  sigset_t old_;
+  bool pendingBefore_ = false;
+  bool broken_ = false;
+};
 
 }  // namespace pix

@@ -1,14 +1,22 @@
 #include "platform/dos/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/runtime_error.h"
 #include "support/shell_run.h"
@@ -86,6 +94,97 @@ TEST_F(PrinterTest, NoPrinterInjectedFaultsAndAFullDevice) {
   EXPECT_EQ(slurp(out), "before\r\nafter\r\n");
 }
 
+// Line i of a test print: "line i" filled up with dots to `width` characters.
+std::string numberedLine(int i, std::size_t width) {
+  std::string l = "line " + std::to_string(i);
+  l.resize(width, '.');
+  return l;
+}
+
+TEST_F(PrinterTest, ALineAfterAQuietSpellTakesEveryEarlierLineToTheFile) {
+  Printer p(PrinterSettings{out});
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    p.put(numberedLine(i, 60));
+    expected += numberedLine(i, 60) + "\r\n";
+  }
+  std::this_thread::sleep_for(3 * Printer::kGatherWindow);
+  p.put("after a pause");
+  EXPECT_EQ(slurp(out), expected + "after a pause\r\n");
+}
+
+TEST_F(PrinterTest, AFaultShowsWithEveryEarlierLineAlreadyPrinted) {
+  for (const Printer::Fault fault : {Printer::Fault::Off, Printer::Fault::NoPaper}) {
+    std::filesystem::remove(out);
+    Printer p(PrinterSettings{out});
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+      p.put(numberedLine(i, 60));
+      expected += numberedLine(i, 60) + "\r\n";
+    }
+    p.setFault(fault);
+    EXPECT_NE(errorOf([&] { p.put("not printed"); }), 0);
+    EXPECT_EQ(slurp(out), expected);  // while the job is still open
+  }
+}
+
+// Runs `body` in a child process that sees a tmpfs of `size` (mount option)
+// at `dir`, mounted for it alone. The child's status, or nullopt when this
+// host lets no such mount be made (no root, no user namespaces).
+std::optional<int> onASmallDisk(const std::string& dir, const char* size, const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) ::_exit(77);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PrinterTest, OnAFullDiskTheLineThatDoesNotFitIsTheOneThatReports) {
+  const std::string disk = tmp.mkdir("disk");
+  const std::string report = tmp.path() + "/report";
+  // Well over the disk's room, in lines that come as fast as they can.
+  const std::optional<int> status = onASmallDisk(disk, "1m", [&] {
+    Printer p(PrinterSettings{disk + "/lpt1.txt"});
+    int failed = -1, error = 0;
+    for (int i = 0; i < 20000 && failed < 0; ++i) {
+      error = errorOf([&] { p.put(numberedLine(i, 78)); });
+      if (error) failed = i;
+    }
+    std::ofstream(report) << error << ' ' << failed << '\n' << slurp(disk + "/lpt1.txt");
+    return 0;
+  });
+  if (!status) GTEST_SKIP() << "no small file system can be mounted here";
+  ASSERT_EQ(*status, 0);
+  std::istringstream in(slurp(report));
+  int error = 0, failed = 0;
+  in >> error >> failed;
+  in.get();
+  const std::string printed(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(error, err::OutOfPaper);
+  ASSERT_GT(failed, 0);
+  std::string before;
+  for (int i = 0; i < failed; ++i) before += numberedLine(i, 78) + "\r\n";
+  // Every line before the failing one complete, of that one what fitted.
+  ASSERT_GE(printed.size(), before.size());
+  EXPECT_EQ(printed.substr(0, before.size()), before);
+  const std::string failing = numberedLine(failed, 78) + "\r\n";
+  EXPECT_LT(printed.size() - before.size(), failing.size());
+  EXPECT_EQ(printed.substr(before.size()), failing.substr(0, printed.size() - before.size()));
+}
+
 // A spooler that records its arguments and appends its input to a file.
 std::string writeSpooler(const test::TempDir& tmp) {
   return tmp.write("spool.sh",
@@ -123,6 +222,40 @@ TEST_F(PrinterTest, ASpoolerThatDiesIsADeviceFaultNotTheEndOfTheShell) {
   q.put("still here");
   q.endJob();
   EXPECT_EQ(slurp(out), "still here\r\n");
+}
+
+bool pipeSignalHeldOrWaiting() {
+  sigset_t mask, pending;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  ::sigpending(&pending);
+  return sigismember(&mask, SIGPIPE) || sigismember(&pending, SIGPIPE);
+}
+
+TEST_F(PrinterTest, AReaderThatGoesAwayIsAFaultAndLeavesTheSignalsAsTheyWere) {
+  {
+    SCOPED_TRACE("a spooler that ends at once");
+    Printer p(PrinterSettings{"|true"});
+    EXPECT_EQ(errorOf([&] { p.put(std::string(4 << 20, 'x')); }), err::DeviceFault);
+    EXPECT_FALSE(pipeSignalHeldOrWaiting());
+  }
+  {
+    SCOPED_TRACE("a named pipe whose reader closes");
+    const std::string fifo = tmp.path() + "/lpt1.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Printer p(PrinterSettings{fifo});
+    p.put("read");
+    ::close(reader);
+    EXPECT_EQ(errorOf([&] { p.put("nobody reads"); }), err::DeviceFault);
+    EXPECT_FALSE(pipeSignalHeldOrWaiting());
+  }
+  const std::string spooler = writeSpooler(tmp);
+  Printer q(PrinterSettings{"|" + spooler + " " + out});
+  q.put("a whole job");
+  q.endJob();
+  EXPECT_FALSE(pipeSignalHeldOrWaiting());
+  EXPECT_EQ(slurp(out), "a whole job\r\n");
 }
 
 struct EnvGuard {
