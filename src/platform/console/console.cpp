@@ -90,9 +90,7 @@ void Console::drawCell(int row0, int col0, std::uint8_t ch, int fg, int bg, bool
     model_.setCell(row0, col0, Cell{ch, std::uint8_t((bg << 4) | (fg & 15) | (fg & 16 ? 0x80 : 0))});
     return;
   }
-  const Glyph& g = glyph(ch);
-  for (int line = 0; line < EgaModel::CellH; ++line)
-    model_.putCellRow(row0, col0, line, g[line], std::uint8_t(fg & 15), 0, xorMode, xorMode);
+  model_.putCell(row0, col0, glyph(ch), std::uint8_t(fg & 15), 0, xorMode, xorMode);
 }
 
 void Console::scrollWindow() {

@@ -1,6 +1,7 @@
 #include "platform/console/ega_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/console/font.h"
 
@@ -16,15 +17,71 @@ void EgaModel::setRing(int offset) {
   for (int y = 0; y < Height; ++y) rowStart_[y] = (((y / CellH) + ring_) % Rows * CellH + y % CellH) * Width;
 }
 
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// For each pattern of eight pixel bits, 0xFF in the bytes of the pixels set.
+const std::array<std::uint64_t, 256>& pixelMasks() {
+  static const std::array<std::uint64_t, 256> masks = [] {
+    std::array<std::uint64_t, 256> m{};
+    for (int bits = 0; bits < 256; ++bits) {
+      std::uint8_t bytes[EgaModel::CellW];
+      for (int x = 0; x < EgaModel::CellW; ++x) bytes[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+      std::memcpy(&m[std::size_t(bits)], bytes, sizeof bytes);
+    }
+    return m;
+  }();
+  return masks;
+}
+
+// The eight pixels of one cell row, worked on as one word. Attributes have
+// four bits, so XOR-ing keeps the low nibble of every byte. The two ways of
+// drawing are template arguments so that a whole glyph in plain colours runs
+// without a test per row.
+template <bool keepOff, bool xorOn>
+void drawCellRow(std::uint8_t* p, std::uint64_t mask, std::uint64_t on, std::uint64_t off) {
+  std::uint64_t cur = 0;
+  if constexpr (keepOff || xorOn) std::memcpy(&cur, p, sizeof cur);
+  const std::uint64_t set = xorOn ? (cur ^ on) & (kEachByte * 15) : on;
+  const std::uint64_t clear = keepOff ? cur : off;
+  const std::uint64_t out = (set & mask) | (clear & ~mask);
+  std::memcpy(p, &out, sizeof out);
+}
+
+using RowDrawer = void (*)(std::uint8_t*, std::uint64_t, std::uint64_t, std::uint64_t);
+
+RowDrawer rowDrawer(bool keepOff, bool xorOn) {
+  if (keepOff) return xorOn ? drawCellRow<true, true> : drawCellRow<true, false>;
+  return xorOn ? drawCellRow<false, true> : drawCellRow<false, false>;
+}
+
+template <bool keepOff, bool xorOn>
+void drawRows(std::uint8_t* const* rows, const std::array<std::uint8_t, EgaModel::CellH>& bits, std::uint64_t on,
+              std::uint64_t off) {
+  const auto& masks = pixelMasks();
+  for (int line = 0; line < EgaModel::CellH; ++line)
+    drawCellRow<keepOff, xorOn>(rows[line], masks[bits[line]], on, off);
+}
+
+}  // namespace
+
 void EgaModel::putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off,
                           bool keepOff, bool xorOn) {
-  std::uint8_t* p = &pixels_[rowStart_[row0 * CellH + line] + col0 * CellW];
-  for (int x = 0; x < CellW; ++x) {
-    if (bits & (0x80 >> x))
-      p[x] = xorOn ? std::uint8_t((p[x] ^ on) & 15) : on;
-    else if (!keepOff)
-      p[x] = off;
-  }
+  rowDrawer(keepOff, xorOn)(&pixels_[rowStart_[row0 * CellH + line] + col0 * CellW], pixelMasks()[bits],
+                            on * kEachByte, off * kEachByte);
+  markCell(row0, col0);
+}
+
+void EgaModel::putCell(int row0, int col0, const std::array<std::uint8_t, CellH>& rows, std::uint8_t on,
+                       std::uint8_t off, bool keepOff, bool xorOn) {
+  std::uint8_t* at[CellH];
+  for (int line = 0; line < CellH; ++line) at[line] = &pixels_[rowStart_[row0 * CellH + line] + col0 * CellW];
+  const std::uint64_t onBytes = on * kEachByte, offBytes = off * kEachByte;
+  if (keepOff)
+    xorOn ? drawRows<true, true>(at, rows, onBytes, offBytes) : drawRows<true, false>(at, rows, onBytes, offBytes);
+  else
+    xorOn ? drawRows<false, true>(at, rows, onBytes, offBytes) : drawRows<false, false>(at, rows, onBytes, offBytes);
   markCell(row0, col0);
 }
 

@@ -57,6 +57,9 @@ class EgaModel {
   // `off` (or keep their colour when keepOff), XOR-ing with `on` when xorOn.
   void putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off,
                   bool keepOff, bool xorOn);
+  // All rows of one cell at once, as putCellRow row by row would draw them.
+  void putCell(int row0, int col0, const std::array<std::uint8_t, CellH>& rows, std::uint8_t on, std::uint8_t off,
+               bool keepOff, bool xorOn);
   // Fills whole text rows [top0, bottom0] of the graphics screen with attr.
   void fillTextRows(int top0, int bottom0, std::uint8_t attr);
   // Moves text rows top0+1..bottom0 of the graphics screen up by one text row

@@ -1,0 +1,54 @@
+#include "platform/console/ega_model.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace pix {
+namespace {
+
+// A cell row's pixels as the adapter's write modes define them, one pixel at
+// a time: set bits take `on` (XOR-ed into the old colour when xorOn), clear
+// bits take `off` or keep their colour.
+std::uint8_t expectedPixel(bool set, std::uint8_t old, std::uint8_t on, std::uint8_t off, bool keepOff, bool xorOn) {
+  if (set) return xorOn ? std::uint8_t((old ^ on) & 15) : on;
+  return keepOff ? old : off;
+}
+
+TEST(EgaModelTest, AWholeCellDrawsAsItsRowsOneByOneInEveryWriteMode) {
+  // Rows with single pixels at each end, every other pixel, all and none.
+  const std::array<std::uint8_t, EgaModel::CellH> rows = {0x80, 0x01, 0xAA, 0x55, 0xFF, 0x00, 0x81,
+                                                          0x7E, 0x0F, 0xF0, 0x3C, 0xC3, 0x18, 0xE7};
+  for (const bool keepOff : {false, true})
+    for (const bool xorOn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "keepOff " << keepOff << " xorOn " << xorOn);
+      EgaModel whole, byRow;
+      whole.setMode(ScreenMode::Graphics);
+      byRow.setMode(ScreenMode::Graphics);
+      // The cell and its neighbours in colours that differ from pixel to pixel.
+      for (int y = 28; y < 42; ++y)
+        for (int x = 16; x < 40; ++x) {
+          whole.setPixel(x, y, std::uint8_t((x * 7 + y * 3) % 16));
+          byRow.setPixel(x, y, std::uint8_t((x * 7 + y * 3) % 16));
+        }
+      whole.takeDamage();
+      whole.putCell(2, 3, rows, 13, 6, keepOff, xorOn);
+      for (int line = 0; line < EgaModel::CellH; ++line) byRow.putCellRow(2, 3, line, rows[line], 13, 6, keepOff, xorOn);
+      for (int y = 28; y < 42; ++y)
+        for (int x = 16; x < 40; ++x) {
+          const bool inside = x >= 24 && x < 32;
+          const std::uint8_t old = std::uint8_t((x * 7 + y * 3) % 16);
+          const std::uint8_t want =
+              inside ? expectedPixel(rows[y - 28] & (0x80 >> (x - 24)), old, 13, 6, keepOff, xorOn) : old;
+          ASSERT_EQ(whole.pixel(x, y), want) << x << "," << y;
+          ASSERT_EQ(byRow.pixel(x, y), want) << x << "," << y;
+        }
+      const auto damage = whole.takeDamage();
+      EXPECT_EQ(damage.count(), 1u);
+      EXPECT_TRUE(damage.test(2 * EgaModel::Cols + 3));
+    }
+}
+
+}  // namespace
+}  // namespace pix
