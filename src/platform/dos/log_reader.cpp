@@ -1,5 +1,7 @@
 #include "platform/dos/log_reader.h"
 
+#include <cstring>
+
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -8,6 +10,16 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
+
+std::size_t LogReader::nextDecision(std::size_t from) const {
+  // Three quick scans beat one that tests every byte three ways; each later
+  // scan only looks before what the earlier ones found.
+  const char* const start = buf_.data() + from;
+  std::size_t n = len_ - from;
+  for (const char c : {'\r', kCtrlZ, '\0'})
+    if (const void* hit = std::memchr(start, c, n)) n = std::size_t(static_cast<const char*>(hit) - start);
+  return from + n;
+}
 
 LogReader::LogReader(ByteSource source) : source_(std::move(source)), buf_(kChunk) {}
 
@@ -35,8 +47,7 @@ std::string LogReader::readLine() {
     fill();
     if (pos_ >= len_) return line;  // a last line without a line end
     // Copy the run up to the next byte that needs a decision in one go.
-    std::size_t i = pos_;
-    while (i < len_ && buf_[i] != '\r' && buf_[i] != kCtrlZ && buf_[i] != '\0') ++i;
+    const std::size_t i = nextDecision(pos_);
     line.append(buf_.data() + pos_, i - pos_);
     pos_ = i;
     if (pos_ >= len_) continue;

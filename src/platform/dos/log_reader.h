@@ -24,6 +24,8 @@ class LogReader {
  private:
   int peek();  // next byte or -1
   void fill();
+  // The first CR, Ctrl-Z or NUL at or after `from`, or the end of the data.
+  std::size_t nextDecision(std::size_t from) const;
   ByteSource source_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
