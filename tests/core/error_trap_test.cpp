@@ -5,35 +5,12 @@
 
 #include "core/restart.h"
 #include "core/shell_context.h"
-#include "platform/console/snapshot.h"
-#include "platform/presenters/headless.h"
-#include "platform/services.h"
-#include "support/shell_run.h"
+#include "support/machine.h"
 
 namespace pix {
 namespace {
 
-struct Machine {
-  test::TempDir c;
-  EgaModel model;
-  HeadlessPresenter presenter;
-  Console console{model, presenter};
-  Dos dos{DriveMap::parse("C=" + c.path()), c.path(), PrinterSettings{""}};
-  CommandProcessor processor{console, dos, ""};
-  Services sys{console, dos, processor};
-  ToolLocation tool;
-  ShellContext ctx{sys, tool};
-
-  explicit Machine(const std::string& script) : presenter(parseKeyScript(script), "", ScriptActions{}) {
-    console.SetScreenMode(ScreenMode::Graphics);
-  }
-  std::string row(int r) {
-    std::string text = screenText(model);
-    std::size_t at = 0;
-    for (int i = 1; i < r; ++i) at = text.find('\n', at) + 1;
-    return text.substr(at, text.find('\n', at) - at);
-  }
-};
+using test::Machine;
 
 enum class Outcome { Restart, End, Retried };
 
