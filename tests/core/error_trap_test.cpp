@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/restart.h"
 #include "core/shell_context.h"
 #include "support/machine.h"
@@ -52,8 +55,9 @@ TEST(ErrorTrap, KnownNumbersShowTheirMessageSoundPauseAndRestart) {
   for (const Case& c : cases) {
     Machine m("");
     EXPECT_EQ(raiseFrom(m, c.number), Outcome::Restart) << c.number;
-    const std::string number = " " + std::to_string(c.number) + " ";
-    EXPECT_EQ(m.row(11).substr(24, 13 + number.size()), "Error number:" + number) << c.number;
+    char number[32];
+    std::snprintf(number, sizeof number, "Error number: %d ", c.number);
+    EXPECT_EQ(m.row(11).substr(24, std::strlen(number)), number) << c.number;
     EXPECT_EQ(m.row(12).substr(c.column - 1, std::string(c.message).size()), c.message) << c.number;
     if (c.second) {
       EXPECT_EQ(m.row(13).substr(14, std::string(c.second).size()), c.second);
