@@ -8,14 +8,11 @@
 #include "platform/text.h"
 #include "screen/dialog_panel.h"
 #include "screen/text_box.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kBlack = 0;
-constexpr int kRed = 4;
-constexpr int kLightCyan = 11;
-constexpr int kYellow = 14;
 // Text boxes show only the low four bits: 21 draws magenta, 44 light red.
 constexpr int kMagentaBand = 21;
 constexpr int kLightRedBand = 44;

@@ -9,15 +9,11 @@
 #include "screen/dialog_panel.h"
 #include "screen/placed_text.h"
 #include "screen/text_box.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightCyan = 11;
-constexpr int kYellow = 14;
 
 const char* const kToolFile = "pixtrim.exe";
 

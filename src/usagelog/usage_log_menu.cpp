@@ -11,14 +11,11 @@
 #include "screen/dialog_panel.h"
 #include "screen/text_box.h"
 #include "usagelog/usage_log_output.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kBlack = 0;
-constexpr int kRed = 4;
-constexpr int kLightCyan = 11;
-constexpr int kYellow = 14;
 constexpr int kNoticeTicks = 56;  // longer than the main menu's notice
 
 const std::vector<TextBoxLine> kMenu = {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/services.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kYellow = 14;
 constexpr int kViolet = 21;
 constexpr int kWorkingRow = 10;
 constexpr int kFirstDotColumn = 44;

@@ -1,13 +1,11 @@
 #include "usagelog/usage_log_output.h"
 
 #include "platform/services.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kRed = 4;
-constexpr int kBlue = 1;
-constexpr int kLightCyan = 11;
 constexpr int kNothingBackground = 44;  // full red with blue at one third
 constexpr int kLinesPerPage = 15;
 constexpr int kWindowTop = 5, kWindowBottom = 20;

@@ -3,37 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/restart.h"
 #include "core/shell_context.h"
-#include "platform/console/snapshot.h"
-#include "platform/presenters/headless.h"
-#include "platform/services.h"
-#include "support/shell_run.h"
+#include "support/machine.h"
 
 namespace pix {
 namespace {
 
-struct Machine {
-  test::TempDir c;
-  EgaModel model;
-  HeadlessPresenter presenter;
-  Console console{model, presenter};
-  Dos dos{DriveMap::parse("C=" + c.path()), c.path(), PrinterSettings{""}};
-  CommandProcessor processor{console, dos, ""};
-  Services sys{console, dos, processor};
-  ToolLocation tool;
-  ShellContext ctx{sys, tool};
-
-  explicit Machine(const std::string& script) : presenter(parseKeyScript(script), "", ScriptActions{}) {
-    console.SetScreenMode(ScreenMode::Graphics);
-  }
-  std::string row(int r) {
-    std::string text = screenText(model);
-    std::size_t at = 0;
-    for (int i = 1; i < r; ++i) at = text.find('\n', at) + 1;
-    return text.substr(at, text.find('\n', at) - at);
-  }
-};
+using test::Machine;
 
 enum class Outcome { Restart, End, Retried };
 
@@ -75,8 +55,9 @@ TEST(ErrorTrap, KnownNumbersShowTheirMessageSoundPauseAndRestart) {
   for (const Case& c : cases) {
     Machine m("");
     EXPECT_EQ(raiseFrom(m, c.number), Outcome::Restart) << c.number;
-    const std::string number = " " + std::to_string(c.number) + " ";
-    EXPECT_EQ(m.row(11).substr(24, 13 + number.size()), "Error number:" + number) << c.number;
+    char number[32];
+    std::snprintf(number, sizeof number, "Error number: %d ", c.number);
+    EXPECT_EQ(m.row(11).substr(24, std::strlen(number)), number) << c.number;
     EXPECT_EQ(m.row(12).substr(c.column - 1, std::string(c.message).size()), c.message) << c.number;
     if (c.second) {
       EXPECT_EQ(m.row(13).substr(14, std::string(c.second).size()), c.second);

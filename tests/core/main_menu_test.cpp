@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/colours.h"
 #include "support/shell_run.h"
 
 namespace pix {
@@ -11,13 +12,8 @@ namespace {
 using test::runShell;
 using test::ShellOptions;
 using test::TempDir;
+using namespace test;  // colours and cell tests
 
-constexpr Rgb kCrimson{0xAA, 0x00, 0x55};
-constexpr Rgb kLightRed{0xFF, 0x55, 0x55};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
-constexpr Rgb kLightGreen{0x55, 0xFF, 0x55};
-constexpr Rgb kLightCyan{0x55, 0xFF, 0xFF};
-constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
 
 struct Session {
   TempDir root;
@@ -32,13 +28,6 @@ struct Session {
   }
 };
 
-// Some pixel of a cell in the given colour (a glyph's stroke).
-bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) == colour) return true;
-  return false;
-}
 
 TEST(MainMenu, TextsAtTheirRowsAndColumnsAndTheOverlaps) {
   Session s;

@@ -2,6 +2,7 @@
 // and directory put back afterwards.
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/shell_run.h"
 
 namespace pix {
@@ -10,13 +11,8 @@ namespace {
 using test::runShell;
 using test::ShellOptions;
 using test::TempDir;
+using namespace test;  // colours and cell tests
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kRed{0xAA, 0, 0};
-constexpr Rgb kMagenta{0xAA, 0, 0xAA};
-constexpr Rgb kLightRed{0xFF, 0x55, 0x55};
-constexpr Rgb kLightCyan{0x55, 0xFF, 0xFF};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 
 // C holds the compressor in TOOLS\GIF, A a folder DATA with a picture.
 struct Machine {
@@ -37,18 +33,6 @@ struct Machine {
   }
 };
 
-bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) == colour) return true;
-  return false;
-}
-bool cellAll(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) != colour) return false;
-  return true;
-}
 
 TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
   struct Case {

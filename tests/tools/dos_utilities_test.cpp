@@ -1,6 +1,7 @@
 // The DOS shell, the memory report and the notes page of the main menu.
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/shell_run.h"
 
 namespace pix {
@@ -9,14 +10,8 @@ namespace {
 using test::runShell;
 using test::ShellOptions;
 using test::TempDir;
+using namespace test;  // colours and cell tests
 
-constexpr Rgb kCrimson{0xAA, 0x00, 0x55};
-constexpr Rgb kLightGrey{0xAA, 0xAA, 0xAA};
-constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
-constexpr Rgb kOrange{0xFF, 0xAA, 0x00};    // colour value 38
-constexpr Rgb kDarkCyan{0x00, 0x55, 0x55};  // colour value 24
-constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
-constexpr Rgb kLightRed{0xFF, 0x55, 0x55};
 
 struct Machine {
   TempDir c;
@@ -30,12 +25,6 @@ struct Machine {
   }
 };
 
-bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) == colour) return true;
-  return false;
-}
 
 TEST(DosShell, NoticeThenTheInteractiveProcessorAndBackToTheGraphicsMenu) {
   Machine m;

@@ -3,6 +3,7 @@
 // puts the compressor's drive and directory back with "X:" and "cd\DIR".
 #include <gtest/gtest.h>
 
+#include "support/colours.h"
 #include "support/shell_run.h"
 
 namespace pix {
@@ -11,12 +12,8 @@ namespace {
 using test::runShell;
 using test::ShellOptions;
 using test::TempDir;
+using namespace test;  // colours and cell tests
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kBlue{0, 0, 0xAA};
-constexpr Rgb kRed{0xAA, 0, 0};
-constexpr Rgb kLightCyan{0x55, 0xFF, 0xFF};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 
 // C holds the compressor in TOOLS\GIF, D in its root; the Shell starts in
 // C:\WORK, where there is none.
@@ -36,12 +33,6 @@ struct Machine {
   }
 };
 
-bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) == colour) return true;
-  return false;
-}
 
 // Views the root of C and leaves: the viewer's last two commands restore the
 // compressor's drive and directory.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/colours.h"
 #include "support/shell_run.h"
 
 namespace pix {
@@ -13,12 +14,8 @@ namespace {
 using test::runShell;
 using test::ShellOptions;
 using test::TempDir;
+using namespace test;  // colours and cell tests
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kBlue{0, 0, 0xAA};
-constexpr Rgb kRed{0xAA, 0, 0};
-constexpr Rgb kLightCyan{0x55, 0xFF, 0xFF};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 
 // The compressor and its log in C:\TOOLS, where the Shell starts; the printer
 // is a file of its own folder.
@@ -77,18 +74,6 @@ std::string difference(const std::string& got, const std::string& want) {
          std::to_string(i) + ": got \"" + got.substr(from, 80) + "\" want \"" + want.substr(from, 80) + "\"";
 }
 
-bool cellHasColour(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) == colour) return true;
-  return false;
-}
-bool cellAll(const test::Snapshot& s, int row, int col, Rgb colour) {
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.at((col - 1) * 8 + x, (row - 1) * 14 + y) != colour) return false;
-  return true;
-}
 bool isMainMenu(const test::Snapshot& s) { return s.ok() && s.text(3, 28, 17) == " SELECT ACTIVITY "; }
 
 // --- the menu -----------------------------------------------------------------

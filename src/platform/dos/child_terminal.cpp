@@ -1,5 +1,7 @@
 #include "platform/dos/child_terminal.h"
 
+#include "platform/text.h"
+
 #include "platform/console/font.h"
 
 namespace pix {
@@ -164,26 +166,6 @@ void TeletypeFilter::codePoint(char32_t cp, std::string& out) {
 
 namespace {
 
-std::string utf8Of(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += char(cp);
-  } else if (cp < 0x800) {
-    s += char(0xC0 | (cp >> 6));
-    s += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += char(0xE0 | (cp >> 12));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  } else {
-    s += char(0xF0 | (cp >> 18));
-    s += char(0x80 | ((cp >> 12) & 0x3F));
-    s += char(0x80 | ((cp >> 6) & 0x3F));
-    s += char(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
 const char* extendedKey(std::uint8_t sc) {
   switch (sc) {
     case scan::Up: return "\x1b[A";
@@ -219,7 +201,7 @@ std::string keyBytes(const Key& key) {
   if (key.ch == 0 || (key.ch == 0xE0 && key.scan != 0)) return extendedKey(key.scan);
   if (key.ch == 8 && key.scan == scan::Backspace) return "\x7f";
   if (key.ch < 0x80) return std::string(1, char(key.ch));
-  return utf8Of(cp437ToUnicode(key.ch));
+  return utf8(cp437ToUnicode(key.ch));
 }
 
 }  // namespace pix

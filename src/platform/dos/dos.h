@@ -25,9 +25,9 @@ class Dos {
 
   // --- the operations the Shell uses ---------------------------------------
   // First matching normal file (not hidden, not a directory) of a DOS file
-  // specification (optional drive, path, wildcards * and ? in the last part),
-  // or "". Errors: 68 no such drive, 64 bad characters, 71 medium out.
-  std::string FindFile(const std::string& spec);
+  // pattern (optional drive, path, wildcards * and ? in the last part), or "".
+  // Errors: 68 no such drive, 64 bad characters, 71 medium out.
+  std::string FindFile(const std::string& pattern);
   // "C:\TOOLS\GIF", "C:\" at a root. Errors: 5 not a letter, 68, 71.
   std::string CurrentDir();
   std::string CurrentDir(const std::string& drive);

@@ -70,6 +70,10 @@ class TerminalPresenter final : public Presenter {
 
   std::optional<Key> nextKey(EgaModel& model, double deadline, bool /*asking*/) override {
     present(model);
+    if (!heldForShell_.empty()) {
+      input_.insert(0, heldForShell_);
+      heldForShell_.clear();
+    }
     Key k;
     if (wait(model, -1, deadline, k) == Wake::Key) return k;
     return std::nullopt;
@@ -80,6 +84,14 @@ class TerminalPresenter final : public Presenter {
     Key k;
     const Wake w = wait(model, fd, deadline, k);
     return WakeResult{w, k};
+  }
+
+  // Keys typed before the child started are the Shell's: they wait, in
+  // front of any typed later, until the Shell asks for a key again.
+  void beginChild() override {
+    for (pollfd p{in_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && p.revents; p.revents = 0) readInput();
+    heldForShell_ += input_;
+    input_.clear();
   }
 
   // The terminal has no tone generator; its bell is the beep.
@@ -177,6 +189,7 @@ class TerminalPresenter final : public Presenter {
   bool needClear_ = true;
   bool tooSmall_ = false;
   std::string input_;
+  std::string heldForShell_;
   double lastInput_ = -1;
   std::chrono::steady_clock::time_point start_;
 };

@@ -83,19 +83,13 @@ void onCont(int) {
   errno = e;
 }
 
-void onTstp(int sig) {
+void onTstp(int) {
   const int e = errno;
   giveBackAsync();
-  struct sigaction dfl {}, mine {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, &mine);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, sig);
-  ::raise(sig);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);  // stops here until SIGCONT
-  ::sigaction(sig, &mine, nullptr);
+  // SIGSTOP rather than the default action of SIGTSTP, which the kernel drops
+  // for a process group without a job-control parent: the terminal has been
+  // given back, so the stop must happen.
+  ::raise(SIGSTOP);  // continues here on SIGCONT
   errno = e;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/dos/commands/dir_listing.h"
+#include "platform/dos/wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -145,14 +146,14 @@ TEST(DirListingPages, PausesKeepEveryLineOnAScreenWithThePrompt) {
 }
 
 TEST(DirListingPattern, DosWildcards) {
-  EXPECT_TRUE(wildcardMatch("*.gif", "CAT.GIF"));
-  EXPECT_TRUE(wildcardMatch("*.*", "readme"));
-  EXPECT_TRUE(wildcardMatch("*.*", "a.b.c"));
-  EXPECT_TRUE(wildcardMatch("c?t.*", "cat.gif"));
-  EXPECT_TRUE(wildcardMatch("*", "anything at all"));
-  EXPECT_FALSE(wildcardMatch("*.gif", "cat.gifs"));
-  EXPECT_FALSE(wildcardMatch("c?t", "ct"));
-  EXPECT_TRUE(wildcardMatch("a*b*c*d", "aXbYbcZZd"));
+  EXPECT_TRUE(matchesPattern("CAT.GIF", "*.gif"));
+  EXPECT_TRUE(matchesPattern("readme", "*.*"));
+  EXPECT_TRUE(matchesPattern("a.b.c", "*.*"));
+  EXPECT_TRUE(matchesPattern("cat.gif", "c?t.*"));
+  EXPECT_TRUE(matchesPattern("anything at all", "*"));
+  EXPECT_FALSE(matchesPattern("cat.gifs", "*.gif"));
+  EXPECT_FALSE(matchesPattern("ct", "c?t"));
+  EXPECT_TRUE(matchesPattern("aXbYbcZZd", "a*b*c*d"));
 }
 
 }  // namespace

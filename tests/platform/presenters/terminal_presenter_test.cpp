@@ -181,6 +181,27 @@ TEST_F(TerminalOnPty, WaitsForAChildAndKeysTogether) {
   ::close(fds[0]);
 }
 
+TEST_F(TerminalOnPty, KeysTypedBeforeAChildStartsAreTheShells) {
+  auto p = open();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pty.type("ab");
+  pollfd arrived{pty.slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 20000), 1);
+  p->beginChild();
+  pty.type("c");
+  Presenter::WakeResult r = p->waitFdOrKey(model, fds[0], p->now() + 10);
+  EXPECT_EQ(r.wake, Presenter::Wake::Key);
+  EXPECT_EQ(r.key, (Key{'c', 0x2E}));
+  EXPECT_EQ(p->waitFdOrKey(model, fds[0], p->now() + 0.02).wake, Presenter::Wake::Deadline);
+  pty.type("d");
+  EXPECT_EQ(p->nextKey(model, p->now() + 10, true), (Key{'a', 0x1E}));
+  EXPECT_EQ(p->nextKey(model, p->now() + 10, true), (Key{'b', 0x30}));
+  EXPECT_EQ(p->nextKey(model, p->now() + 10, true), (Key{'d', 0x20}));
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 TEST_F(TerminalOnPty, TheBellRings) {
   auto p = open();
   pty.output();

@@ -8,6 +8,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/commands/dir_folder.h"
 #include "platform/dos/commands/dir_listing.h"
+#include "platform/dos/wildcard.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime_error.h"
@@ -159,7 +160,7 @@ bool cmdDir(CommandContext& ctx, const std::string& rest) {
     std::vector<DirEntry> entries = readFolder(target->hostDir, {!sw.wide, sw.all, target->pattern});
     if (!target->components.empty()) {
       for (const char* dot : {".", ".."})
-        if (target->pattern.empty() || wildcardMatch(target->pattern, dot))
+        if (target->pattern.empty() || matchesPattern(std::string(dot), std::string(target->pattern)))
           entries.push_back(dotEntryOf(target->hostDir, dot));
     }
     if (entries.empty()) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/wildcard.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -79,7 +80,7 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.' && !scan.hidden) continue;
-    if (!scan.pattern.empty() && !wildcardMatch(scan.pattern, name)) continue;
+    if (!scan.pattern.empty() && !matchesPattern(std::string(name), std::string(scan.pattern))) continue;
     DirEntry e;
     e.name = name;
     e.directory = d->d_type == DT_DIR;

@@ -63,8 +63,4 @@ int screenRows(std::string_view line);
 // prompt. A line never splits across pages.
 std::vector<std::size_t> pausePoints(const std::vector<std::string>& lines, int pageRows);
 
-// Case-insensitive DOS wildcard match ('*', '?'); "*.*" also matches names
-// without a dot.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
-
 }  // namespace pix
