@@ -33,6 +33,8 @@ WindowPresenter::~WindowPresenter() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL gone: let it close its desktop-bus connection too.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 double WindowPresenter::now() {

@@ -11,6 +11,7 @@
 #include "platform/presenters/window_presenter.h"
 #include "window_xvfb.h"
 
+
 namespace pix {
 namespace {
 
@@ -30,10 +31,11 @@ class WindowOnXvfb : public ::testing::Test {
     if (!server_) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     std::string why;
-    auto p = openWindowPresenter(&why);
+    std::unique_ptr<Presenter> p = openWindowPresenter(&why);
     ASSERT_NE(p, nullptr) << why;
     presenter_.reset(static_cast<WindowPresenter*>(p.release()));
   }
+  void TearDown() override { presenter_.reset(); }
 
   // The window's picture box on the screen.
   SDL_Rect boxOnScreen() const {
@@ -98,6 +100,9 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   static Xvfb* server_;
+  // SDL and the X libraries allocate as they pump events too; the guard
+  // outlives the presenter.
+  testing::SystemLibraryAllocations quiet_;
   std::unique_ptr<WindowPresenter> presenter_;
 };
 
@@ -242,6 +247,7 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProgram) {
 }
 
 TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
+  testing::SystemLibraryAllocations quiet;
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
   setenv("DISPLAY", ":9999", 1);
