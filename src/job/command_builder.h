@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "job/job_spec.h"
+#include "job/job_record.h"
 
 namespace pix {
 class Services;

@@ -9,13 +9,11 @@
 #include "platform/text.h"
 #include "screen/dialog_panel.h"
 #include "screen/placed_text.h"
+#include "screen/colours.h"
 
 namespace pix {
 
 namespace {
-constexpr int kBlue = 1;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 const std::vector<PlacedText> kLabels = {
     {2, 27, kYellow, " PIXTRIM SHELL - KMQUARN"}, {5, 5, kYellow, "SOURCE DRIVE: "},

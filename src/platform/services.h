@@ -59,7 +59,7 @@ class Services {
   void Pause(double seconds) { step([&] { con_.Pause(seconds); }); }
 
   // DOS
-  std::string FindFile(const std::string& spec) { return step([&] { return dos_.FindFile(spec); }); }
+  std::string FindFile(const std::string& pattern) { return step([&] { return dos_.FindFile(pattern); }); }
   std::string CurrentDir() { return step([&] { return dos_.CurrentDir(); }); }
   std::string CurrentDir(const std::string& d) { return step([&] { return dos_.CurrentDir(d); }); }
   void ChangeDrive(const std::string& t) { step([&] { dos_.ChangeDrive(t); }); }

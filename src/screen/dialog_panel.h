@@ -4,8 +4,8 @@
 namespace pix {
 class Services;
 
-inline constexpr int kOutlineColour = 14;
-inline constexpr int kDashColour = 12;
+inline constexpr int kOutlineColour = 14;  // yellow
+inline constexpr int kDashColour = 12;     // light red
 inline constexpr unsigned kDashStyle = 0xCCCC;
 
 // The two-pass outline: solid yellow, then light red dashes over it.

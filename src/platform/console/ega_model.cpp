@@ -31,9 +31,7 @@ void EgaModel::putCellRow(int row0, int col0, int line, std::uint8_t bits, std::
 void EgaModel::fillTextRows(int top0, int bottom0, std::uint8_t attr) {
   for (int y = top0 * CellH; y < (bottom0 + 1) * CellH; ++y)
     std::fill_n(&pixels_[rowStart_[y]], Width, attr);
-  for (int r = top0; r <= bottom0; ++r)
-    for (int c = 0; c < Cols; ++c) damage_.set(r * Cols + c);
-  ++version_;
+  damageRows(top0, bottom0);
 }
 
 void EgaModel::scrollTextRows(int top0, int bottom0, std::uint8_t attr) {
@@ -43,9 +41,23 @@ void EgaModel::scrollTextRows(int top0, int bottom0, std::uint8_t attr) {
     for (int y = top0 * CellH; y < bottom0 * CellH; ++y)
       std::copy_n(&pixels_[rowStart_[y + CellH]], Width, &pixels_[rowStart_[y]]);
   }
-  fillTextRows(bottom0, bottom0, attr);
-  for (int r = top0; r <= bottom0; ++r)
-    for (int c = 0; c < Cols; ++c) damage_.set(r * Cols + c);
+  for (int y = bottom0 * CellH; y < (bottom0 + 1) * CellH; ++y)
+    std::fill_n(&pixels_[rowStart_[y]], Width, attr);
+  damageRows(top0, bottom0);
+}
+
+void EgaModel::damageRows(int top0, int bottom0) {
+  static const std::bitset<Cols * Rows> oneRow = [] {
+    std::bitset<Cols * Rows> b;
+    for (int c = 0; c < Cols; ++c) b.set(c);
+    return b;
+  }();
+  if (top0 == 0 && bottom0 == Rows - 1) {
+    damage_.set();
+  } else {
+    for (int r = top0; r <= bottom0; ++r) damage_ |= oneRow << (r * Cols);
+  }
+  ++version_;
 }
 
 void EgaModel::setMode(ScreenMode m) {

@@ -110,6 +110,7 @@ class EgaModel {
  private:
   ScreenMode mode_ = ScreenMode::Text;
   void setRing(int offset);
+  void damageRows(int top0, int bottom0);
   std::array<std::uint8_t, Width * Height> pixels_{};
   std::array<int, Height> rowStart_{};
   int ring_ = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/console/ega_model.h"
+#include "platform/text.h"
 
 namespace pix {
 
@@ -24,8 +25,5 @@ std::string screenText(const EgaModel& model);
 // Writes NAME.png and NAME.txt into dir. Throws std::runtime_error on failure.
 void writeSnapshot(const EgaModel& model, const std::string& dir, const std::string& name);
 void writePng(const EgaModel& model, const std::string& path);
-
-// UTF-8 encoding of one code point.
-std::string utf8(char32_t cp);
 
 }  // namespace pix

@@ -10,7 +10,8 @@ namespace pix {
 class Console;
 
 // Starts hostPath with argv (argv[0] included) in hostCwd and waits for it to
-// end. Never goes through a shell. Returns false when it could not be started.
+// end. Never goes through a shell. Returns false when it could not be started;
+// once it has, traces "Exec HOSTPATH ARG...".
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
               const std::string& hostCwd);
 

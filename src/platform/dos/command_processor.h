@@ -3,6 +3,7 @@
 // It runs in-process, sharing the current drive and directories with the
 // Shell, and draws on the emulated screen at the cursor.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,26 +28,45 @@ class CommandProcessor {
   // The processor's environment (SET, PATH): upper-case names.
   std::map<std::string, std::string>& environment() { return env_; }
 
+  // ECHO ON/OFF: whether the prompt and batch lines are shown.
+  bool echo() const { return echo_; }
+  void setEcho(bool on) { echo_ = on; }
+
+  // The prompt as PROMPT describes it ($p$g: "C:\TOOLS>").
+  std::string prompt();
+
  private:
   void interactive();
-  std::string prompt();
+  void runExternal(const std::string& comspecHost, const std::string& line, bool withLine);
+  bool runProgram(const std::string& word, const std::string& rest);
+  bool runBatch(std::string hostPath);
   Console& console_;
   Dos& dos_;
   std::string comspec_;
   std::map<std::string, std::string> env_;
+  bool echo_ = true;
+  int batchDepth_ = 0;
+  std::optional<std::string> chainTo_;  // a batch file named inside a batch takes over from it
 };
 
-// Splits a command line into the command word and the rest: the word ends at
-// a blank, a switch character '/', a backslash after the first character of
-// a drive change, '.', '+', '=' or ';' as DOS's parser did ("dir/w" -> "dir",
-// "/w"; "cd\x" -> "cd", "\x").
+// Splits a command line into the command word and the rest, as DOS's parser
+// did: the word ends at a blank, a switch character '/', '+', '=', ';' or
+// ','; after the name of an internal command a '.' or a backslash ends it too
+// ("dir/w" -> "dir", "/w"; "cd\x" -> "cd", "\x"; "cd.." -> "cd", ".."),
+// while a program's path keeps them ("c:\dos\mem", "pixtrim.exe").
 struct CommandLine {
   std::string word;  // as typed
   std::string rest;  // leading blanks removed
 };
 CommandLine splitCommand(const std::string& line);
 
-// Arguments of a child program: blank-separated words of `rest`.
+// Arguments of a child program: blank-separated words of `rest`. Nothing is
+// special in them: "a|b", "x>y" and "&" are plain words.
 std::vector<std::string> splitArguments(const std::string& rest);
+
+// What a child gets for an argument: a DOS path on a mapped drive ("c:\a.gif",
+// "d:out.gif", "\pics\cat.gif") as the host path it names, anything else
+// (switches, ":\" alone, plain words) as typed.
+std::string handOverArgument(Dos& dos, const std::string& arg);
 
 }  // namespace pix

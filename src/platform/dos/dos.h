@@ -25,9 +25,9 @@ class Dos {
 
   // --- the operations the Shell uses ---------------------------------------
   // First matching normal file (not hidden, not a directory) of a DOS file
-  // specification (optional drive, path, wildcards * and ? in the last part),
-  // or "". Errors: 68 no such drive, 64 bad characters, 71 medium out.
-  std::string FindFile(const std::string& spec);
+  // pattern (optional drive, path, wildcards * and ? in the last part), or "".
+  // Errors: 68 no such drive, 64 bad characters, 71 medium out.
+  std::string FindFile(const std::string& pattern);
   // "C:\TOOLS\GIF", "C:\" at a root. Errors: 5 not a letter, 68, 71.
   std::string CurrentDir();
   std::string CurrentDir(const std::string& drive);
@@ -38,11 +38,11 @@ class Dos {
   // 76 any other (missing), 68, 71, 64.
   void ChangeDir(const std::string& path);
 
-  // File 1, the usage log.
+  // File 1, the usage log. AtLogEnd and ReadLogLine with no file open: 5.
   void OpenLog(const std::string& path);  // 53, 76, 75, 68, 64, 55, 71
   bool AtLogEnd();                        // 57, 71
   std::string ReadLogLine();              // 62, 57, 71, 72
-  void CloseFiles();                      // never fails
+  void CloseFiles();                      // never fails; also ends the print job
 
   void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
 
@@ -53,7 +53,8 @@ class Dos {
   std::string hostCurrentDir(char letter);
   // Host path for a DOS path: existing components resolved case-insensitively
   // (an exact match wins); components that do not exist are kept as typed.
-  // `..` never climbs above the drive's folder. Errors: 68, 5, 71, 64.
+  // `..` never climbs above the drive's folder. Errors: 68, 5, 71, 64, and 76
+  // for a link that leads out of the drive's folder.
   std::string hostPath(const std::string& dosPath);
   // The same, but nullopt unless the whole path exists.
   std::optional<std::string> existingHostPath(const std::string& dosPath);

@@ -1,7 +1,8 @@
 #pragma once
 // LPT1: a host file to append to, "|command" to pipe each print job into, or
 // nothing (no printer, 68).
-#include <cstdio>
+#include <sys/types.h>
+
 #include <string>
 
 namespace pix {
@@ -19,7 +20,8 @@ class Printer {
   ~Printer();
   // The text and CR LF; CR LF inserted after every 80 characters.
   void put(const std::string& text);
-  // Ends the current print job (closes a spooler pipe, flushes a file).
+  // Ends the current print job (closes a spooler pipe and waits for the
+  // spooler, closes a file). Never fails.
   void endJob();
   void setFault(Fault f) { fault_ = f; }
 
@@ -27,8 +29,8 @@ class Printer {
   void open();
   void write(const std::string& bytes);
   PrinterSettings settings_;
-  std::FILE* out_ = nullptr;
-  bool pipe_ = false;
+  int fd_ = -1;        // the file or the spooler's input, while a job is open
+  pid_t spooler_ = -1;  // the spooler of the current job
   Fault fault_ = Fault::None;
 };
 

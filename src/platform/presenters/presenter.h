@@ -42,6 +42,8 @@ class Presenter {
     Key key;
   };
   virtual WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) = 0;
+  // A child program starts now: only keys that arrive from here on go to it.
+  virtual void beginChild() {}
 
   // Sound scheduled on this presenter's clock: a tone of `hertz` from `start`
   // lasting `seconds`; a beep is the standard short bell.

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the normal and the sanitizer build, and runs every
+# test in both.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$here/.."
+bash "$here/setup.sh"
+bash "$here/build.sh" "$root/build"
+bash "$here/build.sh" "$root/build-asan" -DPIXSHELL_SANITIZE=ON -DPIXSHELL_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+(cd "$root/build" && ctest --output-on-failure -j"$(nproc)") || status=1
+(cd "$root/build-asan" && ctest --output-on-failure -j"$(nproc)") || status=1
+exit $status

@@ -1,0 +1,78 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos/command_processor.h"
+#include "platform/dos/commands/context.h"
+
+namespace pix {
+
+namespace {
+
+// The lines of a batch file up to Ctrl-Z; CR LF or LF ends a line.
+std::optional<std::vector<std::string>> batchLines(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buf;
+  buf << in.rdbuf();
+  std::string text = buf.str();
+  if (const std::size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool CommandProcessor::runBatch(std::string hostPath) {
+  CommandContext ctx{console_, dos_, *this, env_};
+  const bool echoBefore = echo_;
+  struct Depth {
+    int& depth;
+    bool& echo;
+    bool before;
+    ~Depth() {
+      --depth;
+      echo = before;
+    }
+  } depth{++batchDepth_, echo_, echoBefore};
+  // A batch file that names another hands over to it and is not resumed:
+  // a loop, not a recursion, so a batch that names itself runs on without
+  // eating the stack.
+  for (;;) {
+    chainTo_.reset();
+    const std::optional<std::vector<std::string>> lines = batchLines(hostPath);
+    if (!lines) {
+      ctx.line("Batch file missing");
+      return true;
+    }
+    for (const std::string& raw : *lines) {
+      std::size_t begin = raw.find_first_not_of(" \t");
+      if (begin == std::string::npos) continue;
+      bool quiet = false;
+      if (raw[begin] == '@') {
+        quiet = true;
+        ++begin;
+      }
+      const std::string line = raw.substr(begin);
+      if (line.empty() || line[0] == ':') continue;  // labels
+      if (echo_ && !quiet) {
+        ctx.print(prompt());
+        ctx.line(line);
+      }
+      if (!execute(line)) return false;
+      if (chainTo_) break;
+    }
+    if (!chainTo_) return true;
+    hostPath = *chainTo_;
+  }
+}
+
+}  // namespace pix

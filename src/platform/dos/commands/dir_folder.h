@@ -1,0 +1,24 @@
+#pragma once
+// Reads one host folder for DIR: one pass over the folder, and a stat only
+// for what the listing shows (sizes always, for the total; dates only in the
+// normal format; the kind only where the folder does not tell it).
+#include <string>
+#include <vector>
+
+#include "platform/dos/commands/dir_listing.h"
+
+namespace pix {
+
+struct FolderScan {
+  bool stamps = true;      // dates wanted (normal format)
+  bool hidden = false;     // dot names too
+  std::string pattern;     // "" = every name
+};
+
+// Throws RuntimeError with DOS's number when the folder cannot be read.
+std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& scan);
+
+// An entry for the folder itself ("." ) or its parent (".."), from the host.
+DirEntry dotEntryOf(const std::string& hostDir, const std::string& name);
+
+}  // namespace pix

@@ -1,0 +1,28 @@
+#pragma once
+// A path as the Shell types it: optional "X:", backslashes (or slashes),
+// relative to the drive's current directory unless it starts with one.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pix {
+
+struct DosPath {
+  std::optional<char> drive;       // upper case, when the path names one
+  bool rooted = false;             // starts at the drive's root
+  std::vector<std::string> names;  // as typed; empty ones (doubled separators) dropped
+  bool trailingSeparator = false;  // "X:\DIR\": the path ends in a folder
+};
+
+enum class Wildcards { Refused, InLastName };
+
+// Raises 64 for a character no file name may hold: control characters,
+// " < > |, a ':' anywhere but after the drive letter, and * or ? unless
+// allowed in the last name.
+DosPath parseDosPath(const std::string& text, Wildcards wildcards);
+
+// `base` followed by `names`, with "." dropped and ".." going up one level,
+// never above the root.
+std::vector<std::string> normalise(std::vector<std::string> base, const std::vector<std::string>& names);
+
+}  // namespace pix

@@ -1,0 +1,44 @@
+#pragma once
+// The host side of a drive: finds the host entries that DOS names stand for
+// below a drive's folder, without regard to case, and never leaves the folder
+// (a symbolic link leading outside counts as missing).
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace pix {
+
+class HostTree {
+ public:
+  explicit HostTree(std::string folder);
+
+  const std::string& folder() const { return folder_; }
+  // The folder exists and is a directory.
+  bool present() const;
+  // folder + "/" + names, for names that are host names.
+  std::string join(const std::vector<std::string>& names) const;
+
+  struct Walk {
+    std::vector<std::string> host;  // the host names found, one per name walked
+    int error = 0;                  // errno that stopped the walk; 0 = all found
+    bool blocked = false;           // stopped at a link leading outside the folder
+    mode_t mode = 0;                // type of the last entry found (the folder when none)
+    bool complete() const { return error == 0; }
+  };
+  // Finds each name in turn below the folder: an exact match wins, otherwise
+  // the first match without regard to case in byte order. Names must not hold
+  // "." or "..".
+  Walk walk(const std::vector<std::string>& names) const;
+
+  // Host names of the regular, not hidden files of a directory (given as
+  // host names below the folder) that match the DOS pattern, sorted.
+  std::vector<std::string> normalFiles(const std::vector<std::string>& dir, const std::string& pattern) const;
+
+ private:
+  // Follows an entry that is a link: its target must lie inside the folder.
+  bool insideFolder(const std::string& hostPath) const;
+  std::string folder_;
+};
+
+}  // namespace pix

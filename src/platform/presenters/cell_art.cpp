@@ -1,0 +1,219 @@
+#include "platform/presenters/cell_art.h"
+
+#include <bitset>
+#include <vector>
+
+namespace pix {
+
+namespace {
+
+constexpr int W = EgaModel::CellW, H = EgaModel::CellH;
+using Mask = std::bitset<W * H>;
+
+struct Shape {
+  char32_t ch;
+  Mask mask;
+};
+
+void hline(Mask& m, int y, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x) m.set(y * W + x);
+}
+void vline(Mask& m, int x, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y) m.set(y * W + x);
+}
+Mask box(int x0, int y0, int x1, int y1) {
+  Mask m;
+  for (int y = y0; y <= y1; ++y) hline(m, y, x0, x1);
+  return m;
+}
+
+enum Arm { L = 1, R = 2, U = 4, D = 8 };
+
+// Blocks come first: where a line and a block fit equally well, the block
+// (above all the blank) is the quieter choice.
+void addBlocks(std::vector<Shape>& s) {
+  const Mask ul = box(0, 0, 3, 6), ur = box(4, 0, 7, 6), ll = box(0, 7, 3, 13), lr = box(4, 7, 7, 13);
+  s.push_back({U' ', Mask{}});
+  s.push_back({U'█', ul | ur | ll | lr});
+  s.push_back({U'▀', ul | ur});
+  s.push_back({U'▄', ll | lr});
+  s.push_back({U'▌', ul | ll});
+  s.push_back({U'▐', ur | lr});
+  s.push_back({U'▘', ul});
+  s.push_back({U'▝', ur});
+  s.push_back({U'▖', ll});
+  s.push_back({U'▗', lr});
+  s.push_back({U'▚', ul | lr});
+  s.push_back({U'▞', ur | ll});
+  s.push_back({U'▛', ul | ur | ll});
+  s.push_back({U'▜', ul | ur | lr});
+  s.push_back({U'▙', ul | ll | lr});
+  s.push_back({U'▟', ur | ll | lr});
+}
+
+char32_t lightLine(int arms) {
+  switch (arms) {
+    case L: case R: case L | R: return U'─';
+    case U: case D: case U | D: return U'│';
+    case R | D: return U'┌';
+    case L | D: return U'┐';
+    case R | U: return U'└';
+    case L | U: return U'┘';
+    case U | D | R: return U'├';
+    case U | D | L: return U'┤';
+    case L | R | D: return U'┬';
+    case L | R | U: return U'┴';
+    default: return U'┼';
+  }
+}
+
+// One stroke through (cx, cy) with the given arms, each reaching its side of
+// the cell. An arm must reach at least one pixel past the stroke, so that a
+// stray dot is not taken for a line.
+bool stroke(Mask& m, int arms, int cx, int cy, int minArm) {
+  if (((arms & L) && cx < minArm) || ((arms & R) && W - 1 - cx < minArm) || ((arms & U) && cy < minArm) ||
+      ((arms & D) && H - 1 - cy < minArm))
+    return false;
+  if (arms & (L | R)) hline(m, cy, (arms & L) ? 0 : cx, (arms & R) ? W - 1 : cx);
+  if (arms & (U | D)) vline(m, cx, (arms & U) ? 0 : cy, (arms & D) ? H - 1 : cy);
+  return true;
+}
+
+// Strokes one pixel wide, anywhere in the cell. Straight lines, and lines
+// from a side to the middle, go with the blocks: a thick line is still a
+// line, and a band along a side of the cell fits a half block no worse than
+// a line, which it then is.
+void addLightLines(std::vector<Shape>& straight, std::vector<Shape>& strokes) {
+  for (int arms = 1; arms < 16; ++arms) {
+    const bool isStraight = (arms & (L | R)) == 0 || (arms & (U | D)) == 0;
+    for (int cy = 0; cy < H; ++cy)
+      for (int cx = 0; cx < W; ++cx) {
+        // A straight line does not depend on where along it the centre lies.
+        if ((arms == (L | R) && cx != W / 2) || (arms == (U | D) && cy != H / 2)) continue;
+        Mask m;
+        if (stroke(m, arms, cx, cy, 1)) (isStraight ? straight : strokes).push_back({lightLine(arms), m});
+      }
+  }
+}
+
+// Two parallel outlines a pixel or more apart, as the full-screen frame draws
+// them: straight runs and the four corners.
+void addDoubleLines(std::vector<Shape>& s) {
+  for (int gap = 1; gap <= 3; ++gap) {
+    for (int y1 = 0; y1 + gap + 1 < H; ++y1) {
+      Mask m;
+      hline(m, y1, 0, W - 1);
+      hline(m, y1 + gap + 1, 0, W - 1);
+      s.push_back({U'═', m});
+    }
+    for (int x1 = 0; x1 + gap + 1 < W; ++x1) {
+      Mask m;
+      vline(m, x1, 0, H - 1);
+      vline(m, x1 + gap + 1, 0, H - 1);
+      s.push_back({U'║', m});
+    }
+  }
+  struct Corner {
+    char32_t ch;
+    int arms;
+  };
+  for (Corner c : {Corner{U'╔', R | D}, Corner{U'╗', L | D}, Corner{U'╚', R | U}, Corner{U'╝', L | U}})
+    for (int gapY = 1; gapY <= 3; ++gapY)
+      for (int gapX = 1; gapX <= 3; ++gapX)
+        for (int y1 = 0; y1 + gapY + 1 < H; ++y1)
+          for (int x1 = 0; x1 + gapX + 1 < W; ++x1) {
+            const int y2 = y1 + gapY + 1, x2 = x1 + gapX + 1;
+            // The outer stroke turns at the corner nearest the cell's sides
+            // its arms leave by; the inner one inside it.
+            const int outerY = (c.arms & D) ? y1 : y2, innerY = (c.arms & D) ? y2 : y1;
+            const int outerX = (c.arms & R) ? x1 : x2, innerX = (c.arms & R) ? x2 : x1;
+            Mask m;
+            if (!stroke(m, c.arms, outerX, outerY, 1)) continue;
+            stroke(m, c.arms, innerX, innerY, 0);
+            s.push_back({c.ch, m});
+          }
+}
+
+struct Shapes {
+  std::vector<Shape> areas;    // blocks and straight lines
+  std::vector<Shape> strokes;  // corners, tees, crossings, double lines
+};
+
+const Shapes& shapes() {
+  static const Shapes all = [] {
+    Shapes s;
+    addBlocks(s.areas);
+    addLightLines(s.areas, s.strokes);
+    addDoubleLines(s.strokes);
+    return s;
+  }();
+  return all;
+}
+
+// Outlines are one pixel wide: where two by two pixels are all drawn, the
+// cell holds an area, and strokes would only pass for lumps of it.
+bool hasSolidSquare(const Mask& m) {
+  for (int y = 0; y + 1 < H; ++y)
+    for (int x = 0; x + 1 < W; ++x)
+      if (m.test(y * W + x) && m.test(y * W + x + 1) && m.test((y + 1) * W + x) && m.test((y + 1) * W + x + 1))
+        return true;
+  return false;
+}
+
+int brightness(Rgb c) { return c.r + c.g + c.b; }
+
+}  // namespace
+
+CellArt chooseCellArt(const CellPixels& px) {
+  // At most a handful of colours meet in one cell.
+  struct Count {
+    Rgb colour;
+    int n;
+  };
+  std::vector<Count> counts;
+  counts.reserve(4);
+  for (const Rgb& p : px) {
+    bool found = false;
+    for (Count& c : counts)
+      if (c.colour == p) {
+        ++c.n;
+        found = true;
+        break;
+      }
+    if (!found) counts.push_back({p, 1});
+  }
+  // On a tie the darker colour is the background and the brighter one draws,
+  // as on the Shell's screens.
+  const Count* bg = &counts[0];
+  for (const Count& c : counts)
+    if (c.n > bg->n || (c.n == bg->n && brightness(c.colour) < brightness(bg->colour))) bg = &c;
+  if (counts.size() == 1) return CellArt{U' ', bg->colour, bg->colour};
+  const Count* fg = nullptr;
+  for (const Count& c : counts)
+    if (&c != bg && (!fg || c.n > fg->n || (c.n == fg->n && brightness(c.colour) > brightness(fg->colour))))
+      fg = &c;
+
+  Mask drawn;
+  for (std::size_t i = 0; i < px.size(); ++i)
+    if (!(px[i] == bg->colour)) drawn.set(i);
+
+  const Shape* best = nullptr;
+  std::size_t bestDistance = drawn.size() + 1;
+  auto consider = [&](const std::vector<Shape>& list) {
+    for (const Shape& s : list) {
+      if (bestDistance == 0) return;
+      const std::size_t d = (s.mask ^ drawn).count();
+      if (d < bestDistance) {
+        best = &s;
+        bestDistance = d;
+      }
+    }
+  };
+  consider(shapes().areas);
+  if (!hasSolidSquare(drawn)) consider(shapes().strokes);
+  if (best->ch == U' ') return CellArt{U' ', bg->colour, bg->colour};
+  if (best->ch == U'█') return CellArt{U' ', fg->colour, fg->colour};
+  return CellArt{best->ch, fg->colour, bg->colour};
+}
+
+}  // namespace pix

@@ -1,0 +1,106 @@
+#include "platform/presenters/headless.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/console/snapshot.h"
+#include "platform/runtime_error.h"
+
+namespace pix {
+
+HeadlessPresenter::HeadlessPresenter(std::vector<ScriptItem> script, std::string snapDir, ScriptActions actions)
+    : script_(std::move(script)), snapDir_(std::move(snapDir)), actions_(std::move(actions)) {}
+
+void HeadlessPresenter::runAction(EgaModel& model, const ScriptItem& item) {
+  switch (item.kind) {
+    case ScriptItem::Kind::Snap:
+      if (!snapDir_.empty()) writeSnapshot(model, snapDir_, item.name);
+      break;
+    case ScriptItem::Kind::Eject:
+      if (actions_.eject) actions_.eject(item.drive);
+      break;
+    case ScriptItem::Kind::Insert:
+      if (actions_.insert) actions_.insert(item.drive);
+      break;
+    case ScriptItem::Kind::Printer:
+      if (actions_.printer) actions_.printer(item.fault);
+      break;
+    case ScriptItem::Kind::Key:
+      break;
+  }
+}
+
+void HeadlessPresenter::end(EgaModel& model) {
+  if (!snapDir_.empty()) writeSnapshot(model, snapDir_, "final");
+  throw ScriptEnded{};
+}
+
+std::optional<Key> HeadlessPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
+  silentSince_.reset();
+  for (;;) {
+    const ScriptItem* item = head();
+    // Nothing more will ever come: a wait without end would never return.
+    if (!item && std::isinf(deadline)) end(model);
+    if (!item || !asking || item->time > deadline) {
+      // Only time passes: a tone runs out, or nothing is due before the deadline.
+      if (std::isinf(deadline)) throw std::logic_error("headless console: an endless wait that asks for no key");
+      now_ = std::max(now_, deadline);
+      return std::nullopt;
+    }
+    now_ = std::max(now_, item->time);
+    ++next_;
+    if (item->kind == ScriptItem::Kind::Key) return item->key;
+    runAction(model, *item);
+  }
+}
+
+Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
+  const Steady::time_point realStart = Steady::now();
+  const double virtualStart = now_;
+  if (!silentSince_) silentSince_ = realStart;
+  auto elapsed = [](Steady::time_point since) { return std::chrono::duration<double>(Steady::now() - since).count(); };
+  auto follow = [&] { now_ = std::max(now_, virtualStart + elapsed(realStart)); };
+
+  for (;;) {
+    follow();
+    // Only keys reach a child program; an action waits until the Shell asks
+    // again, and so does every key behind it.
+    const ScriptItem* item = head();
+    const bool keyComing = item && item->kind == ScriptItem::Kind::Key && item->time > childSince_;
+    if (keyComing && item->time <= now_) {
+      ++next_;
+      silentSince_ = Steady::now();
+      return {Wake::Key, item->key};
+    }
+    if (deadline <= now_) return {Wake::Deadline, {}};
+
+    double wait = (keyComing ? std::min(deadline, item->time) : deadline) - now_;
+    // With no key to come, a child that stays silent would wait forever.
+    if (!keyComing) wait = std::min(wait, std::max(0.0, silenceLimit_ - elapsed(*silentSince_)));
+    const double target = now_ + wait;
+    const int ms = int(std::min(std::ceil(wait * 1000), double(INT_MAX)));
+
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, ms);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (n > 0) {
+      follow();
+      silentSince_ = Steady::now();
+      return {Wake::Fd, {}};
+    }
+    now_ = std::max(now_, target);
+    if (!keyComing && elapsed(*silentSince_) >= silenceLimit_) end(model);
+  }
+}
+
+}  // namespace pix

@@ -1,0 +1,60 @@
+#pragma once
+// The headless console: keys and actions from a script on a virtual clock,
+// snapshots into a folder. Nothing is shown and no test ever sleeps.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/printer.h"
+#include "platform/presenters/key_script.h"
+#include "platform/presenters/presenter.h"
+
+namespace pix {
+
+struct ScriptActions {
+  std::function<void(char)> eject, insert;
+  std::function<void(Printer::Fault)> printer;
+};
+
+class HeadlessPresenter : public Presenter {
+ public:
+  // snapDir "" writes no snapshots.
+  HeadlessPresenter(std::vector<ScriptItem> script, std::string snapDir, ScriptActions actions);
+
+  // How long a child program may stay silent, once no key can reach it any
+  // more, before the run is ended.
+  static constexpr double kSilenceSeconds = 10;
+
+  double now() override { return now_; }
+  void present(EgaModel&) override {}
+  std::optional<Key> nextKey(EgaModel& model, double deadline, bool asking) override;
+  WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override;
+  void beginChild() override {
+    childSince_ = now_;
+    silentSince_.reset();
+  }
+  void tone(double, int, double) override {}
+  void beep(double) override {}
+
+  // For tests: the silence allowed a child program (seconds of real time).
+  void setSilenceLimit(double seconds) { silenceLimit_ = seconds; }
+
+ private:
+  using Steady = std::chrono::steady_clock;
+  const ScriptItem* head() const { return next_ < script_.size() ? &script_[next_] : nullptr; }
+  void runAction(EgaModel& model, const ScriptItem& item);
+  [[noreturn]] void end(EgaModel& model);
+
+  std::vector<ScriptItem> script_;
+  std::size_t next_ = 0;
+  std::string snapDir_;
+  ScriptActions actions_;
+  double now_ = 0;
+  double childSince_ = -1;  // keys of this time or earlier arrived before the child
+  double silenceLimit_ = kSilenceSeconds;
+  std::optional<Steady::time_point> silentSince_;  // while a child program runs
+};
+
+}  // namespace pix

@@ -1,0 +1,31 @@
+#pragma once
+// The headless console's key script: keys and actions, each at the virtual
+// time given by the waits before it.
+#include <string>
+#include <vector>
+
+#include "platform/console/key.h"
+#include "platform/dos/printer.h"
+
+namespace pix {
+
+struct ScriptItem {
+  enum class Kind { Key, Snap, Eject, Insert, Printer };
+  Kind kind = Kind::Key;
+  double time = 0;                              // seconds: the sum of the waits before it
+  Key key{};                                    // Key
+  std::string name;                             // Snap: the snapshot's file name without extension
+  char drive = 0;                               // Eject, Insert: upper-case drive letter
+  Printer::Fault fault = Printer::Fault::None;  // Printer
+  bool operator==(const ScriptItem&) const = default;
+};
+
+// Parses a whole script. A malformed line throws std::invalid_argument
+// "line N: reason".
+std::vector<ScriptItem> parseKeyScript(const std::string& text);
+
+// The key a PC keyboard gives for a code page 437 character (scan code of
+// the key that types it on a US keyboard; 0 for characters typed otherwise).
+Key keyForCharacter(std::uint8_t ch);
+
+}  // namespace pix

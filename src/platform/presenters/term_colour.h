@@ -1,0 +1,25 @@
+#pragma once
+// Colours as a terminal can be told them: exactly (24-bit), as the nearest of
+// the 256-colour palette's cube and greys, or as one of the 16 basic colours.
+#include <string>
+
+#include "platform/console/ega_model.h"
+
+namespace pix {
+
+enum class ColourDepth { Basic16, Palette256, TrueColour };
+
+// What the terminal says it can do: COLORTERM, then the description's
+// RGB/Tc flags and its number of colours.
+ColourDepth colourDepthFor(const char* colorterm, bool rgbFlag, int colours);
+
+// Index 16..255 of the nearest cube colour or grey.
+int nearest256(Rgb c);
+// Index 0..15 of the nearest basic colour (0-7 normal, 8-15 bright).
+int nearest16(Rgb c);
+
+// The SGR parameters (no ESC [ and no final m) selecting c as the foreground
+// or background, e.g. "38;2;255;85;85".
+std::string sgrColour(Rgb c, bool foreground, ColourDepth depth);
+
+}  // namespace pix

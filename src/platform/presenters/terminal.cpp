@@ -1,0 +1,233 @@
+#include "platform/presenters/terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/console/font.h"
+#include "platform/console/snapshot.h"
+#include "platform/presenters/cell_art.h"
+#include "platform/presenters/term_screen.h"
+#include "platform/presenters/terminal_open.h"
+#include "platform/presenters/terminal_tty.h"
+
+namespace pix {
+
+namespace {
+
+// A lone ESC with nothing after it for this long is the Esc key; the bytes of
+// one escape sequence arrive much closer together.
+constexpr double kEscapeWait = 0.05;
+
+int msUntil(double until, double now) {
+  if (std::isinf(until)) return -1;
+  const double ms = std::ceil((until - now) * 1000.0);
+  return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : int(ms);
+}
+
+bool showsAsBlank(char32_t u) { return u == U' ' || u == 0xA0 || u < 0x20 || (u >= 0x7F && u < 0xA0); }
+
+class TerminalPresenter final : public Presenter {
+ public:
+  TerminalPresenter(const TerminalSetup& s, const TermCaps& caps)
+      : in_(s.inFd),
+        out_(s.outFd),
+        caps_(caps),
+        tty_(s.inFd, s.outFd, caps),
+        writer_(caps.depth, caps.hideCursor, caps.showCursor),
+        start_(std::chrono::steady_clock::now()) {}
+
+  bool start(std::string* whyNot) {
+    if (!tty_.take(whyNot)) return false;
+    checkSize();
+    return true;
+  }
+
+  double now() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void present(EgaModel& model) override {
+    const auto damage = model.takeDamage();
+    for (int i = 0; i < kTermCols * kTermRows; ++i)
+      if (allStale_ || damage.test(i)) want_[i] = terminalCellFor(model, i / kTermCols, i % kTermCols);
+    allStale_ = false;
+    if (tooSmall_) return;
+    std::string out;
+    if (needClear_) {
+      out = caps_.resetColours + caps_.clear;
+      writer_.forget();
+      needClear_ = false;
+    }
+    out += writer_.update(want_, TermCursor{model.cursorRow(), model.cursorCol(), model.cursorVisible()});
+    if (!out.empty()) writeAll(out_, out);
+  }
+
+  std::optional<Key> nextKey(EgaModel& model, double deadline, bool /*asking*/) override {
+    present(model);
+    if (!heldForShell_.empty()) {
+      input_.insert(0, heldForShell_);
+      heldForShell_.clear();
+    }
+    Key k;
+    if (wait(model, -1, deadline, k) == Wake::Key) return k;
+    return std::nullopt;
+  }
+
+  WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override {
+    present(model);
+    Key k;
+    const Wake w = wait(model, fd, deadline, k);
+    return WakeResult{w, k};
+  }
+
+  // Keys typed before the child started are the Shell's: they wait, in
+  // front of any typed later, until the Shell asks for a key again.
+  void beginChild() override {
+    for (pollfd p{in_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && p.revents; p.revents = 0) readInput();
+    heldForShell_ += input_;
+    input_.clear();
+  }
+
+  // The terminal has no tone generator; its bell is the beep.
+  void tone(double, int, double) override {}
+  void beep(double) override { writeAll(out_, "\a"); }
+
+  void suspend() override { tty_.giveBack(); }
+  void resume() override {
+    tty_.take(nullptr);
+    needClear_ = true;
+    checkSize();
+  }
+
+ private:
+  Wake wait(EgaModel& model, int fd, double deadline, Key& key) {
+    bool polled = false;
+    for (;;) {
+      if (std::optional<Key> k = bufferedKey()) {
+        key = *k;
+        return Wake::Key;
+      }
+      const double t = now();
+      if (polled && t >= deadline) return Wake::Deadline;
+      const double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWait);
+      pollfd fds[3] = {{in_, POLLIN, 0}, {tty_.wakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+      const int n = ::poll(fds, fd >= 0 ? 3 : 2, msUntil(until, t));
+      polled = true;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw CloseRequested{0};
+      }
+      if (fds[1].revents & POLLIN) handleEvents(model);
+      if (fds[0].revents) readInput();
+      if (fd >= 0 && fds[2].revents) return Wake::Fd;
+    }
+  }
+
+  std::optional<Key> bufferedKey() {
+    const bool final = now() - lastInput_ >= kEscapeWait;
+    while (!input_.empty()) {
+      const Decoded d = decodeKey(input_, caps_.keys, final);
+      if (d.status == Decoded::NeedMore) return std::nullopt;
+      input_.erase(0, d.consumed);
+      if (d.status == Decoded::Got) return d.key;
+    }
+    return std::nullopt;
+  }
+
+  void readInput() {
+    char buf[256];
+    const ssize_t n = ::read(in_, buf, sizeof buf);
+    if (n > 0) {
+      input_.append(buf, std::size_t(n));
+      lastInput_ = now();
+      return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // The terminal went away.
+    throw CloseRequested{0};
+  }
+
+  void handleEvents(EgaModel& model) {
+    const TtyEvents ev = tty_.drainEvents();
+    if (ev.continued) {
+      tty_.take(nullptr);
+      needClear_ = true;
+    }
+    if (ev.resized || ev.continued) {
+      needClear_ = true;
+      checkSize();
+      present(model);
+    }
+  }
+
+  void checkSize() {
+    int cols = 0, rows = 0;
+    tty_.size(cols, rows);
+    const bool known = cols > 0 && rows > 0;
+    tooSmall_ = known && (cols < kTermCols || rows < kTermRows);
+    if (!tooSmall_) return;
+    std::string line = "Please enlarge the terminal to 80x25 (it is " + std::to_string(cols) + "x" +
+                       std::to_string(rows) + ")";
+    if (int(line.size()) > cols) line.resize(std::size_t(cols));
+    writeAll(out_, caps_.resetColours + caps_.clear + caps_.hideCursor + line);
+    writer_.forget();
+    needClear_ = true;
+  }
+
+  int in_, out_;
+  TermCaps caps_;
+  TtySession tty_;
+  ScreenWriter writer_;
+  TermCells want_{};
+  bool allStale_ = true;
+  bool needClear_ = true;
+  bool tooSmall_ = false;
+  std::string input_;
+  std::string heldForShell_;
+  double lastInput_ = -1;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+CellArt terminalCellFor(const EgaModel& model, int row0, int col0) {
+  const CellReading reading = readCell(model, row0, col0);
+  if (reading.isGlyph) {
+    const char32_t u = cp437ToUnicode(reading.code);
+    return showsAsBlank(u) ? CellArt{U' ', reading.bg, reading.bg} : CellArt{u, reading.fg, reading.bg};
+  }
+  CellPixels pixels;
+  model.renderCell(row0, col0, pixels);
+  return chooseCellArt(pixels);
+}
+
+std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot) {
+  TermCaps caps;
+  if (!loadTermCaps(setup.term, setup.colorterm, setup.outFd, caps, whyNot)) return nullptr;
+  auto p = std::make_unique<TerminalPresenter>(setup, caps);
+  if (!p->start(whyNot)) return nullptr;
+  return p;
+}
+
+std::unique_ptr<Presenter> openTerminalPresenter(std::string* whyNot) {
+  if (!::isatty(STDIN_FILENO)) {
+    if (whyNot) *whyNot = "standard input is not a terminal";
+    return nullptr;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    if (whyNot) *whyNot = "standard output is not a terminal";
+    return nullptr;
+  }
+  TerminalSetup setup;
+  setup.term = std::getenv("TERM");
+  setup.colorterm = std::getenv("COLORTERM");
+  return openTerminalPresenterOn(setup, whyNot);
+}
+
+}  // namespace pix
