@@ -34,6 +34,8 @@ struct SystemLibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
   SystemLibraryAllocations() { __lsan_disable(); }
   ~SystemLibraryAllocations() { __lsan_enable(); }
+#else
+  ~SystemLibraryAllocations() {}  // a guard, never an unused variable
 #endif
 };
 
