@@ -36,7 +36,8 @@ class PixshellWindow {
  public:
   explicit PixshellWindow(const std::string& cwd) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
     env.push_back("PIXSHELL_CONSOLE=window");
     // The display libraries leave blocks behind at exit that the leak
     // checker of a sanitizer build would turn into a failing status.
