@@ -265,3 +265,59 @@ TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
 
 }  // namespace
 }  // namespace pix
+
+namespace pix {
+namespace {
+
+// The speaker through SDL's own audio thread, written to a file by SDL's disk
+// driver instead of a sound card: the tones come out whole, in order, at their
+// frequencies.
+TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const std::string file = ::testing::TempDir() + "window_speaker.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    std::string why;
+    std::unique_ptr<Presenter> p = openWindowPresenter(&why);
+    ASSERT_NE(p, nullptr) << why;
+    EgaModel m;
+    const double t = p->now();
+    p->tone(t, 440, 0.5);
+    p->beep(t + 0.5);
+    p->nextKey(m, t + 1.0, false);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  std::vector<std::int16_t> s;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::int16_t buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 2, 4096, f)) > 0;) s.insert(s.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
+  ASSERT_FALSE(s.empty());
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] != 0) {
+      first = std::min(first, i);
+      last = i + 1;
+    }
+  ASSERT_LT(first, last);
+  const int rate = 48000;  // asked for; the disk driver takes it as it is
+  auto cyclesPerSecond = [&](std::size_t a, std::size_t b) {
+    int changes = 0;
+    for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
+    return changes / 2.0 / (double(b - a) / rate);
+  };
+  EXPECT_NEAR(double(last - first) / rate, 0.75, 0.002);
+  EXPECT_NEAR(cyclesPerSecond(first, first + rate / 2), 440, 4);
+  EXPECT_NEAR(cyclesPerSecond(first + rate / 2, last), 800, 8);
+}
+
+}  // namespace
+}  // namespace pix
