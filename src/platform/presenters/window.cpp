@@ -33,6 +33,8 @@ WindowPresenter::~WindowPresenter() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL gone: let it close its desktop-bus connection too.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 double WindowPresenter::now() {
@@ -40,11 +42,21 @@ double WindowPresenter::now() {
 }
 
 void WindowPresenter::presentAt(EgaModel& model, double t) {
-  const bool cursorOn = model.cursorVisible() && cursorLit(t);
-  const bool changed = !shownOnce_ || model.version() != shownVersion_ || cursorOn != shownCursor_;
-  if (!changed && !redraw_) return;
-  if (changed) canvas_->update(model, cursorOn);
-  canvas_->show();
+  const bool cursorOn = model.cursorVisible() && cursorLit(t) && model.cursorRow() >= 0 &&
+                        model.cursorRow() < EgaModel::Rows && model.cursorCol() >= 0 &&
+                        model.cursorCol() < EgaModel::Cols;
+  const bool modelChanged = !shownOnce_ || model.version() != shownVersion_;
+  if (!modelChanged && cursorOn == shownCursor_ && !redraw_) return;
+  if (modelChanged) canvas_->update(model);
+  std::optional<WindowCanvas::Cursor> cursor;
+  if (cursorOn) {
+    // The adapter draws the cursor in the cell's foreground; the graphics
+    // screen has no cell colours and uses the brightest attribute.
+    const int row = model.cursorRow(), col = model.cursorCol();
+    const int attr = model.mode() == ScreenMode::Text ? model.cell(row, col).attr & 15 : 15;
+    cursor = WindowCanvas::Cursor{row, col, model.colourOf(attr)};
+  }
+  canvas_->show(cursor);
   shownVersion_ = model.version();
   shownCursor_ = cursorOn;
   shownOnce_ = true;
@@ -65,6 +77,7 @@ void WindowPresenter::handle(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED:
+          canvas_->refit();
           redraw_ = true;
           break;
         default:
@@ -72,6 +85,7 @@ void WindowPresenter::handle(const SDL_Event& e) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
+      canvas_->refit();
       redraw_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:

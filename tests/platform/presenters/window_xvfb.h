@@ -16,9 +16,28 @@
 
 #include "platform/console/ega_model.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace pix::testing {
+
+// While one lives, what this thread allocates is not reported as leaked.
+// Opening, using and closing the display makes the X and desktop-bus
+// libraries leave a few blocks behind (some in libraries SDL has unloaded by
+// then, so no suppression by name can catch them). Memory errors are still
+// caught, and the presenter's parts that need no display are leak-checked in
+// their own tests.
+struct SystemLibraryAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  SystemLibraryAllocations() { __lsan_disable(); }
+  ~SystemLibraryAllocations() { __lsan_enable(); }
+#else
+  ~SystemLibraryAllocations() {}  // a guard, never an unused variable
+#endif
+};
 
 // Whether a program is on PATH.
 inline bool onPath(const std::string& program) {

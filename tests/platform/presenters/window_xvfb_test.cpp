@@ -11,6 +11,7 @@
 #include "platform/presenters/window_presenter.h"
 #include "window_xvfb.h"
 
+
 namespace pix {
 namespace {
 
@@ -30,10 +31,11 @@ class WindowOnXvfb : public ::testing::Test {
     if (!server_) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     std::string why;
-    auto p = openWindowPresenter(&why);
+    std::unique_ptr<Presenter> p = openWindowPresenter(&why);
     ASSERT_NE(p, nullptr) << why;
     presenter_.reset(static_cast<WindowPresenter*>(p.release()));
   }
+  void TearDown() override { presenter_.reset(); }
 
   // The window's picture box on the screen.
   SDL_Rect boxOnScreen() const {
@@ -98,6 +100,9 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   static Xvfb* server_;
+  // SDL and the X libraries allocate as they pump events too; the guard
+  // outlives the presenter.
+  testing::SystemLibraryAllocations quiet_;
   std::unique_ptr<WindowPresenter> presenter_;
 };
 
@@ -242,6 +247,7 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProgram) {
 }
 
 TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
+  testing::SystemLibraryAllocations quiet;
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
   setenv("DISPLAY", ":9999", 1);
@@ -255,6 +261,62 @@ TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
   else unsetenv("DISPLAY");
   if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
   else unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace pix
+
+namespace pix {
+namespace {
+
+// The speaker through SDL's own audio thread, written to a file by SDL's disk
+// driver instead of a sound card: the tones come out whole, in order, at their
+// frequencies.
+TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const std::string file = ::testing::TempDir() + "window_speaker.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    std::string why;
+    std::unique_ptr<Presenter> p = openWindowPresenter(&why);
+    ASSERT_NE(p, nullptr) << why;
+    EgaModel m;
+    const double t = p->now();
+    p->tone(t, 440, 0.5);
+    p->beep(t + 0.5);
+    p->nextKey(m, t + 1.0, false);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  std::vector<std::int16_t> s;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::int16_t buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 2, 4096, f)) > 0;) s.insert(s.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
+  ASSERT_FALSE(s.empty());
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] != 0) {
+      first = std::min(first, i);
+      last = i + 1;
+    }
+  ASSERT_LT(first, last);
+  const int rate = 48000;  // asked for; the disk driver takes it as it is
+  auto cyclesPerSecond = [&](std::size_t a, std::size_t b) {
+    int changes = 0;
+    for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
+    return changes / 2.0 / (double(b - a) / rate);
+  };
+  EXPECT_NEAR(double(last - first) / rate, 0.75, 0.002);
+  EXPECT_NEAR(cyclesPerSecond(first, first + rate / 2), 440, 4);
+  EXPECT_NEAR(cyclesPerSecond(first + rate / 2, last), 800, 8);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+// pixshell in a window, driven through the X server as a person would, shows
+// what the headless console's snapshots of the same keys show.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/presenters/window_layout.h"
+#include "support/shell_run.h"
+#include "window_xvfb.h"
+
+namespace pix {
+namespace {
+
+std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+int shellValue(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+}
+
+class PixshellWindow {
+ public:
+  explicit PixshellWindow(const std::string& cwd) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+    env.push_back("PIXSHELL_CONSOLE=window");
+    // The display libraries leave blocks behind at exit that the leak
+    // checker of a sanitizer build would turn into a failing status.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::string binary = PIXSHELL_BINARY;
+    char* argv[] = {binary.data(), nullptr};
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~PixshellWindow() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // The exit status once the program has ended (within the time), else -1.
+  int waitExit(double seconds) {
+    for (int i = 0; i < int(seconds * 20); ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(50000);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(PixshellInAWindow, ShowsWhatTheHeadlessSnapshotsShow) {
+  if (!testing::onPath("Xvfb") || !testing::onPath("xdotool") || !testing::onPath("xwd"))
+    GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
+  if (access(PIXSHELL_BINARY, X_OK) != 0) GTEST_SKIP() << "pixshell is not built";
+
+  test::TempDir dir;
+  test::ShellOptions opts;
+  opts.cwd = dir.path();
+  opts.script = "snap menu\nn\nsnap notes\n<Esc>\nq\n";
+  const test::ShellRun headless = test::runShell(opts);
+  ASSERT_EQ(headless.status, 0) << headless.stderrText;
+  const test::Snapshot menu = headless.snap("menu"), notes = headless.snap("notes");
+  ASSERT_TRUE(menu.ok() && notes.ok());
+
+  testing::SystemLibraryAllocations quiet;  // popen and the X tools' pipes
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  PixshellWindow shell(dir.path());
+  ASSERT_TRUE(shell.started());
+
+  const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+  ASSERT_FALSE(id.empty()) << "no pixshell window appeared";
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
+  const int wx = shellValue(geometry, "X"), wy = shellValue(geometry, "Y");
+  const int ww = shellValue(geometry, "WIDTH"), wh = shellValue(geometry, "HEIGHT");
+  const Box box = pictureBox({ww, wh});
+
+  // Waits for the screen to show the picture; `cursorCells` cells may differ
+  // (the window blinks a cursor that snapshots do not show).
+  auto showsSoon = [&](const test::Snapshot& want, long cursorCells) {
+    const long cellArea = long(box.w / 80 + 2) * long(box.h / 25 + 2);
+    testing::PictureDiff d;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const testing::Grab g = testing::grabScreen();
+      if (g.pixels.empty()) break;
+      d = testing::comparePicture(g, want.pixels, wx + box.x, wy + box.y, box.w, box.h, wx, wy, wx + ww, wy + wh);
+      if (d.outside <= cursorCells * cellArea && d.marginLit == 0) return true;
+      usleep(100000);
+    }
+    ADD_FAILURE() << "screen differs: " << d.outside << " pixels out of " << d.total << ", margin " << d.marginLit;
+    return false;
+  };
+  auto keys = [&](const std::string& args) {
+    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) +
+                            " key --delay 30 " + args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  };
+
+  EXPECT_TRUE(showsSoon(menu, 0));
+  keys("n");
+  EXPECT_TRUE(showsSoon(notes, 1));
+  keys("Escape q");
+  EXPECT_EQ(shell.waitExit(20), 0);
+}
+
+}  // namespace
+}  // namespace pix
