@@ -53,14 +53,14 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
       return std::make_unique<HeadlessPresenter>(std::move(items), s.snapDir, std::move(actions));
     }
     case ConsoleKind::Window:
-      if (auto p = openWindowPresenter(&why)) return p;
+      if (auto p = loadWindowPresenter(&why)) return p;
       throw Fatal("cannot open a window: " + why);
     case ConsoleKind::Terminal:
       if (auto p = openTerminalPresenter(&why)) return p;
       throw Fatal("cannot use the terminal: " + why);
     case ConsoleKind::Automatic: {
       std::string whyWindow, whyTerminal;
-      if (auto p = openWindowPresenter(&whyWindow)) return p;
+      if (auto p = loadWindowPresenter(&whyWindow)) return p;
       if (auto p = openTerminalPresenter(&whyTerminal)) return p;
       throw Fatal("no display (" + whyWindow + ") and no terminal (" + whyTerminal +
                   "); set PIXSHELL_CONSOLE=headless to run without either");

@@ -10,4 +10,7 @@ namespace pix {
 // can be opened.
 std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot);
 
+// The same, from the window module beside the program, loaded on first use.
+std::unique_ptr<Presenter> loadWindowPresenter(std::string* whyNot);
+
 }  // namespace pix

@@ -1,0 +1,42 @@
+// The window presenter lives in a module beside the program, loaded on first
+// use: linking the desktop libraries into the program itself would cost every
+// start, headless or in a terminal, their memory and their loading time.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/presenters/window.h"
+
+namespace pix {
+
+namespace {
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string p(path, std::size_t(n));
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+}  // namespace
+
+std::unique_ptr<Presenter> loadWindowPresenter(std::string* whyNot) {
+  const std::string module = programFolder() + "/pixshell-window.so";
+  // Kept loaded for the life of the process: the presenter's code is in it.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    if (whyNot) *whyNot = std::string("window support not available: ") + ::dlerror();
+    return nullptr;
+  }
+  using Open = Presenter* (*)(std::string*);
+  auto open = reinterpret_cast<Open>(::dlsym(handle, "pixshell_open_window"));
+  if (!open) {
+    if (whyNot) *whyNot = "window support not available: " + module + " has no entry";
+    return nullptr;
+  }
+  return std::unique_ptr<Presenter>(open(whyNot));
+}
+
+}  // namespace pix
