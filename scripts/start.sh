@@ -3,6 +3,8 @@
 # else the terminal).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+root="$here/.."
 bash "$here/setup.sh"
-bash "$here/build.sh" "$here/../build"
-exec "$here/../build/pixshell"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target pixshell
+exec "$root/build/pixshell"
