@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/presenters/window.h"
@@ -23,6 +24,15 @@ std::string programFolder() {
 }  // namespace
 
 std::unique_ptr<Presenter> loadWindowPresenter(std::string* whyNot) {
+  // Without a display to show it on, a window would open on an invisible
+  // stand-in driver; the terminal is the better choice then.
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!(x && *x) && !(wayland && *wayland) && !(driver && *driver)) {
+    if (whyNot) *whyNot = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
   const std::string module = programFolder() + "/pixshell-window.so";
   // Kept loaded for the life of the process: the presenter's code is in it.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

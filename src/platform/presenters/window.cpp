@@ -1,5 +1,7 @@
 #include "platform/presenters/window.h"
 
+#include <cstdlib>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -190,6 +192,14 @@ std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
   };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   auto quit = [] { SDL_QuitSubSystem(SDL_INIT_VIDEO); };
+  // SDL falls back to drivers that show nothing to anyone; unless asked for
+  // by name, only a real display counts.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    quit();
+    return fail("no display (only SDL's " + driver + " video driver)");
+  }
 
   SDL_Rect usable{0, 0, 1280, 960};
   SDL_GetDisplayUsableBounds(0, &usable);
