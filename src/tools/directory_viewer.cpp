@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "screen/dialog_panel.h"
 #include "screen/text_box.h"
+#include "screen/yes_no_question.h"
 #include "screen/colours.h"
 
 namespace pix {
@@ -30,26 +31,13 @@ constexpr int kPathRow = 10, kPathColumn = 22;
 
 const char* const kListing = "dir/w/p/oe";
 
-// Beeps and draws the yes/no question until y or n; true for y.
-bool confirmed(Services& sys) {
-  std::string answer;
-  while (answer != "y" && answer != "n") {
-    sys.SetScreenMode(ScreenMode::Graphics);
-    sys.SetColours(kYellow, kBlack);
-    sys.Beep();
-    DialogPanel(sys, kQuestionPanel, kRed);
-    drawTextBoxes(sys, {kConfirmation});
-    answer = lowerCase(sys.WaitKey());
-  }
-  return answer == "y";
-}
 }  // namespace
 
 void DirectoryViewer(ShellContext& ctx, const std::string& ToolDrive, const std::string& ToolDir) {
   Services& sys = ctx.sys;
   armErrorTrap(ctx);
   sys.ClearScreen();
-  const bool view = confirmed(sys);
+  const bool view = YesNoQuestion(sys, kConfirmation);
   sys.ClearScreen();
   if (!view) return;
 

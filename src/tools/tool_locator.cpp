@@ -9,6 +9,7 @@
 #include "screen/dialog_panel.h"
 #include "screen/placed_text.h"
 #include "screen/text_box.h"
+#include "screen/yes_no_question.h"
 #include "screen/colours.h"
 
 namespace pix {
@@ -31,27 +32,13 @@ const std::vector<PlacedText> kDirQuestion = {
 };
 constexpr int kDirInputRow = 12, kDirInputColumn = 12;
 
-// Beeps and draws the yes/no question until y or n; true for y.
-bool confirmed(Services& sys) {
-  std::string answer;
-  for (;;) {
-    sys.SetScreenMode(ScreenMode::Graphics);
-    sys.SetColours(kYellow, kBlack);
-    sys.Beep();
-    DialogPanel(sys, kQuestionPanel, kRed);
-    drawTextBoxes(sys, {kConfirmation});
-    answer = lowerCase(sys.WaitKey());
-    if (answer == "n") return false;
-    if (answer == "y") return true;
-  }
-}
 }  // namespace
 
 void ToolLocator(ShellContext& ctx, std::string& ToolDrive, std::string& ToolDir) {
   Services& sys = ctx.sys;
   armErrorTrap(ctx);
   sys.ClearScreen();
-  if (!confirmed(sys)) return;
+  if (!YesNoQuestion(sys, kConfirmation)) return;
 
   if (!sys.FindFile(kToolFile).empty()) {
     ToolDrive = sys.CurrentDir().substr(0, 1);
