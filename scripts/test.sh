@@ -6,7 +6,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/.."
 bash "$here/setup.sh"
 bash "$here/build.sh" "$root/build"
-bash "$here/build.sh" "$root/build-asan" -DPIXSHELL_SANITIZE=ON -DPIXSHELL_BENCH=OFF
+# Unoptimised: it compiles in half the time and the sanitizers report more precisely.
+bash "$here/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPIXSHELL_SANITIZE=ON -DPIXSHELL_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
