@@ -62,8 +62,8 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
       std::string whyWindow, whyTerminal;
       if (auto p = loadWindowPresenter(&whyWindow)) return p;
       if (auto p = openTerminalPresenter(&whyTerminal)) return p;
-      throw Fatal("no display (" + whyWindow + ") and no terminal (" + whyTerminal +
-                  "); set PIXSHELL_CONSOLE=headless to run without either");
+      throw Fatal("no window: " + whyWindow + "; no terminal: " + whyTerminal +
+                  "; set PIXSHELL_CONSOLE=headless to run without either");
     }
   }
   throw Fatal("no console");
