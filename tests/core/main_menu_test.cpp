@@ -20,11 +20,7 @@ struct Session {
   std::string cwd;
   Session() { cwd = root.mkdir("TOOLS/GIF"); }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = cwd;
-    o.env["PIXSHELL_DRIVES"] = "C=" + root.path();
-    return o;
+    return test::sessionOptions(script, cwd, "C=" + root.path());
   }
 };
 

@@ -26,11 +26,7 @@ struct Job {
     test::writeFixtureCompressor(c, "TOOLS/pixtrim.exe", record);
   }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = c.path() + "/TOOLS";
-    o.env["PIXSHELL_DRIVES"] = "C=" + c.path() + ",D=" + d.path();
-    return o;
+    return test::sessionOptions(script, c.path() + "/TOOLS", "C=" + c.path() + ",D=" + d.path());
   }
   std::vector<std::string> argv() const {
     std::ifstream in(record);

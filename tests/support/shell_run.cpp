@@ -136,6 +136,14 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
+ShellOptions sessionOptions(const std::string& script, const std::string& cwd, const std::string& drives) {
+  ShellOptions o;
+  o.script = script;
+  o.cwd = cwd;
+  o.env["PIXSHELL_DRIVES"] = drives;
+  return o;
+}
+
 ShellRun runShell(const ShellOptions& options) {
   static int counter = 0;
   TempDir work;  // script, trace, stderr

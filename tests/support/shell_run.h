@@ -59,6 +59,10 @@ struct ShellRun {
 
 ShellRun runShell(const ShellOptions& options);
 
+// A session with a key script, started in `cwd`, with the drives as
+// PIXSHELL_DRIVES gives them ("C=/tmp/x,D=/tmp/y").
+ShellOptions sessionOptions(const std::string& script, const std::string& cwd, const std::string& drives);
+
 // Reads a snapshot pair NAME.png / NAME.txt from a folder.
 Snapshot readSnapshot(const std::string& dir, const std::string& name);
 

@@ -25,11 +25,7 @@ struct Machine {
     a.write("README.TXT", "hello");
   }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = c.path() + (located ? "/TOOLS/GIF" : "/WORK");
-    o.env["PIXSHELL_DRIVES"] = "A=" + a.path() + ",C=" + c.path();
-    return o;
+    return test::sessionOptions(script, c.path() + (located ? "/TOOLS/GIF" : "/WORK"), "A=" + a.path() + ",C=" + c.path());
   }
 };
 

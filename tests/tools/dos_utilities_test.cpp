@@ -17,11 +17,7 @@ struct Machine {
   TempDir c;
   Machine() { c.mkdir("WORK/SUB"); }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = c.path() + "/WORK";
-    o.env["PIXSHELL_DRIVES"] = "C=" + c.path();
-    return o;
+    return test::sessionOptions(script, c.path() + "/WORK", "C=" + c.path());
   }
 };
 

@@ -25,11 +25,7 @@ struct Machine {
     d.write("pixtrim.exe", "#!/bin/sh\n", true);
   }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = c.path() + "/WORK";
-    o.env["PIXSHELL_DRIVES"] = "C=" + c.path() + ",D=" + d.path();
-    return o;
+    return test::sessionOptions(script, c.path() + "/WORK", "C=" + c.path() + ",D=" + d.path());
   }
 };
 

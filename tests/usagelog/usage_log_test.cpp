@@ -32,10 +32,7 @@ struct Machine {
   }
   void log(const std::string& content) const { c.write("TOOLS/pixtrim.use", content); }
   ShellOptions options(const std::string& script) const {
-    ShellOptions o;
-    o.script = script;
-    o.cwd = cwd;
-    o.env["PIXSHELL_DRIVES"] = "C=" + c.path();
+    ShellOptions o = test::sessionOptions(script, cwd, "C=" + c.path());
     o.env["PIXSHELL_LPT1"] = lpt1;
     return o;
   }

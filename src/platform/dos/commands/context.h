@@ -26,8 +26,8 @@ struct CommandContext {
   void report(const RuntimeError& e);
 };
 
-// DOS's wording for a failure number: "Invalid drive specification" for 68,
-// "File not found" for 53, ... (DOS BASIC's text for numbers it has no word for).
+// DOS's own wording for a failure number ("File not found" for 53, ...), and
+// DOS BASIC's text for numbers it has no word for.
 std::string dosMessage(int number);
 
 }  // namespace pix
