@@ -1,0 +1,97 @@
+#pragma once
+// The GIF codec: a stream as its blocks in file order, read from and written to
+// bytes, optimised by one of three methods, and composited into frames.
+// Nothing here knows the compressor's command line or its files; the program
+// in src/pixtrim builds on this library alone.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gif {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct ColourTable {
+  std::vector<Rgb> colours;  // 2, 4, ..., 256 entries, as stored
+  bool sorted = false;
+};
+
+// The graphic control extension that stands right before an image.
+struct GraphicControl {
+  std::uint8_t disposal = 0;  // 0-7 as stored: 1 keep, 2 background, 3 previous
+  bool userInput = false;
+  std::optional<std::uint8_t> transparent;
+  std::uint16_t delay = 0;  // hundredths of a second
+};
+
+struct Image {
+  std::uint16_t left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  std::optional<ColourTable> local;
+  std::optional<GraphicControl> control;
+  std::uint8_t minCodeSize = 8;      // as read; the encoder chooses its own
+  std::vector<std::uint8_t> pixels;  // width × height indices, top row first
+};
+
+// Every other extension, kept as read: application (0xFF), comment (0xFE),
+// plain text (0x01), unknown labels, and a graphic control extension that
+// precedes no image.
+struct Extension {
+  std::uint8_t label = 0;
+  std::vector<std::vector<std::uint8_t>> blocks;  // its data sub-blocks
+};
+
+using Block = std::variant<Image, Extension>;
+
+struct Stream {
+  std::string version = "89a";  // "87a" or "89a", as read
+  std::uint16_t width = 0, height = 0;
+  std::uint8_t colourResolution = 7;
+  std::uint8_t background = 0, aspect = 0;
+  std::optional<ColourTable> global;
+  bool globalSorted = false;
+  std::vector<Block> blocks;
+};
+
+struct DecodeError : std::runtime_error {
+  enum class Kind { NotGif, Truncated, Damaged };
+  DecodeError(Kind k, std::size_t at, const std::string& what)
+      : std::runtime_error(what), kind(k), offset(at) {}
+  Kind kind;
+  std::size_t offset;  // the byte where reading broke
+};
+
+// Never trusts a claimed size for allocation.
+Stream decode(std::span<const std::uint8_t> bytes);
+
+// A plain, valid encoding of the stream (no optimisation).
+std::vector<std::uint8_t> encode(const Stream& stream);
+
+struct OptimiseOptions {
+  int method = 1;  // 3 lossless; 2 lossy within a small bound; 1 lossy within a larger one
+  std::function<void(double done)> progress;  // 0..1, now and then; may be empty
+};
+
+// The smallest stream the method finds. Extensions keep their order; frames
+// keep their timing, disposal and loop count.
+std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Rgba&) const = default;
+};
+
+// The logical screen after each image, as a viewer shows it: width × height
+// pixels, disposals applied; transparent where nothing was ever drawn.
+std::vector<std::vector<Rgba>> composite(const Stream& stream);
+
+}  // namespace gif
