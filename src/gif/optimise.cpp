@@ -113,22 +113,44 @@ struct Encoded {
   int minCodeSize = 2;
 };
 
+Encoded encodeWith(const auto& rule, int size, lzw::SearchOptions o) {
+  lzw::SearchEncoder enc(rule, size, o);
+  Encoded e;
+  e.codes = enc.run();
+  e.pixels = enc.chosen();
+  e.minCodeSize = size;
+  return e;
+}
+
+// The smallest of the ways tried: pixels that stay written as the parse
+// prefers, all as their colour, or all transparent; then, for the best of
+// those, each clear policy with and without lookahead.
 template <class Rule>
-Encoded smallest(const Rule& rule, unsigned symbols, bool quick) {
+Encoded smallest(const Pixels& px, const Rule& make, unsigned symbols, bool quick) {
+  const int size = bitsFor(symbols ? symbols - 1 : 0);
+  Pixels opaque = px, clear = px;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    opaque.b[i] = px.a[i];
+    clear.a[i] = px.b[i];
+  }
+  const Pixels* variants[] = {&px, &opaque, &clear};
+  const Pixels* bestPixels = &px;
   Encoded best;
-  int size = bitsFor(symbols ? symbols - 1 : 0);
-  static constexpr lzw::ClearPolicy kPolicies[] = {lzw::ClearPolicy::WhenFull, lzw::ClearPolicy::Never,
-                                                   lzw::ClearPolicy::WhenWorse};
-  for (auto policy : kPolicies) {
+  for (const Pixels* v : variants) {
+    if (v != &px && v->a == px.a && v->b == px.b) continue;
+    Encoded e = encodeWith(make(*v), size, {lzw::ClearPolicy::WhenFull, true});
+    if (best.codes.empty() || e.codes.size() < best.codes.size()) {
+      best = std::move(e);
+      bestPixels = v;
+    }
+  }
+  if (quick) return best;
+  auto rule = make(*bestPixels);
+  for (auto policy : {lzw::ClearPolicy::WhenFull, lzw::ClearPolicy::Never, lzw::ClearPolicy::WhenWorse}) {
     for (bool lookahead : {true, false}) {
-      if (quick && !lookahead) continue;
-      lzw::SearchEncoder<Rule> enc(rule, size, {policy, lookahead});
-      Bytes codes = enc.run();
-      if (best.codes.empty() || codes.size() < best.codes.size()) {
-        best.codes = std::move(codes);
-        best.pixels = enc.chosen();
-        best.minCodeSize = size;
-      }
+      if (policy == lzw::ClearPolicy::WhenFull && lookahead) continue;
+      Encoded e = encodeWith(rule, size, {policy, lookahead});
+      if (e.codes.size() < best.codes.size()) best = std::move(e);
     }
   }
   return best;
@@ -162,8 +184,9 @@ class Planner {
     Bytes bytes;
     writer::header(bytes, out, out.version);
 
-    std::vector<Rgba> source(w * h), sourceSaved, ours(w * h), oursSaved;
-    const Image* prevSource = nullptr;
+    SourceWalk source(src_), ahead(src_);
+    ahead.next();
+    std::vector<Rgba> ours(w * h), oursSaved;
     std::optional<Image> prevOurs;
     std::size_t done = 0;
     for (const Block& b : src_.blocks) {
@@ -171,22 +194,15 @@ class Planner {
         writer::extension(bytes, *e);
         continue;
       }
-      const Image& im = std::get<Image>(b);
-      if (prevSource) {
-        dispose(source, sourceSaved, *prevSource, src_);
-        dispose(ours, oursSaved, *prevOurs, out);
-      }
+      const Image& im = *source.next();
+      const bool last = !ahead.next();
+      if (prevOurs) dispose(ours, oursSaved, *prevOurs, out);
       unsigned d = im.control ? im.control->disposal : 0;
-      if (d == 3) {
-        sourceSaved = source;
-        oursSaved = ours;
-      }
-      canvas::draw(src_, im, source);
-      auto frame = plan(im, ours, source);
+      if (d == 3) oursSaved = ours;
+      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen);
       if (!frame) return std::nullopt;
       writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
       canvas::draw(out, frame->image, ours);
-      prevSource = &im;
       prevOurs = std::move(frame->image);
       if (options_.progress) options_.progress(double(++done) / double(images_));
     }
@@ -199,6 +215,24 @@ class Planner {
     Image image;
     int minCodeSize = 2;
     Bytes codes;
+  };
+
+  // The source as a viewer shows it, one image at a time.
+  struct SourceWalk {
+    const Stream& s;
+    std::vector<Rgba> screen, saved;
+    const Image* last = nullptr;
+    std::size_t block = 0;
+    explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
+    const Image* next() {
+      while (block < s.blocks.size() && !std::holds_alternative<Image>(s.blocks[block])) ++block;
+      if (block == s.blocks.size()) return nullptr;
+      const Image* im = &std::get<Image>(s.blocks[block++]);
+      if (last) dispose(screen, saved, *last, s);
+      if (im->control && im->control->disposal == 3) saved = screen;
+      canvas::draw(s, *im, screen);
+      return last = im;
+    }
   };
 
   static void dispose(std::vector<Rgba>& screen, const std::vector<Rgba>& saved, const Image& im, const Stream& s) {
@@ -234,29 +268,52 @@ class Planner {
     return true;
   }
 
-  std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target) {
-    const std::size_t W = src_.width;
-    const unsigned d = im.control ? im.control->disposal : 0;
-    // The box: what changes, or the frame's own box when its disposal clears it.
-    std::size_t x0, y0, x1, y1;
-    if (d == 2 || d == 3) {
-      x0 = im.left;
-      y0 = im.top;
-      x1 = x0 + im.width;
-      y1 = y0 + im.height;
-    } else {
-      x0 = W, y0 = src_.height, x1 = 0, y1 = 0;
-      for (std::size_t y = 0; y < src_.height; ++y)
-        for (std::size_t x = 0; x < W; ++x)
-          if (changed(before[y * W + x], target[y * W + x])) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x + 1);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y + 1);
-          }
-      if (x0 >= x1) {
-        x0 = y0 = 0;
-        x1 = y1 = 1;
+  // The box: what changes, and for a frame that clears or restores, what
+  // the next frame needs cleared. When that box's disposal would leave
+  // opaque a pixel the next frame shows transparent, the source's own box.
+  std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
+                            const std::vector<Rgba>* next) {
+    const std::size_t W = src_.width, H = src_.height;
+    unsigned d = im.control ? im.control->disposal : 0;
+    // Losslessly a frame that clears or restores may keep instead, when the
+    // next frame shows nothing transparent that this one leaves drawn.
+    bool keepInstead = false;
+    if (bound_ == 0 && (d == 2 || d == 3) && next) {
+      keepInstead = true;
+      for (std::size_t i = 0; i < W * H && keepInstead; ++i)
+        if (target[i].a && !(*next)[i].a) keepInstead = false;
+      if (keepInstead) d = 1;
+    }
+    const bool disposes = d == 2 || d == 3;
+    std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
+    for (std::size_t y = 0; y < H; ++y)
+      for (std::size_t x = 0; x < W; ++x) {
+        std::size_t i = y * W + x;
+        if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x + 1);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y + 1);
+        }
+      }
+    if (x0 >= x1) {
+      x0 = y0 = 0;
+      x1 = y1 = 1;
+    }
+    if (disposes && next) {
+      bool fits = true;
+      for (std::size_t y = 0; y < H && fits; ++y)
+        for (std::size_t x = 0; x < W && fits; ++x) {
+          std::size_t i = y * W + x;
+          bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+          bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+          if (opaqueAfter && !(*next)[i].a) fits = false;
+        }
+      if (!fits) {
+        x0 = im.left;
+        y0 = im.top;
+        x1 = x0 + im.width;
+        y1 = y0 + im.height;
       }
     }
     if (x1 <= x0 || y1 <= y0) {
@@ -317,11 +374,13 @@ class Planner {
     out.width = std::uint16_t(bw);
     out.height = std::uint16_t(bh);
     out.control = im.control;
+    if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
     const unsigned symbols = unsigned(table->colours.size() + (trans ? 1 : 0));
     const bool quick = n > (1u << 20);
-    Encoded e = bound_ ? smallest(LossyRule{px, table->colours, trans, bound_}, symbols, quick)
-                       : smallest(ExactRule{px}, symbols, quick);
+    Encoded e = bound_ ? smallest(px, [&](const Pixels& p) { return LossyRule{p, table->colours, trans, bound_}; },
+                                  symbols, quick)
+                       : smallest(px, [](const Pixels& p) { return ExactRule{p}; }, symbols, quick);
     out.pixels = std::move(e.pixels);
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (usesTransparency) {
