@@ -165,7 +165,9 @@ constexpr int kBound2 = 500, kBound1 = 2000;
 
 class Planner {
  public:
-  Planner(const Stream& s, const OptimiseOptions& o) : src_(s), options_(o) {
+  // slot: whether a global table gets an entry for transparency when the
+  // source never was transparent and that entry would double the table.
+  Planner(const Stream& s, const OptimiseOptions& o, bool slot) : src_(s), options_(o), slot_(slot) {
     bound_ = o.method >= 3 ? 0 : o.method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (std::holds_alternative<Image>(b)) ++images_;
@@ -269,7 +271,10 @@ class Planner {
       for (const Block& b : src_.blocks)
         if (const Image* im = std::get_if<Image>(&b))
           sourceTransparent |= im->control && im->control->transparent.has_value();
-      if (images_ > 1 || sourceTransparent) all.transparent = std::uint8_t(all.colours.size());
+      const std::size_t n = all.colours.size();
+      const bool doubles = n >= 2 && (n & (n - 1)) == 0;
+      if (sourceTransparent || (images_ > 1 && (slot_ || !doubles))) all.transparent = std::uint8_t(n);
+      slotDoubles_ = images_ > 1 && !sourceTransparent && doubles;
       global_ = std::move(all);
     }
     return true;
@@ -413,13 +418,24 @@ class Planner {
   int bound_ = 0;
   std::size_t images_ = 0;
   std::optional<Table> global_;
+  bool slot_ = true;
+
+ public:
+  bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
 };
 
 }  // namespace
 
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   Bytes faithful = encode(stream);
-  std::optional<Bytes> planned = Planner(stream, options).run();
+  Planner first(stream, options, true);
+  std::optional<Bytes> planned = first.run();
+  if (first.slotDoubles_) {
+    OptimiseOptions quiet = options;
+    quiet.progress = nullptr;
+    std::optional<Bytes> other = Planner(stream, quiet, false).run();
+    if (other && (!planned || other->size() < planned->size())) planned = std::move(other);
+  }
   if (options.progress) options.progress(1.0);
   if (planned && planned->size() < faithful.size()) return std::move(*planned);
   return faithful;
