@@ -160,6 +160,12 @@ std::vector<Odd> oddStreams() {
     image(b, frame(1, 2, 4, 2), 2, plain);
     b.push_back(0x3B);
     all.push_back({"partly off the screen", b, ramp});
+    // Wholly off to the right (found by fuzzing: its rows were once
+    // addressed past the screen's end).
+    Bytes gone = header(3, 3, 4);
+    image(gone, frame(5, 0, 4, 2), 2, plain);
+    gone.push_back(0x3B);
+    all.push_back({"off the screen", gone, ramp});
   }
   {
     Bytes b = header(4, 2, 4);
