@@ -13,6 +13,7 @@ if [ "${1:-}" = --tests ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-apps imagemagick tmux
     file lintian desktop-file-utils man-db
+    gifsicle
   )
 fi
 missing=()
