@@ -9,6 +9,7 @@
 // caller tries both and keeps the smaller.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gif/lzw.h"
@@ -18,7 +19,8 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : alphabet_(1u << minCodeSize),
+      : minCodeSize_(minCodeSize),
+        alphabet_(1u << minCodeSize),
         child_(std::size_t(kMaxCodes) << minCodeSize, 0),
         firstChild_(kMaxCodes, 0),
         sibling_(kMaxCodes, 0),
@@ -34,6 +36,7 @@ class Trie {
   unsigned length(unsigned code) const { return length_[code]; }
   unsigned parent(unsigned code) const { return parent_[code]; }
   unsigned alphabet() const { return alphabet_; }
+  int minCodeSize() const { return minCodeSize_; }
 
   void add(unsigned node, unsigned s, unsigned code) {
     child_[node * alphabet_ + s] = std::uint16_t(code);
@@ -60,6 +63,7 @@ class Trie {
   }
 
  private:
+  int minCodeSize_;
   unsigned alphabet_;
   std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
@@ -67,7 +71,6 @@ class Trie {
   std::vector<std::uint16_t> defined_;
 };
 
-// At: clears at SearchOptions::clears, as clearPoints() finds them.
 // WhenFull: a clear code whenever the table fills. At: clears at
 // SearchOptions::clears alone, a full table kept frozen in between.
 enum class ClearPolicy { WhenFull, At };
@@ -88,7 +91,13 @@ template <class Rule>
 class SearchEncoder {
  public:
   SearchEncoder(const Rule& rule, int minCodeSize, SearchOptions options)
-      : rule_(rule), minCodeSize_(minCodeSize), options_(std::move(options)), trie_(minCodeSize), chosen_(rule.size()) {}
+      : rule_(rule), minCodeSize_(minCodeSize), options_(std::move(options)), own_(std::in_place, minCodeSize),
+        trie_(*own_), chosen_(rule.size()) {}
+  // With a table of the caller's, to spare setting up a new one for each
+  // encoding of the same pixels.
+  SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
+      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie),
+        chosen_(rule.size()) {}
 
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);
@@ -108,29 +117,38 @@ class SearchEncoder {
 
   // Where to clear: a shortest path over candidate points. From each point
   // a greedy trial run from a fresh table gives the cost of every stretch
-  // that starts there and ends at a later point, clear code included; the
-  // points lie a thirty-second of the first table's life apart (at most 256
-  // of them, none closer than 64 pixels), and a stretch runs on with a full
-  // table for as long as the table took to fill.
-  std::vector<std::size_t> clearPoints() {
+  // that starts there and ends at a later point, clear code included. The
+  // points lie 1/pointsPerLife of the first table's life apart (at most
+  // 8 × pointsPerLife of them, none closer than 64 pixels); a stretch runs
+  // on with a full table for as long as the table took to fill, and a run
+  // stops early where it falls well behind the best way known to a point.
+  // Ascending, the first 0.
+  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
     options_.lookahead = 0;
     Watch watch;
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> best;
     auto trial = [&](std::size_t begin, std::size_t step) {
       watch = Watch{};
       watch.step = step;
+      if (begin) {
+        watch.best = &best;
+        watch.base = best[begin / step];
+      }
       BitSink sink;
       Codes codes(minCodeSize_);
       range(sink, codes, begin, n, false, &watch);
     };
     trial(0, kMinStep);
     const std::size_t life = watch.filled ? watch.filled : n;
-    const std::size_t step =
-        std::max({kMinStep, life / kPointsPerLife / kMinStep * kMinStep, (n / kMaxPoints + kMinStep - 1) / kMinStep * kMinStep});
+    const std::size_t maxPoints = 8 * pointsPerLife;
+    const std::size_t step = std::max(
+        {kMinStep, life / pointsPerLife / kMinStep * kMinStep, (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
     const std::size_t points = (n + step - 1) / step;  // point k is pixel min(k * step, n)
-    constexpr std::size_t kNone = SIZE_MAX;
-    std::vector<std::size_t> best(points + 1, kNone), from(points + 1, 0);
+    best.assign(points + 1, kNone);
+    std::vector<std::size_t> from(points + 1, 0);
     best[0] = std::size_t(minCodeSize_ + 1);
     for (std::size_t k = 0; k < points; ++k) {
       if (best[k] == kNone) continue;
@@ -154,7 +172,7 @@ class SearchEncoder {
 
  private:
   static constexpr std::size_t kMaxActive = 24;
-  static constexpr std::size_t kMinStep = 64, kPointsPerLife = 32, kMaxPoints = 256;
+  static constexpr std::size_t kMinStep = 64, kSlack = 1024;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -164,10 +182,30 @@ class SearchEncoder {
     std::vector<std::size_t> at, bits;
     std::vector<int> width;
     std::size_t filled = 0;  // where the table filled up, 0 for never
+    // The best costs known so far at each point, and the cost at the start:
+    // a run that falls further behind than kSlack bits stops.
+    const std::vector<std::size_t>* best = nullptr;
+    std::size_t base = 0;
   };
 
+  // Records the points a trial run has passed; false where it falls behind.
+  bool watched(Watch& watch, std::size_t pos, std::size_t end, std::size_t& next, std::size_t bits, int width) {
+    if (!watch.filled && nextEntry_ >= kMaxCodes) watch.filled = pos;
+    for (; next <= pos || (pos >= end && next < end + watch.step); next += watch.step) {
+      watch.at.push_back(std::min(next, end));
+      watch.bits.push_back(bits);
+      watch.width.push_back(width);
+      if (watch.best && next < end) {
+        std::size_t known = (*watch.best)[next / watch.step];
+        if (known != SIZE_MAX && watch.base + bits + std::size_t(width) > known + kSlack) return false;
+      }
+    }
+    return true;
+  }
+
   // [begin, end) after a clear code, from a fresh table. A trial run (with a
-  // watch) stops once the table has been full for as long as it took to fill.
+  // watch) stops once the table has been full for as long as it took to
+  // fill, or where it falls behind.
   void range(BitSink& sink, Codes& codes, std::size_t begin, std::size_t end, bool clearWhenFull, Watch* watch) {
     end_ = end;
     const unsigned clear = codes.clear();
@@ -196,15 +234,8 @@ class SearchEncoder {
       codes.afterCode();
       pending_ = int(p.code);
       pos += p.length;
-      if (watch) {
-        if (!watch->filled && nextEntry_ >= kMaxCodes) watch->filled = pos;
-        for (; nextWatch <= pos || (pos >= end && nextWatch < end + watch->step); nextWatch += watch->step) {
-          watch->at.push_back(std::min(nextWatch, end));
-          watch->bits.push_back(sink.bits() - startBits);
-          watch->width.push_back(codes.width());
-        }
-        if (watch->filled && pos - watch->filled >= watch->filled - begin) break;
-      }
+      if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
+      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin) break;
       if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
     }
   }
@@ -312,7 +343,8 @@ class SearchEncoder {
   const Rule& rule_;
   int minCodeSize_;
   SearchOptions options_;
-  Trie trie_;
+  std::optional<Trie> own_;
+  Trie& trie_;
   std::vector<std::uint8_t> chosen_;
   std::vector<std::uint16_t> active_, next_;
   unsigned nextEntry_ = 0;

@@ -130,21 +130,38 @@ struct Encoded {
   int minCodeSize = 2;
 };
 
-Encoded encodeWith(const auto& rule, int size, lzw::SearchOptions o) {
-  lzw::SearchEncoder enc(rule, size, o);
+// One table for each code size, set up once for all the frames' encodings.
+class Tries {
+ public:
+  lzw::Trie& operator[](int size) {
+    auto& t = tries_[std::size_t(size)];
+    if (!t) t.emplace(size);
+    return *t;
+  }
+
+ private:
+  std::array<std::optional<lzw::Trie>, 9> tries_;
+};
+
+Encoded encodeWith(const auto& rule, lzw::Trie& trie, lzw::SearchOptions o) {
+  lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
   e.pixels = enc.chosen();
-  e.minCodeSize = size;
+  e.minCodeSize = trie.minCodeSize();
   return e;
 }
 
-// The smallest of the ways tried: pixels that stay written as the parse
-// prefers, all as their colour, or all transparent; then, for the best of
-// those, greedy and flexible parsing with a clear whenever the table fills,
-// and flexible parsing with clears where a search places them.
-template <class Rule>
-Encoded smallest(const Pixels& px, const Rule& make, bool quick) {
+// The first pass: pixels that stay written as the parse prefers, all as
+// their colour, or all transparent, each parsed flexibly with a clear
+// whenever the table fills. The best of them goes on to `refine`.
+struct Start {
+  Pixels pixels;
+  Encoded encoded;
+};
+
+template <class Make>
+Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
   auto sizeOf = [](const Pixels& v) {
     unsigned top = 0;
     for (std::size_t i = 0; i < v.size(); ++i) top |= unsigned(v.a[i]) | v.b[i];
@@ -160,23 +177,31 @@ Encoded smallest(const Pixels& px, const Rule& make, bool quick) {
   Encoded best;
   for (const Pixels* v : variants) {
     if (v != &px && v->a == px.a && v->b == px.b) continue;
-    Encoded e = encodeWith(make(*v), sizeOf(*v), {lzw::ClearPolicy::WhenFull, 1, {}});
+    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 1, {}});
     if (best.codes.empty() || e.codes.size() < best.codes.size()) {
       best = std::move(e);
       bestPixels = v;
     }
   }
-  if (quick) return best;
-  auto rule = make(*bestPixels);
-  const int size = best.minCodeSize;
+  return {*bestPixels, std::move(best)};
+}
+
+// Then flexible parsing with a margin of 3 and a clear whenever the table
+// fills, and with margins of 1 and 3 and clears where a search places them
+// (on a coarser grid for the slower lossy rule): the margins that won most
+// often on real pictures (which one wins for a given frame is hard to
+// foretell).
+template <class Make>
+Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
+  auto rule = make(start.pixels);
+  Encoded best = std::move(start.encoded);
+  lzw::Trie& trie = tries[best.minCodeSize];
   auto attempt = [&](lzw::SearchOptions o) {
-    Encoded e = encodeWith(rule, size, std::move(o));
+    Encoded e = encodeWith(rule, trie, std::move(o));
     if (e.codes.size() < best.codes.size()) best = std::move(e);
   };
-  // The margins that won most often on real pictures; which one wins for a
-  // given frame is hard to foretell.
-  for (unsigned lookahead : {0u, 3u}) attempt({lzw::ClearPolicy::WhenFull, lookahead, {}});
-  std::vector<std::size_t> clears = lzw::SearchEncoder(rule, size, {}).clearPoints();
+  attempt({lzw::ClearPolicy::WhenFull, 3, {}});
+  std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
   for (unsigned lookahead : {1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
   return best;
 }
@@ -465,8 +490,12 @@ class Planner {
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
     const bool quick = n > (1u << 20);
-    Encoded e = bound_ ? smallest(px, [&](const Pixels& p) { return LossyRule{p, near}; }, quick)
-                       : smallest(px, [](const Pixels& p) { return ExactRule{p}; }, quick);
+    auto encode = [&](const auto& make) {
+      Start start = firstPass(px, make, tries_);
+      return quick ? std::move(start.encoded) : refine(std::move(start), make, tries_, bound_ != 0);
+    };
+    Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
+                       : encode([](const Pixels& q) { return ExactRule{q}; });
     out.pixels = std::move(e.pixels);
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (usesTransparency) {
@@ -480,14 +509,19 @@ class Planner {
     return f;
   }
 
-  // The entries of the table a lossy pixel of colour t may take instead.
+  // The entries of the table a lossy pixel of colour t may take, kNotNear
+  // where that is its own alone.
   std::uint16_t nearIndex(const Rgba& t, const Table& table, std::optional<std::uint8_t> trans, Near& near,
                           std::unordered_map<std::uint32_t, std::uint16_t>& nearOf) const {
-    auto [it, fresh] = nearOf.emplace(key(t), std::uint16_t(near.size()));
+    auto [it, fresh] = nearOf.emplace(key(t), kNotNear);
     if (!fresh) return it->second;
-    palette::Set& set = near.emplace_back();
+    palette::Set set;
     for (const auto& entry : table.index)
       if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
+    if (set.count() > 1) {
+      it->second = std::uint16_t(near.size());
+      near.push_back(set);
+    }
     return it->second;
   }
 
@@ -504,6 +538,7 @@ class Planner {
   std::size_t images_ = 0;
   std::optional<Table> global_;
   bool slot_ = true;
+  Tries tries_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
