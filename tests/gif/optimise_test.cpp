@@ -32,6 +32,32 @@ gif::Stream animationOf(std::uint8_t disposal, bool transparent) {
   return s;
 }
 
+// A background of 64 colours, then frames that each add a small disc of the
+// same three colours elsewhere, keeping what is there: the corners of each
+// disc's box stay as they were. The second disc's first corner shows the
+// colour that becomes the discs' transparent index.
+gif::Stream sprites() {
+  gif::Stream s;
+  s.width = 40;
+  s.height = 30;
+  s.global = giftest::palette(64);
+  auto background = [](std::size_t x, std::size_t y) { return (x + 3 * y) % 64; };
+  s.blocks.push_back(giftest::picture(40, 30, background));
+  const std::size_t at[4][2] = {{2, 3}, {16, 16}, {22, 4}, {30, 20}};
+  for (int f = 0; f < 4; ++f) {
+    const std::size_t left = at[f][0], top = at[f][1];
+    gif::Image im = giftest::picture(7, 7, [&](std::size_t x, std::size_t y) {
+      bool inside = (x - 3) * (x - 3) + (y - 3) * (y - 3) <= 9;
+      return inside ? 10 + (x + y + f) % 3 : background(left + x, top + y);
+    });
+    im.left = std::uint16_t(left);
+    im.top = std::uint16_t(top);
+    im.control = giftest::control(1);
+    s.blocks.push_back(im);
+  }
+  return s;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> all;
   {
@@ -73,6 +99,31 @@ std::vector<Fixture> fixtures() {
     }));
     all.push_back({"noise", s});
   }
+  {
+    // Noise over 256 colours: clears long before the table fills pay.
+    gif::Stream s;
+    s.width = 64;
+    s.height = 48;
+    s.global = giftest::palette(256);
+    unsigned v = 11;
+    s.blocks.push_back(giftest::picture(64, 48, [&](auto, auto) { return (v = v * 1103515245u + 12345u) >> 24; }));
+    all.push_back({"noise over 256 colours", s});
+  }
+  all.push_back({"small sprites over many colours", sprites()});
+  {
+    // The second frame draws with every entry of a full table and keeps
+    // some pixels: transparency needs an entry of its own, which doubles
+    // the table, or the frame goes without.
+    gif::Stream s;
+    s.width = s.height = 16;
+    s.global = giftest::palette(8);
+    s.blocks.push_back(giftest::picture(16, 16, [](auto x, auto y) { return (x + 2 * y) % 8; }));
+    gif::Image im = giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 8) % 8; });
+    im.left = im.top = 4;
+    im.control = giftest::control(1);
+    s.blocks.push_back(im);
+    all.push_back({"every entry drawn, some pixels kept", s});
+  }
   return all;
 }
 
@@ -92,6 +143,18 @@ TEST(GifOptimise, LosslessFramesArePixelIdentical) {
       EXPECT_EQ(giftest::run("gifdiff -q " + a + " " + b), 0);
     }
   }
+}
+
+// Frames that draw three colours of a large table get them at its front,
+// with a fourth entry they do not draw as their transparent index: codes of
+// the smallest size, though the table has 64 entries.
+TEST(GifOptimise, FramesDrawingFewColoursGetSmallCodes) {
+  gif::Stream back = gif::decode(gif::optimise(sprites(), {3, {}}));
+  std::vector<int> sizes;
+  for (const auto& b : back.blocks)
+    if (const auto* im = std::get_if<gif::Image>(&b)) sizes.push_back(im->minCodeSize);
+  ASSERT_EQ(sizes.size(), 5u);
+  EXPECT_EQ(std::vector<int>(sizes.begin() + 1, sizes.end()), std::vector<int>(4, 2));
 }
 
 std::vector<gif::GraphicControl> controls(const gif::Stream& s) {
