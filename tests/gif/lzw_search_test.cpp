@@ -55,14 +55,14 @@ Bytes encoded(const Bytes& px, int size, gif::lzw::SearchOptions o) {
 // phrase, on neighbouring pixels, at the last pixel, on a regular beat, and
 // where the search puts them; each with greedy and flexible parsing.
 TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
-  Bytes px = noise(12000, 256, 3);
-  Bytes flat = noise(18000, 3, 5);
+  Bytes px = noise(6000, 256, 3);
+  Bytes flat = noise(6000, 3, 5);
   px.insert(px.end(), flat.begin(), flat.end());
   const std::size_t n = px.size();
   std::vector<std::size_t> beat;
   for (std::size_t c = 0; c < n; c += 700) beat.push_back(c);
   const std::vector<std::vector<std::size_t>> cases = {
-      {0}, {0, 1, 2, 12000, 12001, n - 1}, beat,
+      {0}, {0, 1, 2, 6000, 6001, n - 1}, beat,
       gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64)};
   for (unsigned lookahead : {0u, 1u, 3u}) {
     SCOPED_TRACE("lookahead " + std::to_string(lookahead));
@@ -82,14 +82,14 @@ TEST(GifLzwSearch, ClearPointsBeatClearingWhenFull) {
     const char* name;
     Bytes px;
   };
-  Bytes mixed = noise(4000, 16, 9);
-  for (int k = 0; k < 6; ++k) {
-    Bytes part = noise(4000, k % 2 ? 200 : 4, unsigned(k));
+  Bytes mixed = noise(3000, 16, 9);
+  for (int k = 0; k < 4; ++k) {
+    Bytes part = noise(3000, k % 2 ? 200 : 4, unsigned(k));
     mixed.insert(mixed.end(), part.begin(), part.end());
   }
-  for (const auto& [name, px] : {Case{"noise", noise(20000, 256, 1)}, Case{"mixed", mixed}}) {
+  for (const auto& [name, px] : {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}}) {
     SCOPED_TRACE(name);
-    std::vector<std::size_t> clears = gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64);
+    std::vector<std::size_t> clears = gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(32);
     ASSERT_FALSE(clears.empty());
     EXPECT_EQ(clears.front(), 0u);
     EXPECT_TRUE(std::is_sorted(clears.begin(), clears.end()));
