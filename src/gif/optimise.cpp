@@ -429,8 +429,14 @@ class Planner {
           if (t.a && changed(b, t)) local.add(t);
         }
       if (local.colours.size() > 256) return std::nullopt;
-      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() < 255; ++y)
-        for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() < 255; ++x)
+      // Colours that stay may be written as themselves where the table has
+      // room for them without growing; a frame that cannot be transparent
+      // needs them all.
+      std::size_t room = 256;
+      if (transparency)
+        for (room = 4; room < local.colours.size() + 1 && room < 256;) room *= 2;
+      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() + 1 < room; ++y)
+        for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() + 1 < room; ++x)
           if (target[y * W + x].a) local.add(target[y * W + x]);
       if (local.colours.size() < 256) local.addTransparent();
     }

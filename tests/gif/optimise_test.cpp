@@ -58,6 +58,30 @@ gif::Stream sprites() {
   return s;
 }
 
+// Two full frames of 256 colours each, from tables of their own, then a
+// frame that redraws two small squares far apart in three colours: more
+// colours than one table holds, so every frame has a table of its own.
+gif::Stream manyColours() {
+  gif::Stream s;
+  s.width = s.height = 32;
+  for (int f = 0; f < 3; ++f) {
+    gif::Image im = giftest::picture(32, 32, [&](auto x, auto y) { return (x * 7 + y * 32 + f) % 256; });
+    im.local = giftest::palette(256, unsigned(f + 3));
+    im.control = giftest::control(1);
+    if (f == 2) {
+      // The previous frame's picture with squares of three other colours.
+      im.local = giftest::palette(256, 4);
+      for (std::size_t y = 0; y < 32; ++y)
+        for (std::size_t x = 0; x < 32; ++x) {
+          bool square = (x >= 2 && x < 6 && y >= 3 && y < 7) || (x >= 25 && x < 29 && y >= 24 && y < 28);
+          im.pixels[y * 32 + x] = std::uint8_t(square ? 200 + (x + y) % 3 : (x * 7 + y * 32 + 1) % 256);
+        }
+    }
+    s.blocks.push_back(im);
+  }
+  return s;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> all;
   {
@@ -110,6 +134,7 @@ std::vector<Fixture> fixtures() {
     all.push_back({"noise over 256 colours", s});
   }
   all.push_back({"small sprites over many colours", sprites()});
+  all.push_back({"more colours than one table holds", manyColours()});
   {
     // The second frame draws with every entry of a full table and keeps
     // some pixels: transparency needs an entry of its own, which doubles
@@ -155,6 +180,18 @@ TEST(GifOptimise, FramesDrawingFewColoursGetSmallCodes) {
     if (const auto* im = std::get_if<gif::Image>(&b)) sizes.push_back(im->minCodeSize);
   ASSERT_EQ(sizes.size(), 5u);
   EXPECT_EQ(std::vector<int>(sizes.begin() + 1, sizes.end()), std::vector<int>(4, 2));
+}
+
+// A frame of few colours among frames of many gets a small table of its
+// own, not one filled up with colours it need not draw.
+TEST(GifOptimise, ALocalTableHoldsWhatTheFrameNeeds) {
+  gif::Stream back = gif::decode(gif::optimise(manyColours(), {3, {}}));
+  std::vector<std::size_t> sizes;
+  for (const auto& b : back.blocks)
+    if (const auto* im = std::get_if<gif::Image>(&b)) sizes.push_back(im->local ? im->local->colours.size() : 0);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[1], 256u);
+  EXPECT_LE(sizes[2], 4u);
 }
 
 std::vector<gif::GraphicControl> controls(const gif::Stream& s) {
