@@ -107,7 +107,8 @@ class SearchEncoder {
       range(sink, codes, 0, n, true, nullptr);
     } else {
       const auto& at = options_.clears;
-      for (std::size_t c = 0; c < at.size(); ++c) range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
+      for (std::size_t c = 0; c < at.size(); ++c)
+        range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
     }
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
@@ -115,14 +116,14 @@ class SearchEncoder {
 
   const std::vector<std::uint8_t>& chosen() const { return chosen_; }
 
-  // Where to clear: a shortest path over candidate points. From each point
-  // a greedy trial run from a fresh table gives the cost of every stretch
-  // that starts there and ends at a later point, clear code included. The
-  // points lie 1/pointsPerLife of the first table's life apart (at most
-  // 8 × pointsPerLife of them, none closer than 64 pixels); a stretch runs
-  // on with a full table for as long as the table took to fill, and a run
-  // stops early where it falls well behind the best way known to a point.
-  // Ascending, the first 0.
+  // Where to clear, ascending from 0: a shortest path over candidate points.
+  // From each point a greedy trial run from a fresh table gives the cost of
+  // every stretch that starts there and ends at a later point, clear code
+  // included. The points lie 1/pointsPerLife of the first table's life
+  // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels); a
+  // stretch runs on with a full table for as long as the table took to fill,
+  // and a run stops early where it falls well behind the best way known to a
+  // point.
   std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
@@ -166,6 +167,7 @@ class SearchEncoder {
     options_.lookahead = lookahead;
     std::vector<std::size_t> cuts;
     for (std::size_t j = points; j > 0; j = from[j]) cuts.push_back(from[j] * step);
+    if (cuts.empty()) cuts.push_back(0);
     std::reverse(cuts.begin(), cuts.end());
     return cuts;
   }
@@ -235,7 +237,7 @@ class SearchEncoder {
       pending_ = int(p.code);
       pos += p.length;
       if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
-      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin) break;
+      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && !watch->at.empty()) break;
       if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
     }
   }

@@ -143,7 +143,7 @@ std::vector<Fixture> fixtures() {
     s.width = s.height = 16;
     s.global = giftest::palette(8);
     s.blocks.push_back(giftest::picture(16, 16, [](auto x, auto y) { return (x + 2 * y) % 8; }));
-    gif::Image im = giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 8) % 8; });
+    gif::Image im = giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 12) % 8; });
     im.left = im.top = 4;
     im.control = giftest::control(1);
     s.blocks.push_back(im);
