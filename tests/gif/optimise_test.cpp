@@ -47,7 +47,8 @@ gif::Stream sprites() {
   for (int f = 0; f < 4; ++f) {
     const std::size_t left = at[f][0], top = at[f][1];
     gif::Image im = giftest::picture(7, 7, [&](std::size_t x, std::size_t y) {
-      bool inside = (x - 3) * (x - 3) + (y - 3) * (y - 3) <= 9;
+      const int dx = int(x) - 3, dy = int(y) - 3;
+      bool inside = dx * dx + dy * dy <= 9;
       return inside ? 10 + (x + y + f) % 3 : background(left + x, top + y);
     });
     im.left = std::uint16_t(left);
@@ -64,21 +65,20 @@ gif::Stream sprites() {
 gif::Stream manyColours() {
   gif::Stream s;
   s.width = s.height = 32;
-  for (int f = 0; f < 3; ++f) {
-    gif::Image im = giftest::picture(32, 32, [&](auto x, auto y) { return (x * 7 + y * 32 + f) % 256; });
-    im.local = giftest::palette(256, unsigned(f + 3));
+  auto frame = [&](unsigned shift, unsigned seed) {
+    gif::Image im = giftest::picture(32, 32, [&](auto x, auto y) { return (x * 7 + y * 32 + shift) % 256; });
+    im.local = giftest::palette(256, seed);
     im.control = giftest::control(1);
-    if (f == 2) {
-      // The previous frame's picture with squares of three other colours.
-      im.local = giftest::palette(256, 4);
-      for (std::size_t y = 0; y < 32; ++y)
-        for (std::size_t x = 0; x < 32; ++x) {
-          bool square = (x >= 2 && x < 6 && y >= 3 && y < 7) || (x >= 25 && x < 29 && y >= 24 && y < 28);
-          im.pixels[y * 32 + x] = std::uint8_t(square ? 200 + (x + y) % 3 : (x * 7 + y * 32 + 1) % 256);
-        }
-    }
-    s.blocks.push_back(im);
-  }
+    return im;
+  };
+  s.blocks.push_back(frame(0, 3));
+  s.blocks.push_back(frame(1, 4));
+  gif::Image squares = frame(1, 4);
+  for (std::size_t y = 0; y < 32; ++y)
+    for (std::size_t x = 0; x < 32; ++x)
+      if ((x >= 2 && x < 6 && y >= 3 && y < 7) || (x >= 25 && x < 29 && y >= 24 && y < 28))
+        squares.pixels[y * 32 + x] = std::uint8_t(200 + (x + y) % 3);
+  s.blocks.push_back(squares);
   return s;
 }
 
@@ -129,8 +129,7 @@ std::vector<Fixture> fixtures() {
     s.width = 64;
     s.height = 48;
     s.global = giftest::palette(256);
-    unsigned v = 11;
-    s.blocks.push_back(giftest::picture(64, 48, [&](auto, auto) { return (v = v * 1103515245u + 12345u) >> 24; }));
+    s.blocks.push_back(giftest::noise(64, 48, 11));
     all.push_back({"noise over 256 colours", s});
   }
   all.push_back({"small sprites over many colours", sprites()});
