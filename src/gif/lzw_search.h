@@ -3,10 +3,10 @@
 // any of a few symbols (a pixel that a frame leaves as it was can be its
 // colour or the transparent index; a lossy pixel any colour close enough), so
 // the encoder walks every string of its table that the pixels allow.
-// Flexible parsing looks one phrase ahead: of the prefixes of the longest
-// match it takes the one after which the next match reaches furthest. Clears
-// come either when the table is full or where clearPoints() places them: the
-// caller tries both and keeps the smaller.
+// Flexible parsing looks one phrase ahead: of the longest match and its
+// longer prefixes it takes the one after which the next match reaches
+// furthest. Clears come either when the table is full or where clearPoints()
+// places them: the caller tries both and keeps the smaller.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -120,10 +120,7 @@ class SearchEncoder {
   // From each point a greedy trial run from a fresh table gives the cost of
   // every stretch that starts there and ends at a later point, clear code
   // included. The points lie 1/pointsPerLife of the first table's life
-  // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels); a
-  // stretch runs on with a full table for as long as the table took to fill,
-  // and a run stops early where it falls well behind the best way known to a
-  // point.
+  // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels).
   std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
@@ -175,6 +172,9 @@ class SearchEncoder {
  private:
   static constexpr std::size_t kMaxActive = 24;
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
+  // Flexible parsing tries the longest match and its prefixes down to this
+  // much shorter: long runs would cost the square of their length.
+  static constexpr unsigned kShorterBy = 32;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -188,6 +188,7 @@ class SearchEncoder {
     // a run that falls further behind than kSlack bits stops.
     const std::vector<std::size_t>* best = nullptr;
     std::size_t base = 0;
+    bool behind = false;  // no better than the best known way to the last point
   };
 
   // Records the points a trial run has passed; false where it falls behind.
@@ -198,16 +199,18 @@ class SearchEncoder {
       watch.bits.push_back(bits);
       watch.width.push_back(width);
       if (watch.best && next < end) {
-        std::size_t known = (*watch.best)[next / watch.step];
-        if (known != SIZE_MAX && watch.base + bits + std::size_t(width) > known + kSlack) return false;
+        std::size_t known = (*watch.best)[next / watch.step], cost = watch.base + bits + std::size_t(width);
+        watch.behind = known != SIZE_MAX && cost >= known;
+        if (known != SIZE_MAX && cost > known + kSlack) return false;
       }
     }
     return true;
   }
 
   // [begin, end) after a clear code, from a fresh table. A trial run (with a
-  // watch) stops once the table has been full for as long as it took to
-  // fill, or where it falls behind.
+  // watch) stops where it falls far behind, and once the table has been
+  // full for as long as it took to fill unless it is still the best way to
+  // the points it passes: a table that keeps paying may stay to the end.
   void range(BitSink& sink, Codes& codes, std::size_t begin, std::size_t end, bool clearWhenFull, Watch* watch) {
     end_ = end;
     const unsigned clear = codes.clear();
@@ -237,7 +240,7 @@ class SearchEncoder {
       pending_ = int(p.code);
       pos += p.length;
       if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
-      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && !watch->at.empty()) break;
+      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && watch->behind) break;
       if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
     }
   }
@@ -317,7 +320,7 @@ class SearchEncoder {
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
-      for (unsigned l = m.length; l >= 1; --l) {
+      for (unsigned l = m.length; l >= 1 && l + kShorterBy >= m.length; --l) {
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {

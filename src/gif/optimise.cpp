@@ -153,7 +153,7 @@ Encoded encodeWith(const auto& rule, lzw::Trie& trie, lzw::SearchOptions o) {
 }
 
 // The first pass: pixels that stay written as the parse prefers, all as
-// their colour, or all transparent, each parsed flexibly with a clear
+// their colour, or all transparent, each parsed greedily with a clear
 // whenever the table fills. The best of them goes on to `refine`.
 struct Start {
   Pixels pixels;
@@ -177,7 +177,7 @@ Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
   Encoded best;
   for (const Pixels* v : variants) {
     if (v != &px && v->a == px.a && v->b == px.b) continue;
-    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 1, {}});
+    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 0, {}});
     if (best.codes.empty() || e.codes.size() < best.codes.size()) {
       best = std::move(e);
       bestPixels = v;
@@ -187,10 +187,11 @@ Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
 }
 
 // Then flexible parsing with a margin of 3 and a clear whenever the table
-// fills, and with margins of 1 and 3 and clears where a search places them
-// (on a coarser grid for the slower lossy rule): the margins that won most
-// often on real pictures (which one wins for a given frame is hard to
-// foretell).
+// fills, and greedy and flexible parsing with margins of 1 and 3 with clears
+// where a search places them (on a coarser grid for the slower lossy rule).
+// The margins won most often on real pictures, but which one wins for a
+// given frame is hard to foretell, and on some periodic pictures flexible
+// parsing does far worse than greedy.
 template <class Make>
 Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
   auto rule = make(start.pixels);
@@ -202,7 +203,7 @@ Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
   };
   attempt({lzw::ClearPolicy::WhenFull, 3, {}});
   std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
-  for (unsigned lookahead : {1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
+  for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
   return best;
 }
 

@@ -76,8 +76,10 @@ TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
 
 // Noise over 256 colours gains nothing from a large table: clearing long
 // before it fills keeps the codes narrow. Where the picture changes
-// character, a fresh table pays. The search finds both.
-TEST(GifLzwSearch, ClearPointsBeatClearingWhenFull) {
+// character, a fresh table pays. A picture tiled with one small patch of
+// noise is best with one table kept to the end, long after it fills. The
+// search finds all three.
+TEST(GifLzwSearch, ClearPointsBeatClearingWhenFullAndNeverClearing) {
   struct Case {
     const char* name;
     Bytes px;
@@ -87,7 +89,9 @@ TEST(GifLzwSearch, ClearPointsBeatClearingWhenFull) {
     Bytes part = noise(3000, k % 2 ? 200 : 4, unsigned(k));
     mixed.insert(mixed.end(), part.begin(), part.end());
   }
-  for (const auto& [name, px] : {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}}) {
+  Bytes patch = noise(32 * 32, 16, 5), tiled(256 * 256);
+  for (std::size_t i = 0; i < tiled.size(); ++i) tiled[i] = patch[(i / 256 % 32) * 32 + i % 32];
+  for (const auto& [name, px] : {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}, Case{"tiled", tiled}}) {
     SCOPED_TRACE(name);
     std::vector<std::size_t> clears = gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(32);
     ASSERT_FALSE(clears.empty());
@@ -96,7 +100,9 @@ TEST(GifLzwSearch, ClearPointsBeatClearingWhenFull) {
     EXPECT_LT(clears.back(), px.size());
     std::size_t searched = encoded(px, 8, {gif::lzw::ClearPolicy::At, 0, clears}).size();
     std::size_t whenFull = encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, 0, {}}).size();
+    std::size_t never = encoded(px, 8, {gif::lzw::ClearPolicy::At, 0, {0}}).size();
     EXPECT_LT(double(searched), 0.9 * double(whenFull)) << searched << " bytes against " << whenFull;
+    EXPECT_LE(searched, never);
   }
 }
 

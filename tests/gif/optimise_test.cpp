@@ -193,6 +193,22 @@ TEST(GifOptimise, ALocalTableHoldsWhatTheFrameNeeds) {
   EXPECT_LE(sizes[2], 4u);
 }
 
+// On a checkerboard flexible parsing does far worse than greedy parsing,
+// which therefore stays among the ways tried: the board costs what greedy
+// parsing makes of it, and the second frame, one pixel, next to nothing.
+TEST(GifOptimise, ACheckerboardCostsNoMoreThanGreedyParsing) {
+  gif::Stream s;
+  s.width = s.height = 128;
+  s.global = giftest::palette(2);
+  gif::Image board = giftest::picture(128, 128, [](auto x, auto y) { return (x / 8 + y / 8) % 2; });
+  s.blocks.push_back(board);
+  gif::Stream still = s;
+  board.pixels[0] ^= 1;
+  board.control = giftest::control(1);
+  s.blocks.push_back(board);
+  EXPECT_LE(gif::optimise(s, {3, {}}).size(), gif::encode(still).size() + 40);
+}
+
 std::vector<gif::GraphicControl> controls(const gif::Stream& s) {
   std::vector<gif::GraphicControl> all;
   for (const auto& b : s.blocks)
