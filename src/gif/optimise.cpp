@@ -2,10 +2,11 @@
 // before it: a frame is cut to the box of what changes (frames that clear or
 // restore keep their box, since that box is what they clear), pixels that
 // stay may be written as transparent or as their colour, whichever the LZW
-// parse prefers, and tables hold only the colours in use. Lossy methods
+// parse prefers, and tables hold only the colours in use, a shared one laid
+// out so that frames of few colours get small code sizes. Lossy methods
 // let a pixel take any colour of the table within a distance of the source's
 // and count a pixel within that distance as unchanged. Each frame is encoded
-// several ways and the smallest kept.
+// several ways (parses, clear placements, row orders) and the smallest kept.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -205,6 +206,23 @@ Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
   std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
   for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
   return best;
+}
+
+// The rows of an image `width` pixels wide in the order an interlaced image
+// stores them (`toStored`), or back.
+template <class T>
+std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool toStored) {
+  if (!width || rows.empty()) return rows;
+  Image shape;
+  shape.interlaced = true;
+  shape.height = std::uint16_t(rows.size() / width);
+  std::vector<T> out(rows.size());
+  for (std::size_t r = 0; r < shape.height; ++r) {
+    const std::size_t d = displayRow(shape, r);
+    std::copy_n(rows.begin() + std::ptrdiff_t((toStored ? d : r) * width), width,
+                out.begin() + std::ptrdiff_t((toStored ? r : d) * width));
+  }
+  return out;
 }
 
 // Weighted squared distances (see `distance`): about 8 and 16 levels in
@@ -499,7 +517,30 @@ class Planner {
     const bool quick = n > (1u << 20);
     auto encode = [&](const auto& make) {
       Start start = firstPass(px, make, tries_);
-      return quick ? std::move(start.encoded) : refine(std::move(start), make, tries_, bound_ != 0);
+      if (quick) return std::move(start.encoded);
+      // The frame stored interlaced may be the smaller. Where the first pass
+      // of it comes within a tenth, both orders go on.
+      Start other;
+      if (bh > 2) {
+        const Pixels& p = start.pixels;
+        other.pixels.a = interlaced(p.a, bw, true);
+        other.pixels.b = interlaced(p.b, bw, true);
+        other.pixels.any = interlaced(p.any, bw, true);
+        other.pixels.close = interlaced(p.close, bw, true);
+        other.encoded = encodeWith(make(other.pixels), tries_[start.encoded.minCodeSize],
+                                   {lzw::ClearPolicy::WhenFull, 0, {}});
+      }
+      const std::size_t close = start.encoded.codes.size() + start.encoded.codes.size() / 10;
+      Encoded e = refine(std::move(start), make, tries_, bound_ != 0);
+      if (bh > 2 && other.encoded.codes.size() < close) {
+        Encoded o = refine(std::move(other), make, tries_, bound_ != 0);
+        if (o.codes.size() < e.codes.size()) {
+          o.pixels = interlaced(o.pixels, bw, false);
+          out.interlaced = true;
+          return o;
+        }
+      }
+      return e;
     };
     Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });

@@ -82,6 +82,24 @@ gif::Stream manyColours() {
   return s;
 }
 
+// Rows of noise that repeat by their pass of an interlaced image: stored
+// interlaced, each pass is one row over and over. `stored` says how the
+// source stores it.
+gif::Stream byPass(bool stored) {
+  gif::Stream s;
+  s.width = 64;
+  s.height = 48;
+  s.global = giftest::palette(16);
+  gif::Image rows = giftest::noise(64, 4, 7);
+  gif::Image im = giftest::picture(64, 48, [&](std::size_t x, std::size_t y) {
+    std::size_t pass = y % 8 == 0 ? 0 : y % 8 == 4 ? 1 : y % 2 == 0 ? 2 : 3;
+    return rows.pixels[pass * 64 + x] % 16;
+  });
+  im.interlaced = stored;
+  s.blocks.push_back(im);
+  return s;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> all;
   {
@@ -134,6 +152,7 @@ std::vector<Fixture> fixtures() {
   }
   all.push_back({"small sprites over many colours", sprites()});
   all.push_back({"more colours than one table holds", manyColours()});
+  all.push_back({"rows repeating by interlace pass", byPass(false)});
   {
     // The second frame draws with every entry of a full table and keeps
     // some pixels: transparency needs an entry of its own, which doubles
@@ -207,6 +226,25 @@ TEST(GifOptimise, ACheckerboardCostsNoMoreThanGreedyParsing) {
   board.control = giftest::control(1);
   s.blocks.push_back(board);
   EXPECT_LE(gif::optimise(s, {3, {}}).size(), gif::encode(still).size() + 40);
+}
+
+// A frame goes out in whichever row order is the smaller, whatever the
+// source's.
+TEST(GifOptimise, RowsGoInTheSmallerOrder) {
+  auto stored = [](const gif::Stream& s) {
+    return std::get<gif::Image>(gif::decode(gif::optimise(s, {3, {}})).blocks.at(0)).interlaced;
+  };
+  EXPECT_TRUE(stored(byPass(false)));
+  EXPECT_TRUE(stored(byPass(true)));
+  gif::Stream s;
+  s.width = 64;
+  s.height = 48;
+  s.global = giftest::palette(4);
+  // Stripes across: each row one colour, runs of the same row in order.
+  gif::Image im = giftest::picture(64, 48, [](auto, auto y) { return y / 12; });
+  im.interlaced = true;
+  s.blocks.push_back(im);
+  EXPECT_FALSE(stored(s));
 }
 
 std::vector<gif::GraphicControl> controls(const gif::Stream& s) {
