@@ -187,9 +187,10 @@ Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
   return {*bestPixels, std::move(best)};
 }
 
-// Then flexible parsing with a margin of 3 and a clear whenever the table
-// fills, and greedy and flexible parsing with margins of 1 and 3 with clears
-// where a search places them (on a coarser grid for the slower lossy rule).
+// Then greedy and flexible parsing with margins of 1 and 3 with clears where
+// a search places them (on a coarser grid for the slower lossy rule), and for
+// lossy frames, whose parse the clear search fits less well, flexible
+// parsing with a margin of 3 and a clear whenever the table fills.
 // The margins won most often on real pictures, but which one wins for a
 // given frame is hard to foretell, and on some periodic pictures flexible
 // parsing does far worse than greedy.
@@ -202,7 +203,7 @@ Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
     Encoded e = encodeWith(rule, trie, std::move(o));
     if (e.codes.size() < best.codes.size()) best = std::move(e);
   };
-  attempt({lzw::ClearPolicy::WhenFull, 3, {}});
+  if (lossy) attempt({lzw::ClearPolicy::WhenFull, 3, {}});
   std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
   for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
   return best;
