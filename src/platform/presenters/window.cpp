@@ -101,11 +101,18 @@ void WindowPresenter::handle(const SDL_Event& e) {
         break;
       }
       pendingScan_ = pcScanCode(e.key.keysym.scancode);
-      if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) pending_.push_back(*k);
+      textIsKey_ = true;
+      if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) {
+        pending_.push_back(*k);
+        // Alt+letter still brings the letter's text on some desktops.
+        textIsKey_ = false;
+      }
       break;
     case SDL_TEXTINPUT:
-      for (Key k : keysFromText(e.text.text, pendingScan_)) pending_.push_back(k);
+      if (textIsKey_)
+        for (Key k : keysFromText(e.text.text, pendingScan_)) pending_.push_back(k);
       pendingScan_ = 0;
+      textIsKey_ = true;
       break;
     default:
       break;

@@ -54,6 +54,7 @@ class WindowPresenter final : public Presenter {
   std::unique_ptr<FdWatch> fdWatch_;
   std::deque<Key> pending_;
   std::uint8_t pendingScan_ = 0;  // of the last key-down, for its text
+  bool textIsKey_ = true;         // false: the last key-down was the key already
   std::uint64_t shownVersion_ = 0;
   bool shownCursor_ = false;
   bool shownOnce_ = false;

@@ -94,7 +94,11 @@ TEST(TerminalKeys, EscapeSequencesWithoutADescription) {
       {"\x1b[200~", false, S, {}, 6},  // bracketed paste marker
       {"\x1b[?1;2c", false, S, {}, 7},  // a device report
       {"\x1bOz", false, S, {}, 3},
-      {"\x1bx", false, G, keyEsc, 1},   // Alt+x: Esc, then x
+      {"\x1bx", false, G, noChar(0x2D), 2},  // Alt+x
+      {"\x1bQ", false, G, noChar(0x10), 2},  // Alt+Shift+q
+      {"\x1b" "1", false, G, noChar(0x78), 2},
+      {"\x1b" "0", false, G, noChar(0x81), 2},
+      {"\x1b-", false, G, keyEsc, 1},  // Alt with another key: Esc, then the key
       {"\x1b\x1b[A", false, G, keyEsc, 1},
       {"\x1b[A\x1b[B", false, G, noChar(scan::Up), 3},
   });

@@ -194,7 +194,8 @@ TEST_F(ShellInTmux, ShowsWhatTheHeadlessConsoleReadsAndGivesTheTerminalBackOnTer
     EXPECT_TRUE(isFrame(menu[r][79])) << "right, row " << r + 1;
   }
 
-  tmux({"send-keys", "g"});
+  // Alt+q and Alt+g reach the Shell as keys without a character: nothing.
+  tmux({"send-keys", "M-q", "M-g", "g"});
   auto popup = paneWhen(showing("VIEW A DIRECTORY"));
   expectSameGlyphs(popup, headless.snap("popup"));
   tmux({"send-keys", "n"});

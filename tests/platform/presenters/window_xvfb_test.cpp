@@ -191,11 +191,11 @@ TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeys) {
   EgaModel m;
   presenter_->present(m);
   type("key a shift+b space Return Escape BackSpace Tab F1 F10 F12 Up Next Delete ctrl+c ctrl+z alt+Return "
-       "type 'x#'");
+       "alt+q alt+1 type 'x#'");
   const std::vector<Key> want = {{'a', 0x1E}, {'B', 0x30}, {' ', 0x39}, {13, 0x1C}, {27, 0x01},
                                  {8, 0x0E},   {9, 0x0F},   {0, 0x3B},   {0, 0x44},  {0, 0x86},
                                  {0, 0x48},   {0, 0x51},   {0, 0x53},   {3, 0x2E},  {26, 0x2C},
-                                 {'x', 0x2D}, {'#', 0x04}};
+                                 {0, 0x10},   {0, 0x78},   {'x', 0x2D}, {'#', 0x04}};
   std::vector<Key> got;
   const double deadline = presenter_->now() + 10;
   while (got.size() < want.size()) {
