@@ -44,9 +44,7 @@ void Console::clearRows(int top, int bottom) {
     model_.fillTextRows(top - 1, bottom - 1, 0);
     return;
   }
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int r = top - 1; r < bottom; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, blank);
+  model_.fillCellRows(top - 1, bottom - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::ClearScreen() {
@@ -98,10 +96,7 @@ void Console::scrollWindow() {
     model_.scrollTextRows(top_ - 1, bottom_ - 1, 0);
     return;
   }
-  for (int r = top_ - 1; r < bottom_ - 1; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, model_.cell(r + 1, c));
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(bottom_ - 1, c, blank);
+  model_.scrollCellRows(top_ - 1, bottom_ - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::newLine() {
