@@ -20,9 +20,8 @@ constexpr int kBeepHertz = 800;
 constexpr double kBeepSeconds = 0.25;
 }  // namespace
 
-WindowPresenter::WindowPresenter(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer), start_(std::chrono::steady_clock::now()) {
-  canvas_ = std::make_unique<WindowCanvas>(renderer_);
+WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window), start_(std::chrono::steady_clock::now()) {
+  canvas_ = std::make_unique<WindowCanvas>(window_);
   audio_ = std::make_unique<WindowAudio>([this] { return now(); });
   fdWatch_ = std::make_unique<FdWatch>();
   SDL_StartTextInput();
@@ -32,7 +31,6 @@ WindowPresenter::~WindowPresenter() {
   fdWatch_.reset();
   audio_.reset();
   canvas_.reset();
-  SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL gone: let it close its desktop-bus connection too.
@@ -58,7 +56,7 @@ void WindowPresenter::presentAt(EgaModel& model, double t) {
     const int attr = model.mode() == ScreenMode::Text ? model.cell(row, col).attr & 15 : 15;
     cursor = WindowCanvas::Cursor{row, col, model.colourOf(attr)};
   }
-  canvas_->show(cursor);
+  if (!canvas_->show(cursor)) return;  // no buffer now: try again at the next chance
   shownVersion_ = model.version();
   shownCursor_ = cursorOn;
   shownOnce_ = true;
@@ -85,14 +83,6 @@ void WindowPresenter::handle(const SDL_Event& e) {
         default:
           break;
       }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      canvas_->refit();
-      redraw_ = true;
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      canvas_->reset();
-      shownOnce_ = false;
       break;
     case SDL_KEYDOWN:
       if (isFullScreenToggle(e.key.keysym)) {
@@ -228,21 +218,10 @@ std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
     SDL_SetWindowSize(window, fitted.w, fitted.h);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
-  // No vsync: a frame is drawn only when something changed, and waiting for
-  // the next refresh would only delay the echo of a key.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
-    std::string why = SDL_GetError();
-    SDL_DestroyWindow(window);
-    quit();
-    return fail(why);
-  }
   try {
-    return std::make_unique<WindowPresenter>(window, renderer);
+    return std::make_unique<WindowPresenter>(window);
   } catch (const std::exception& e) {
     // The presenter's destructor did not run: give back what it was handed.
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     quit();
     return fail(e.what());
