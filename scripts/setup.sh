@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev
   console-setup-linux
   xvfb xauth xdotool x11-apps imagemagick tmux
 )

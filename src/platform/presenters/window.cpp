@@ -4,10 +4,14 @@
 
 #include <poll.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "platform/presenters/window_keys.h"
 #include "platform/presenters/window_layout.h"
@@ -182,12 +186,77 @@ void WindowPresenter::tone(double start, int hertz, double seconds) { audio_->pl
 
 void WindowPresenter::beep(double start) { tone(start, kBeepHertz, kBeepSeconds); }
 
+namespace {
+
+// Xlib's own handler ends the program on any protocol error. A request that
+// names a window the server has just destroyed (the window manager closing
+// it while an event is sent to it) is harmless; other errors go on to the
+// handler that was there.
+XErrorHandler previousXErrorHandler = nullptr;
+int onXError(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  return previousXErrorHandler ? previousXErrorHandler(display, e) : 0;
+}
+
+// Opens SDL's video on the display the environment names, and only there:
+// SDL would otherwise try every driver it has, each failing one saying so on
+// the terminal. SDL_VIDEODRIVER, when set, is the user's own choice.
+bool initVideo(std::string* whyNot) {
+  auto fail = [whyNot](const std::string& why) {
+    if (whyNot) *whyNot = why;
+    return false;
+  };
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  } else {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // A Wayland display named by a relative name lies in XDG_RUNTIME_DIR;
+    // without it the library could only complain.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool waylandReachable = wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime));
+    std::vector<std::string> tried;
+    bool open = false;
+    for (const auto& [driver, name, reachable] : {std::tuple{"wayland", wayland, waylandReachable},
+                                                  std::tuple{"x11", x, x && *x}}) {
+      if (!name || !*name) continue;
+      const std::string shown = driver == std::string("x11") ? std::string(name) : "Wayland " + std::string(name);
+      if (!reachable) {
+        tried.push_back(shown);
+        continue;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        open = true;
+        break;
+      }
+      tried.push_back(shown);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!open) {
+      std::string names;
+      for (const std::string& t : tried) names += (names.empty() ? "" : " or ") + t;
+      return fail(names.empty() ? "no display" : "cannot open the display " + names);
+    }
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") {
+    XErrorHandler mine = onXError;
+    XErrorHandler before = XSetErrorHandler(mine);
+    if (before != mine) previousXErrorHandler = before;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
   auto fail = [whyNot](const std::string& why) -> std::unique_ptr<Presenter> {
     if (whyNot) *whyNot = why;
     return nullptr;
   };
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  if (!initVideo(whyNot)) return nullptr;
   auto quit = [] { SDL_QuitSubSystem(SDL_INIT_VIDEO); };
   // SDL falls back to drivers that show nothing to anyone; unless asked for
   // by name, only a real display counts.

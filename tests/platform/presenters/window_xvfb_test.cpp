@@ -11,6 +11,9 @@
 #include "platform/presenters/window_presenter.h"
 #include "window_xvfb.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 
 namespace pix {
 namespace {
@@ -244,6 +247,27 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProgram) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_THROW(presenter_->nextKey(m, kForever, true), CloseRequested);
+}
+
+TEST_F(WindowOnXvfb, AnEventSentToAWindowAlreadyGoneIsNoError) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(presenter_->window(), &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* d = info.info.x11.display;
+  // The id of a window that is gone, as when the window manager has just
+  // destroyed one that an event is on its way to.
+  const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 32;
+  XSendEvent(d, gone, False, NoEventMask, &e);
+  XSync(d, False);  // the error arrives; Xlib's own handler would end the program here
+  EgaModel m;
+  presenter_->present(m);
+  EXPECT_EQ(presenter_->nextKey(m, presenter_->now() + 0.05, true), std::nullopt);
 }
 
 TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
