@@ -339,19 +339,25 @@ void Console::waitForSound() {
   if (soundEnd_ > now()) waitUntil(soundEnd_);
 }
 
-void Console::Beep() {
+double Console::nextSoundStart() {
   waitForSound();
+  // Woken a moment after the last sound ended: this one follows it without
+  // a gap, on the sound's own timeline rather than the moment of waking.
+  const double t = now();
+  return t - soundEnd_ < kJoinSeconds ? soundEnd_ : t;
+}
+
+void Console::Beep() {
+  const double start = nextSoundStart();
   trace("Beep");
-  const double start = now();
   presenter_.beep(start);
   soundEnd_ = start + kBeepSeconds;
 }
 
 void Console::Tone(int hertz, int ticks) {
   require(inRange(hertz, 37, 32767) && inRange(ticks, 0, 65535));
-  waitForSound();
+  const double start = nextSoundStart();
   trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
-  const double start = now();
   const double seconds = ticks / kTicksPerSecond;
   presenter_.tone(start, hertz, seconds);
   soundEnd_ = start + seconds;

@@ -21,6 +21,8 @@ class Console {
   static constexpr double kTicksPerSecond = 18.2;
   static constexpr int kBeepHertz = 800;
   static constexpr double kBeepSeconds = 0.25;
+  // A sound asked for within this time after the last one ended joins it.
+  static constexpr double kJoinSeconds = 0.05;
 
   Console(EgaModel& model, Presenter& presenter);
 
@@ -93,6 +95,7 @@ class Console {
   void drawCell(int row0, int col0, std::uint8_t ch, int fg, int bg, bool xorMode);
   void clearRows(int top, int bottom);
   void waitForSound();
+  double nextSoundStart();
   void syncCursor();
 
   EgaModel& model_;

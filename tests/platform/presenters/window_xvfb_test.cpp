@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "platform/console/console.h"
 #include "platform/presenters/window.h"
 #include "platform/presenters/window_layout.h"
 #include "platform/presenters/window_presenter.h"
@@ -296,27 +298,19 @@ namespace {
 // The speaker through SDL's own audio thread, written to a file by SDL's disk
 // driver instead of a sound card: the tones come out whole, in order, at their
 // frequencies.
-TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
-  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  testing::SystemLibraryAllocations quiet;
-  testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty());
+// The speaker's output through SDL's disk driver: the samples it played.
+std::vector<std::int16_t> playedThroughDiskAudio(const std::function<void(Presenter&)>& play) {
   const std::string file = ::testing::TempDir() + "window_speaker.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
     std::string why;
     std::unique_ptr<Presenter> p = openWindowPresenter(&why);
-    ASSERT_NE(p, nullptr) << why;
-    EgaModel m;
-    const double t = p->now();
-    p->tone(t, 440, 0.5);
-    p->beep(t + 0.5);
-    p->nextKey(m, t + 1.0, false);
+    EXPECT_NE(p, nullptr) << why;
+    if (p) play(*p);
   }
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
-
   std::vector<std::int16_t> s;
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
     std::int16_t buf[4096];
@@ -324,23 +318,75 @@ TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
     std::fclose(f);
   }
   std::remove(file.c_str());
-  ASSERT_FALSE(s.empty());
-  std::size_t first = s.size(), last = 0;
+  return s;
+}
+
+struct Sounded {
+  std::size_t first = 0, last = 0;  // samples [first, last) hold sound
+  std::size_t silentInside = 0;     // zero samples between them
+};
+Sounded sounded(const std::vector<std::int16_t>& s) {
+  Sounded r{s.size(), 0, 0};
   for (std::size_t i = 0; i < s.size(); ++i)
     if (s[i] != 0) {
-      first = std::min(first, i);
-      last = i + 1;
+      r.first = std::min(r.first, i);
+      r.last = i + 1;
     }
-  ASSERT_LT(first, last);
-  const int rate = 48000;  // asked for; the disk driver takes it as it is
-  auto cyclesPerSecond = [&](std::size_t a, std::size_t b) {
-    int changes = 0;
-    for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
-    return changes / 2.0 / (double(b - a) / rate);
-  };
-  EXPECT_NEAR(double(last - first) / rate, 0.75, 0.002);
-  EXPECT_NEAR(cyclesPerSecond(first, first + rate / 2), 440, 4);
-  EXPECT_NEAR(cyclesPerSecond(first + rate / 2, last), 800, 8);
+  for (std::size_t i = r.first; i < r.last; ++i) r.silentInside += s[i] == 0;
+  return r;
+}
+
+constexpr int kRate = 48000;  // asked for; the disk driver takes it as it is
+
+double cyclesPerSecond(const std::vector<std::int16_t>& s, std::size_t a, std::size_t b) {
+  int changes = 0;
+  for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
+  return changes / 2.0 / (double(b - a) / kRate);
+}
+
+TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const auto s = playedThroughDiskAudio([](Presenter& p) {
+    EgaModel m;
+    const double t = p.now();
+    p.tone(t, 440, 0.5);
+    p.beep(t + 0.5);
+    p.nextKey(m, t + 1.0, false);
+  });
+  const Sounded r = sounded(s);
+  ASSERT_LT(r.first, r.last);
+  EXPECT_NEAR(double(r.last - r.first) / kRate, 0.75, 0.002);
+  EXPECT_NEAR(cyclesPerSecond(s, r.first, r.first + kRate / 2), 440, 4);
+  EXPECT_NEAR(cyclesPerSecond(s, r.first + kRate / 2, r.last), 800, 8);
+}
+
+// A long tone and three beeps from the console, each waiting for the one
+// before as the Shell's do: they join without a gap, each its own length.
+TEST(WindowSpeaker, ConsecutiveSoundsJoinWithoutGaps) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const auto s = playedThroughDiskAudio([](Presenter& p) {
+    EgaModel m;
+    Console console(m, p);
+    console.Tone(440, 9);
+    for (int i = 0; i < 3; ++i) console.Beep();
+    p.nextKey(m, p.now() + 0.5, false);
+  });
+  const Sounded r = sounded(s);
+  ASSERT_LT(r.first, r.last);
+  EXPECT_EQ(r.silentInside, 0u);
+  for (std::size_t i = r.first; i < r.last; ++i)
+    if (s[i] == 0 && s[i - 1] != 0) ADD_FAILURE() << "silence at " << double(i - r.first) / kRate;
+  const double tone = 9 / Console::kTicksPerSecond;
+  EXPECT_NEAR(double(r.last - r.first) / kRate, tone + 3 * Console::kBeepSeconds, 0.004);
+  const std::size_t beeps = r.first + std::size_t(tone * kRate);
+  EXPECT_NEAR(cyclesPerSecond(s, r.first, beeps - 100), 440, 4);
+  EXPECT_NEAR(cyclesPerSecond(s, beeps + 100, r.last), 800, 4);
 }
 
 }  // namespace
