@@ -196,7 +196,7 @@ class TerminalPresenter final : public Presenter {
 
 }  // namespace
 
-CellArt terminalCellFor(const EgaModel& model, int row0, int col0) {
+CellArt terminalCellFor(const EgaModel& model, int row0, int col0, CellCharset charset) {
   const CellReading reading = readCell(model, row0, col0);
   if (reading.isGlyph) {
     const char32_t u = cp437ToUnicode(reading.code);
@@ -204,7 +204,7 @@ CellArt terminalCellFor(const EgaModel& model, int row0, int col0) {
   }
   CellPixels pixels;
   model.renderCell(row0, col0, pixels);
-  return chooseCellArt(pixels);
+  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset);
 }
 
 std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot) {
