@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev
-  console-setup-linux
+  console-setup-linux ncurses-term
   xvfb xauth xdotool x11-apps imagemagick tmux
 )
 missing=()

@@ -163,12 +163,12 @@ bool hasSolidSquare(const Mask& m) {
 
 int brightness(Rgb c) { return c.r + c.g + c.b; }
 
-bool allowedIn(char32_t ch, CellCharset charset) {
+}  // namespace
+
+bool cellCharsetHas(CellCharset charset, char32_t ch) {
   if (charset == CellCharset::Full) return true;
   return !(ch == U'▀' || ch == U'▌' || ch == U'▐' || (ch >= U'▖' && ch <= U'▟'));
 }
-
-}  // namespace
 
 CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
   // At most a handful of colours meet in one cell.
@@ -234,7 +234,7 @@ CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
   auto consider = [&](const std::vector<Shape>& list) {
     for (const Shape& s : list) {
       if (bestDistance == 0) return;
-      if (!allowedIn(s.ch, charset)) continue;
+      if (!cellCharsetHas(charset, s.ch)) continue;
       const std::size_t d = (s.mask ^ drawn).count();
       if (d < bestDistance) {
         best = &s;

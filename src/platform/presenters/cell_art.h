@@ -23,6 +23,10 @@ enum class CellCharset {
   LinuxConsole,  // lines, the full and the lower half block only
 };
 
+// Whether the charset has this block or line character (any other
+// character is taken to be there).
+bool cellCharsetHas(CellCharset charset, char32_t ch);
+
 // A cell that holds an outline (colours one pixel wide, crossing areas of
 // fill or margin) shows the outline: its character in the outline's colour
 // on the commonest area colour. A two-colour dashed outline takes its

@@ -137,6 +137,26 @@ TEST(TerminalCellArt, ColoursOfMixedCells) {
   EXPECT_EQ(a, (CellArt{U' ', red, red}));
 }
 
+// The Linux console's fonts lack most block elements: such cells take the
+// nearest character they have.
+TEST(TerminalCellArt, OnlyCharactersTheLinuxConsoleHas) {
+  const std::string e = "........", h = "####....", r = "....####", q = "....####";
+  const std::vector<std::vector<std::string>> cells = {
+      {h, h, h, h, h, h, h, h, h, h, h, h, h, h},            // left half
+      {r, r, r, r, r, r, r, r, r, r, r, r, r, r},            // right half
+      {"########", "########", "########", "########", "########", "########", "########", e, e, e, e, e, e, e},
+      {e, e, e, e, e, e, e, q, q, q, q, q, q, q},            // lower right quarter
+  };
+  for (const auto& rows : cells) {
+    const CellArt full = chooseCellArt(picture(rows));
+    const CellArt onConsole = chooseCellArt(picture(rows), false, CellCharset::LinuxConsole);
+    EXPECT_FALSE(cellCharsetHas(CellCharset::LinuxConsole, full.ch)) << show(full.ch);
+    EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, onConsole.ch)) << show(onConsole.ch);
+  }
+  EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, U'═'));
+  EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, U'▄'));
+}
+
 // The main menu's frame and a filled panel, drawn by the console as the
 // Shell draws them.
 class DrawnScreen : public testing::Test {
