@@ -25,16 +25,27 @@ class NullPresenter final : public Presenter {
 
 const std::string kLogLine = "0001234 " + std::string(90, 'x');
 
-void BM_ViewerPage(benchmark::State& state) {
+// The text screen as the viewer sets it up: light cyan on blue, the window
+// of rows 5 to 20.
+struct ViewerScreen {
   EgaModel model;
   NullPresenter presenter;
-  Console console(model, presenter);
-  console.SetScreenMode(ScreenMode::Text);
-  console.SetColours(11, 1);
-  console.SetTextWindow(5, 20);
-  for (auto _ : state) {
+  Console console{model, presenter};
+  ViewerScreen() {
+    console.SetScreenMode(ScreenMode::Text);
+    console.SetColours(11, 1);
+    console.SetTextWindow(5, 20);
+  }
+  void page() {
     for (int i = 0; i < 15; ++i) console.PutLine(kLogLine);
-    benchmark::DoNotOptimize(model.takeDamage());
+  }
+};
+
+void BM_ViewerPage(benchmark::State& state) {
+  ViewerScreen s;
+  for (auto _ : state) {
+    s.page();
+    benchmark::DoNotOptimize(s.model.takeDamage());
   }
   state.SetLabel("15 lines of 98 characters, 30 scrolls");
 }
@@ -56,19 +67,12 @@ BENCHMARK(BM_LineWithoutScrolling)->Unit(benchmark::kMicrosecond);
 // What the terminal presenter then finds to redraw per page: the cell
 // projection of every damaged cell.
 void BM_ViewerPageTerminalCells(benchmark::State& state) {
-  EgaModel model;
-  NullPresenter presenter;
-  Console console(model, presenter);
-  console.SetScreenMode(ScreenMode::Text);
-  console.SetColours(11, 1);
-  console.SetTextWindow(5, 20);
+  ViewerScreen s;
   for (auto _ : state) {
-    for (int i = 0; i < 15; ++i) console.PutLine(kLogLine);
-    const auto damage = model.takeDamage();
-    int cells = 0;
+    s.page();
+    const auto damage = s.model.takeDamage();
     for (int i = 0; i < EgaModel::Cols * EgaModel::Rows; ++i)
-      if (damage.test(i)) benchmark::DoNotOptimize(terminalCellFor(model, i / EgaModel::Cols, i % EgaModel::Cols)), ++cells;
-    benchmark::DoNotOptimize(cells);
+      if (damage.test(i)) benchmark::DoNotOptimize(terminalCellFor(s.model, i / EgaModel::Cols, i % EgaModel::Cols));
   }
 }
 BENCHMARK(BM_ViewerPageTerminalCells)->Unit(benchmark::kMicrosecond);
