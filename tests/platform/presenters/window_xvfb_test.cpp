@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -300,7 +301,9 @@ namespace {
 // frequencies.
 // The speaker's output through SDL's disk driver: the samples it played.
 std::vector<std::int16_t> playedThroughDiskAudio(const std::function<void(Presenter&)>& play) {
-  const std::string file = ::testing::TempDir() + "window_speaker.raw";
+  // One file a test: tests run side by side.
+  const std::string file = ::testing::TempDir() + "window_speaker_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
@@ -363,8 +366,30 @@ TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
   EXPECT_NEAR(cyclesPerSecond(s, r.first + kRate / 2, r.last), 800, 8);
 }
 
-// A long tone and three beeps from the console, each waiting for the one
-// before as the Shell's do: they join without a gap, each its own length.
+// The lengths of the stretches of one frequency in a square wave, from the
+// half-cycles between its sign changes.
+std::vector<std::pair<int, double>> stretches(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
+                                              const std::vector<int>& hertz) {
+  std::vector<std::pair<int, double>> out;
+  std::size_t runStart = from;
+  for (std::size_t i = from + 1; i <= to; ++i) {
+    if (i < to && (s[i] > 0) == (s[i - 1] > 0)) continue;
+    const double halfCycle = double(i - runStart);
+    int best = hertz[0];
+    for (int h : hertz)
+      if (std::fabs(kRate / 2.0 / h - halfCycle) < std::fabs(kRate / 2.0 / best - halfCycle)) best = h;
+    // Where two sounds meet, a half-cycle is cut short: it belongs to the
+    // stretch before.
+    const bool fragment = halfCycle < 0.75 * kRate / 2.0 / best;
+    if (out.empty() || (out.back().first != best && !fragment)) out.push_back({best, 0});
+    out.back().second += halfCycle / kRate;
+    runStart = i;
+  }
+  return out;
+}
+
+// Tones and beeps from the console, each waiting for the one before as the
+// Shell's do: they join without a gap, each its own length.
 TEST(WindowSpeaker, ConsecutiveSoundsJoinWithoutGaps) {
   if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   testing::SystemLibraryAllocations quiet;
@@ -374,19 +399,29 @@ TEST(WindowSpeaker, ConsecutiveSoundsJoinWithoutGaps) {
     EgaModel m;
     Console console(m, p);
     console.Tone(440, 9);
-    for (int i = 0; i < 3; ++i) console.Beep();
+    console.Beep();
+    console.Tone(1200, 5);
+    console.Beep();
+    console.Tone(1200, 5);
+    console.Beep();
     p.nextKey(m, p.now() + 0.5, false);
   });
   const Sounded r = sounded(s);
   ASSERT_LT(r.first, r.last);
   EXPECT_EQ(r.silentInside, 0u);
-  for (std::size_t i = r.first; i < r.last; ++i)
-    if (s[i] == 0 && s[i - 1] != 0) ADD_FAILURE() << "silence at " << double(i - r.first) / kRate;
-  const double tone = 9 / Console::kTicksPerSecond;
-  EXPECT_NEAR(double(r.last - r.first) / kRate, tone + 3 * Console::kBeepSeconds, 0.004);
-  const std::size_t beeps = r.first + std::size_t(tone * kRate);
-  EXPECT_NEAR(cyclesPerSecond(s, r.first, beeps - 100), 440, 4);
-  EXPECT_NEAR(cyclesPerSecond(s, beeps + 100, r.last), 800, 4);
+  const double tone = 9 / Console::kTicksPerSecond, short_ = 5 / Console::kTicksPerSecond,
+               beep = Console::kBeepSeconds;
+  const std::vector<std::pair<int, double>> want = {{440, tone}, {800, beep}, {1200, short_},
+                                                    {800, beep}, {1200, short_}, {800, beep}};
+  const auto got = stretches(s, r.first, r.last, {440, 800, 1200});
+  std::string seen;
+  for (const auto& [h, len] : got) seen += std::to_string(h) + ":" + std::to_string(len) + " ";
+  ASSERT_EQ(got.size(), want.size()) << seen;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].first, want[i].first) << i;
+    // Within a millisecond, give or take the half-cycle where two meet.
+    EXPECT_NEAR(got[i].second, want[i].second, 0.001 + 0.5 / want[i].first) << i;
+  }
 }
 
 }  // namespace
