@@ -335,32 +335,29 @@ std::string Console::ReadWholeLine() { return editLine(255).value_or(std::string
 
 // --- sound -------------------------------------------------------------------
 
-void Console::waitForSound() {
-  if (soundEnd_ > now()) waitUntil(soundEnd_);
-}
-
-double Console::nextSoundStart() {
-  waitForSound();
-  // Woken a moment after the last sound ended: this one follows it without
-  // a gap, on the sound's own timeline rather than the moment of waking.
-  const double t = now();
-  return t - soundEnd_ < kJoinSeconds ? soundEnd_ : t;
+double Console::scheduleSound(double seconds) {
+  // The sound is handed over before the wait for the one sounding, at the
+  // moment that one ends: the device then has it in time to join the two,
+  // however late this program wakes.
+  const double start = std::max(now(), soundEnd_);
+  soundEnd_ = start + seconds;
+  return start;
 }
 
 void Console::Beep() {
-  const double start = nextSoundStart();
-  trace("Beep");
+  const double start = scheduleSound(kBeepSeconds);
   presenter_.beep(start);
-  soundEnd_ = start + kBeepSeconds;
+  waitUntil(start);
+  trace("Beep");
 }
 
 void Console::Tone(int hertz, int ticks) {
   require(inRange(hertz, 37, 32767) && inRange(ticks, 0, 65535));
-  const double start = nextSoundStart();
-  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
   const double seconds = ticks / kTicksPerSecond;
+  const double start = scheduleSound(seconds);
   presenter_.tone(start, hertz, seconds);
-  soundEnd_ = start + seconds;
+  waitUntil(start);
+  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
 }
 
 // Cursor helpers for the line field.

@@ -21,8 +21,6 @@ class Console {
   static constexpr double kTicksPerSecond = 18.2;
   static constexpr int kBeepHertz = 800;
   static constexpr double kBeepSeconds = 0.25;
-  // A sound asked for within this time after the last one ended joins it.
-  static constexpr double kJoinSeconds = 0.05;
 
   Console(EgaModel& model, Presenter& presenter);
 
@@ -94,8 +92,8 @@ class Console {
   void putChar(std::uint8_t ch);
   void drawCell(int row0, int col0, std::uint8_t ch, int fg, int bg, bool xorMode);
   void clearRows(int top, int bottom);
-  void waitForSound();
-  double nextSoundStart();
+  // Where the next sound of that length starts: when the sounding one ends.
+  double scheduleSound(double seconds);
   void syncCursor();
 
   EgaModel& model_;

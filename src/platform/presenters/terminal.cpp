@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 
 #include "platform/console/font.h"
@@ -103,7 +104,10 @@ class TerminalPresenter final : public Presenter {
 
   // The terminal has no tone generator; its bell is the beep.
   void tone(double, int, double) override {}
-  void beep(double) override { writeAll(out_, "\a"); }
+  void beep(double start) override {
+    if (start <= now()) writeAll(out_, "\a");
+    else bells_.push_back(start);
+  }
 
   void suspend() override { tty_.giveBack(); }
   void resume() override {
@@ -123,6 +127,11 @@ class TerminalPresenter final : public Presenter {
       const double t = now();
       if (polled && t >= deadline) return Wake::Deadline;
       double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWait);
+      while (!bells_.empty() && bells_.front() <= t) {
+        writeAll(out_, "\a");
+        bells_.pop_front();
+      }
+      if (!bells_.empty()) until = std::min(until, bells_.front());
       if (resizeAnswerBy_) {
         if (t >= *resizeAnswerBy_) {
           // The terminal did not take the size it was asked for.
@@ -227,7 +236,8 @@ class TerminalPresenter final : public Presenter {
   bool needClear_ = true;
   bool tooSmall_ = false;
   bool askedResize_ = false;
-  std::optional<double> resizeAnswerBy_;  // waiting for the size asked for until then
+  std::optional<double> resizeAnswerBy_;
+  std::deque<double> bells_;  // rung when their time comes  // waiting for the size asked for until then
   std::string input_;
   std::string heldForShell_;
   double lastInput_ = -1;
