@@ -4,10 +4,11 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
+  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev libvterm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xauth xdotool x11-apps imagemagick tmux
+  vim-tiny less procps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -101,6 +101,7 @@ int main() {
   Dos dos(settings.drives, currentDirectory(), settings.printer);
   dosSlot = &dos;
   CommandProcessor processor(console, dos, settings.comspec);
+  processor.environment()["PATH"] = settings.dosPath;
   Services sys(console, dos, processor);
   int status = 0;
   std::string report;

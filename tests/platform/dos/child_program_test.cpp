@@ -140,7 +140,7 @@ TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   EXPECT_EQ(row(1), "Bad command or file name");
   EXPECT_EQ(row(2), "Bad command or file name");
   EXPECT_EQ(readFile(traceFile).find("Exec"), std::string::npos);  // nothing was started
-  EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c()));
+  EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c(), {}));
 }
 
 TEST_F(ChildProgramTest, ExecutableKinds) {
