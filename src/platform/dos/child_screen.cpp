@@ -83,8 +83,6 @@ ExtendedKey extendedKey(std::uint8_t sc) {
   return {};
 }
 
-const Glyph kBlankGlyph{};
-
 }  // namespace
 
 // libvterm calls these with the ChildScreen as `user`.
@@ -106,16 +104,22 @@ struct ChildScreen::Bridge {
     return 1;
   }
   static int scrollrect(VTermRect r, int downward, int rightward, void* user) {
+    ChildScreen& s = self(user);
+    if (s.priming_) return 1;
     if (rightward != 0 || r.start_col != 0 || r.end_col != kCols || downward <= 0) return 0;
-    return self(user).scrollUp(r.start_row, r.end_row, downward) ? 1 : 0;
+    return s.surface_->scrollUp(r.start_row, r.end_row, downward, s.pen_) ? 1 : 0;
   }
   static int moverect(VTermRect dest, VTermRect src, void* user) {
-    self(user).move(dest.start_row, dest.start_col, src.start_row, src.start_col, src.end_row - src.start_row,
-                    src.end_col - src.start_col);
+    ChildScreen& s = self(user);
+    const int rows = src.end_row - src.start_row, cols = src.end_col - src.start_col;
+    if (!s.priming_ && rows > 0 && cols > 0)
+      s.surface_->move(dest.start_row, dest.start_col, src.start_row, src.start_col, rows, cols);
     return 1;
   }
   static int erase(VTermRect r, int, void* user) {
-    self(user).erase(r.start_row, r.end_row, r.start_col, r.end_col);
+    ChildScreen& s = self(user);
+    if (!s.priming_ && r.end_row > r.start_row && r.end_col > r.start_col)
+      s.surface_->erase(r.start_row, r.end_row, r.start_col, r.end_col, s.pen_);
     return 1;
   }
   static int initpen(void* user) {
@@ -168,10 +172,14 @@ ChildScreen::ChildScreen(Console& console)
       model_(console.model()),
       graphics_(console.model().mode() == ScreenMode::Graphics),
       top0_(console.windowTop() - 1),
-      rows_(console.windowBottom() - console.windowTop() + 1) {
+      rows_(console.windowBottom() - console.windowTop() + 1),
+      surface_(ChildSurface::create(console.model(), top0_, rows_)) {
+  // The program's default colours are the console's; a blinking text colour
+  // blinks in them too.
   const int fg = console.foreground();
   defaultFg_ = std::uint8_t(fg & 15);
   defaultBg_ = graphics_ ? 0 : std::uint8_t(console.background() & 7);
+  defaultBlink_ = !graphics_ && (fg & 16) != 0;
   vt_ = vterm_new(rows_, kCols);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, Bridge::output, this);
@@ -179,9 +187,6 @@ ChildScreen::ChildScreen(Console& console)
   priming_ = true;
   vterm_state_set_callbacks(state_, &kCallbacks, this);
   vterm_state_reset(state_, 1);
-  // A blinking text colour blinks in the program's default colours too.
-  vtPenBlinkDefault_ = !graphics_ && (fg & 16) != 0;
-  updatePen();
 
   // Start where a teletype would go on: at the console's cursor, inside the
   // window. A cursor past the last column has a line wrap pending, which is
@@ -200,6 +205,7 @@ ChildScreen::~ChildScreen() { vterm_free(vt_); }
 
 void ChildScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
+  surface_->flush();
   showCursor();
 }
 
@@ -232,6 +238,7 @@ std::string ChildScreen::takeInput() {
 
 void ChildScreen::finish() {
   if (alt_) setAltScreen(false);
+  surface_->flush();
   console_.setCursorAt(top0_ + cursorRow_ + 1, phantom_ ? kCols + 1 : cursorCol_ + 1, false);
 }
 
@@ -255,7 +262,7 @@ void ChildScreen::updatePen() {
   // The text screen has eight background colours; the graphics screen draws
   // a cell's background with any of the sixteen.
   pen_.bg = graphics_ ? bg : std::uint8_t(bg & 7);
-  pen_.blink = vtPen_.blink || (vtPenBlinkDefault_ && VTERM_COLOR_IS_DEFAULT_FG(&vtPen_.fg));
+  pen_.blink = vtPen_.blink || (defaultBlink_ && VTERM_COLOR_IS_DEFAULT_FG(&vtPen_.fg));
 }
 
 // --- drawing -------------------------------------------------------------------
@@ -263,90 +270,20 @@ void ChildScreen::updatePen() {
 void ChildScreen::putGlyph(int row, int col, std::uint8_t ch, int width) {
   if (priming_) return;
   phantom_ = col + width >= kCols;
-  const int screenRow = top0_ + row;
-  for (int i = 0; i < width && col + i < kCols; ++i) {
-    // The second half of a wide character stays blank.
-    const std::uint8_t c = i == 0 ? (width > 1 ? std::uint8_t('?') : ch) : std::uint8_t(' ');
-    if (graphics_)
-      model_.putCell(screenRow, col + i, glyph(c), pen_.fg, pen_.bg, false, false);
-    else
-      model_.setCell(screenRow, col + i, Cell{c, textAttr()});
-  }
-}
-
-void ChildScreen::erase(int top, int bottom, int left, int right) {
-  if (priming_) return;
-  if (graphics_ && left == 0 && right == kCols) {
-    if (bottom > top) model_.fillTextRows(top0_ + top, top0_ + bottom - 1, pen_.bg);
-    return;
-  }
-  const Cell blank{' ', textAttr()};
-  for (int r = top; r < bottom; ++r)
-    for (int c = left; c < right; ++c) {
-      if (graphics_)
-        model_.putCell(top0_ + r, c, kBlankGlyph, pen_.bg, pen_.bg, false, false);
-      else
-        model_.setCell(top0_ + r, c, blank);
-    }
-}
-
-bool ChildScreen::scrollUp(int top, int bottom, int by) {
-  // The graphics screen moves whole text rows at once; the text screen goes
-  // the general way, cell by cell.
-  if (priming_) return true;
-  if (!graphics_ || by >= bottom - top) return false;
-  for (int i = 0; i < by; ++i) model_.scrollTextRows(top0_ + top, top0_ + bottom - 1, pen_.bg);
-  return true;
-}
-
-void ChildScreen::move(int destRow, int destCol, int srcRow, int srcCol, int rows, int cols) {
-  if (priming_ || rows <= 0 || cols <= 0) return;
-  // Rows are taken in the order that never overwrites one not yet moved.
-  const bool down = destRow > srcRow;
-  for (int i = 0; i < rows; ++i) {
-    const int r = down ? rows - 1 - i : i;
-    const int from = top0_ + srcRow + r, to = top0_ + destRow + r;
-    if (!graphics_) {
-      Cell line[kCols];
-      for (int c = 0; c < cols; ++c) line[c] = model_.cell(from, srcCol + c);
-      for (int c = 0; c < cols; ++c) model_.setCell(to, destCol + c, line[c]);
-      continue;
-    }
-    std::uint8_t pixels[kCols * EgaModel::CellW];
-    const int width = cols * EgaModel::CellW;
-    for (int y = 0; y < EgaModel::CellH; ++y) {
-      for (int x = 0; x < width; ++x) pixels[x] = model_.pixel(srcCol * EgaModel::CellW + x, from * EgaModel::CellH + y);
-      for (int x = 0; x < width; ++x) model_.setPixel(destCol * EgaModel::CellW + x, to * EgaModel::CellH + y, pixels[x]);
-    }
-  }
+  // The second half of a wide character stays blank.
+  surface_->put(row, col, width > 1 ? std::uint8_t('?') : ch, pen_);
+  for (int i = 1; i < width && col + i < kCols; ++i) surface_->put(row, col + i, ' ', pen_);
 }
 
 void ChildScreen::setAltScreen(bool on) {
   if (on == alt_ || priming_) return;
   alt_ = on;
-  const int firstY = top0_ * EgaModel::CellH, height = rows_ * EgaModel::CellH;
+  // What the program drew over is put back when it leaves.
   if (on) {
-    // What the program drew over is kept, to be put back when it leaves.
-    if (graphics_) {
-      savedPixels_.resize(std::size_t(height) * EgaModel::Width);
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < EgaModel::Width; ++x)
-          savedPixels_[std::size_t(y) * EgaModel::Width + x] = model_.pixel(x, firstY + y);
-    } else {
-      savedCells_.resize(std::size_t(rows_) * kCols);
-      for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < kCols; ++c) savedCells_[std::size_t(r) * kCols + c] = model_.cell(top0_ + r, c);
-    }
-    erase(0, rows_, 0, kCols);
-    return;
-  }
-  if (graphics_) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < EgaModel::Width; ++x)
-        model_.setPixel(x, firstY + y, savedPixels_[std::size_t(y) * EgaModel::Width + x]);
+    surface_->save();
+    surface_->erase(0, rows_, 0, kCols, pen_);
   } else {
-    for (int r = 0; r < rows_; ++r)
-      for (int c = 0; c < kCols; ++c) model_.setCell(top0_ + r, c, savedCells_[std::size_t(r) * kCols + c]);
+    surface_->restore();
   }
 }
 

@@ -6,6 +6,7 @@
 // program starts at the console's cursor in the console's colours, so plain
 // output looks as it did on a teletype.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "platform/console/ega_model.h"
 #include "platform/console/key.h"
+#include "platform/dos/child_surface.h"
 
 namespace pix {
 
@@ -47,46 +49,36 @@ class ChildScreen {
   struct Bridge;
 
  private:
-  struct Pen {
-    std::uint8_t fg = 7, bg = 0;
-    bool blink = false;
-  };
   void putGlyph(int row, int col, std::uint8_t ch, int width);
-  void erase(int top, int bottom, int left, int right);
-  void move(int destRow, int destCol, int srcRow, int srcCol, int rows, int cols);
-  bool scrollUp(int top, int bottom, int by);
   void setAltScreen(bool on);
+  void updatePen();
+  std::uint8_t colourAttr(const VTermColor& c, bool foreground) const;
   void showCursor();
-  std::uint8_t textAttr() const { return std::uint8_t(((pen_.bg & 7) << 4) | (pen_.fg & 15) | (pen_.blink ? 0x80 : 0)); }
 
   Console& console_;
   EgaModel& model_;
   const bool graphics_;
   const int top0_;  // the window's first row on the screen, from 0
-  int rows_;
+  const int rows_;
+  std::unique_ptr<ChildSurface> surface_;
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   std::string input_;
   bool priming_ = false;  // placing the cursor at start: nothing is drawn
 
-  // The pen as libvterm reports it, and what it draws with.
+  // The pen as libvterm reports it, and the colours it draws in.
   struct VtPen {
     bool bold = false, reverse = false, blink = false;
     VTermColor fg{}, bg{};
   } vtPen_;
-  std::uint8_t defaultFg_, defaultBg_;
-  bool vtPenBlinkDefault_ = false;
-  Pen pen_;
-  void updatePen();
-  std::uint8_t colourAttr(const VTermColor& c, bool foreground) const;
+  std::uint8_t defaultFg_ = 7, defaultBg_ = 0;
+  bool defaultBlink_ = false;
+  ChildPen pen_;
 
   int cursorRow_ = 0, cursorCol_ = 0;
   bool cursorVisible_ = true;
   bool phantom_ = false;  // the last glyph filled the line's last column
-
   bool alt_ = false;
-  std::vector<Cell> savedCells_;
-  std::vector<std::uint8_t> savedPixels_;
 };
 
 }  // namespace pix
