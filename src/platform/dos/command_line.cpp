@@ -83,6 +83,10 @@ std::string handOverArgument(Dos& dos, const std::string& arg) {
                        dos.driveMapped(char(std::toupper(static_cast<unsigned char>(arg[0]))));
   if (!onDrive && (arg.empty() || arg[0] != '\\')) return arg;
   try {
+    // Without a drive, a leading backslash is as often a host program's
+    // escape ("\033[2J", "\n"): a path only when it starts at something
+    // that is there.
+    if (!onDrive && !dos.existingHostPath(arg.substr(0, arg.find('\\', 1)))) return arg;
     return dos.hostPath(arg);
   } catch (const RuntimeError&) {
     return arg;  // the program gets the text and says what it makes of it

@@ -84,8 +84,8 @@ std::string expandBatchLine(const std::string& line, const std::vector<std::stri
                             const std::map<std::string, std::string>& env);
 
 // What a child gets for an argument: a DOS path on a mapped drive ("c:\a.gif",
-// "d:out.gif", "\pics\cat.gif") as the host path it names, anything else
-// (switches, ":\" alone, plain words) as typed.
+// "d:out.gif"; "\pics\cat.gif" when \PICS is there) as the host path it
+// names, anything else (switches, ":\" alone, plain words, "\n") as typed.
 std::string handOverArgument(Dos& dos, const std::string& arg);
 
 }  // namespace pix
