@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <set>
 
 #include "platform/dos/child_process.h"
@@ -103,6 +104,17 @@ TEST_F(ChildProgramTest, OutputIsDrawnAsATeletypeAndKeysReachTheChild) {
   EXPECT_EQ(row(5), "tab     here");
   EXPECT_EQ(console->row(), 6);
   EXPECT_TRUE(presenter.childKeys.empty());
+}
+
+TEST_F(ChildProgramTest, CtrlCInterruptsTheChild) {
+  // "ready" comes once the program that waits is running (a shell script
+  // would take the key for itself in between).
+  writeFile(c() + "/wait.exe", "#!/bin/sh\n(sleep 0.5; echo ready) &\nexec sleep 60\n", true);
+  presenter.childKeys = {Key{3, 0x2E}};
+  const auto start = std::chrono::steady_clock::now();
+  processor->RunCommand("wait");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(row(1), "ready");
 }
 
 TEST_F(ChildProgramTest, TheChildGetsTheEmulatorsTerminalOfTheWindowsSizeAndNoInheritedDescriptors) {
