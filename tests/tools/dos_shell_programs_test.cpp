@@ -113,7 +113,7 @@ TEST(DosShellPrograms, ViEditsAndSavesAFile) {
       "d\n"
       "text vim.tiny -n notes.txt\n"
       "<Enter>\n"
-      "wait 1.5\n"
+      "wait 2\n"
       "peek opened\n"
       "G\n"
       "o\n"
@@ -156,7 +156,7 @@ TEST(DosShellPrograms, LessPagesAFileAndQuits) {
       "d\n"
       "text less numbers.txt\n"
       "<Enter>\n"
-      "wait 1\n"
+      "wait 1.5\n"
       "peek first\n"
       "<Space>\n"
       "wait 0.5\n"
@@ -170,7 +170,8 @@ TEST(DosShellPrograms, LessPagesAFileAndQuits) {
   EXPECT_EQ(trimmed(first.lines[0]), "line 1");
   EXPECT_EQ(trimmed(first.lines[23]), "line 24");
   EXPECT_EQ(first.text(25, 1, 11), "numbers.txt");
-  EXPECT_TRUE(cellAll(first, 25, 12, kLightGrey) || cellHasColour(first, 25, 1, kBlack));  // shown in reverse
+  EXPECT_EQ(first.at(0, 24 * 14), kLightGrey);  // the prompt in reverse
+  EXPECT_TRUE(cellAll(first, 25, 12, kBlack));
 
   const Snapshot second = run.snap("second");
   EXPECT_EQ(trimmed(second.lines[0]), "line 25");
