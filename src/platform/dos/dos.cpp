@@ -109,9 +109,9 @@ Dos::Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer)
 Dos::~Dos() = default;
 
 std::string Dos::FindFile(const std::string& wanted) {
-  DosPath p = parseDosPath(wanted, Wildcards::InLastName);
+  DosPath p = parseDosPath(wanted, Wildcards::Anywhere);
   Drive& d = impl_->ready(impl_->driveOf(p));
-  if (p.names.empty() || p.trailingSeparator) return "";
+  if (p.names.empty() || p.trailingSeparator || p.wildFolder) return "";
   const std::string pattern = p.names.back();
   if (pattern == "." || pattern == "..") return "";
   p.names.pop_back();
@@ -144,14 +144,31 @@ void Dos::ChangeDrive(const std::string& text) {
   trace("Drive", std::string(1, impl_->current));
 }
 
+namespace {
+
+// A directory that cannot be made current is refused access (75) or, for
+// every other reason, a path not found (76); only a drive that is not there
+// or not ready says so instead.
+[[noreturn]] void changeDirFailed(int error) {
+  if (error == err::PathFileAccess || error == err::DiskNotReady) raise(error);
+  raise(err::PathNotFound);
+}
+
+}  // namespace
+
 void Dos::ChangeDir(const std::string& path) {
-  const DosPath p = parseDosPath(path, Wildcards::Refused);
+  DosPath p;
+  try {
+    p = parseDosPath(path, Wildcards::Refused);
+  } catch (const RuntimeError&) {
+    raise(err::PathNotFound);  // a name no directory can have
+  }
   Drive& d = impl_->ready(impl_->driveOf(p));
   if (!p.drive && !p.rooted && p.names.empty()) raise(err::PathNotFound);
   const HostTree::Walk w = d.tree.walk(impl_->absoluteNames(d, p));
-  if (!w.complete()) raise(dosErrorForErrno(w.error, false));
+  if (!w.complete()) changeDirFailed(dosErrorForErrno(w.error, false));
   if (!S_ISDIR(w.mode)) raise(err::PathFileAccess);
-  if (::access(d.tree.join(w.host).c_str(), X_OK) != 0) raise(dosErrorForErrno(errno, false));
+  if (::access(d.tree.join(w.host).c_str(), X_OK) != 0) changeDirFailed(dosErrorForErrno(errno, false));
   d.current = w.host;
   trace("Chdir", path);
 }

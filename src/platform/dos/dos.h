@@ -26,7 +26,9 @@ class Dos {
   // --- the operations the Shell uses ---------------------------------------
   // First matching normal file (not hidden, not a directory) of a DOS file
   // pattern (optional drive, path, wildcards * and ? in the last part), or "".
-  // Errors: 68 no such drive, 64 bad characters, 71 medium out.
+  // A path that cannot exist (a wildcard in a folder name) finds nothing.
+  // Errors: 68 no such drive, 64 characters no name may hold (| < > " and a
+  // misplaced ':'), 71 medium out.
   std::string FindFile(const std::string& pattern);
   // "C:\TOOLS\GIF", "C:\" at a root. Errors: 5 not a letter, 68, 71.
   std::string CurrentDir();
@@ -35,7 +37,7 @@ class Dos {
   void ChangeDrive(const std::string& text);
   // Sets the current directory of the drive the path names (the current drive
   // when it names none). Errors: 75 access refused or a file in the way,
-  // 76 any other (missing), 68, 71, 64.
+  // 76 any other (missing, or a name no directory can have), 68, 71.
   void ChangeDir(const std::string& path);
 
   // File 1, the usage log. AtLogEnd and ReadLogLine with no file open: 5.

@@ -33,7 +33,11 @@ DosPath parseDosPath(const std::string& text, Wildcards wildcards) {
     const char c = text[i];
     if (isSeparator(c)) {
       // A wildcard is only allowed when nothing but this name follows.
-      if (wild && !name.empty()) raise(err::BadFileName);
+      if (wild && !name.empty()) {
+        if (wildcards != Wildcards::Anywhere) raise(err::BadFileName);
+        path.wildFolder = true;
+      }
+      wild = false;
       finishName();
       continue;
     }
