@@ -1,5 +1,5 @@
 // Wiring only: settings, the console chosen, DOS, the command processor, the
-// run-time library and the Shell.
+// platform services and the Shell.
 #include <unistd.h>
 
 #include <cstdio>

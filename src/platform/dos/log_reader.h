@@ -1,8 +1,8 @@
 #pragma once
-// Reads a text file line by line as DOS BASIC's LINE INPUT did: CR LF or a
-// lone CR ends a line, Ctrl-Z or the end of the file ends the text, a last
-// line without a line end still counts, an LF not after a CR stays in the
-// line, NUL is dropped. Only the current line is held.
+// Reads the usage log line by line: CR LF or a lone CR ends a line, Ctrl-Z
+// or the end of the file ends the text, a last line without a line end still
+// counts, an LF not after a CR stays in the line, NUL is dropped. Only the
+// current line is held.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -27,7 +27,7 @@ struct CommandContext {
 };
 
 // DOS's own wording for a failure number ("File not found" for 53, ...), and
-// DOS BASIC's text for numbers it has no word for.
+// the standard error report's text (errorText) for numbers it has no word for.
 std::string dosMessage(int number);
 
 }  // namespace pix
