@@ -2,10 +2,10 @@
 // platform services and the Shell.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/shell.h"
@@ -33,12 +33,11 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
   switch (s.console) {
     case ConsoleKind::Headless: {
       std::string text;
-      if (!s.keysFile.empty()) {
-        std::ifstream in(s.keysFile, std::ios::binary);
-        if (!in) throw Fatal("PIXSHELL_KEYS: cannot read " + s.keysFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+      try {
+        if (!s.keysFile.empty()) text = readKeyScript(s.keysFile);
+        if (!s.snapDir.empty()) checkSnapshotFolder(s.snapDir);
+      } catch (const std::invalid_argument& e) {
+        throw Fatal(e.what());
       }
       std::vector<ScriptItem> items;
       try {
@@ -84,6 +83,11 @@ int main() {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
   }
+  if (!Trace::instance().open(settings.traceFile)) {
+    std::fprintf(stderr, "pixshell: PIXSHELL_TRACE: cannot write %s: %s\n", settings.traceFile.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
   Dos* dosSlot = nullptr;
   std::unique_ptr<Presenter> presenter;
   try {
@@ -92,7 +96,6 @@ int main() {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
   }
-  Trace::instance().open(settings.traceFile);
   Presenter* clock = presenter.get();
   Trace::instance().setClock([clock] { return clock->now(); });
 
@@ -125,6 +128,12 @@ int main() {
     console.present();
     status = 255;
     trace("Exit", "255");
+  } catch (const std::runtime_error& e) {
+    // The console itself failed (a snapshot that cannot be written, say).
+    dos.CloseFiles();
+    report = std::string("pixshell: ") + e.what();
+    status = 2;
+    trace("Exit", "2");
   }
   dosSlot = nullptr;
   presenter.reset();  // gives the terminal back before the report goes to it
