@@ -68,6 +68,7 @@ class Services {
   void OpenLog(const std::string& p) { step([&] { dos_.OpenLog(p); }); }
   bool AtLogEnd() { return step([&] { return dos_.AtLogEnd(); }); }
   std::string ReadLogLine() { return step([&] { return dos_.ReadLogLine(); }); }
+  bool LogLineContinues() { return step([&] { return dos_.LogLineContinues(); }); }
   void CloseFiles() { step([&] { dos_.CloseFiles(); }); }
   void PrinterPut(const std::string& t) { step([&] { dos_.PrinterPut(t); }); }
 

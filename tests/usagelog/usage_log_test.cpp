@@ -2,6 +2,9 @@
 // copying it to the printer, and the compressor's statistics.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -261,6 +264,63 @@ TEST(UsageLogPrinter, LongLinesCountOnceAndCtrlZEndsTheLog) {
   const std::string expect = longLine.substr(0, 80) + "\r\n" + longLine.substr(80, 80) + "\r\n" +
                              longLine.substr(160) + "\r\n" + numberedLines(62, 2) + "CR ONLY\r\nLAST\r\n\f\r\n";
   EXPECT_EQ(difference(m.printed(), expect), "");
+}
+
+// A line far longer than the platform holds at once, whose rows can be told
+// apart: row r begins "R" and its five-digit number, the last one cut short.
+std::string rowsLine(int fullRows, int lastRow) {
+  std::string line;
+  for (int r = 0; r <= fullRows; ++r) {
+    char head[8];
+    std::snprintf(head, sizeof head, "R%05d", r);
+    std::string row = head;
+    row.resize(r < fullRows ? 80 : lastRow, '.');
+    line += row;
+  }
+  return line;
+}
+
+TEST(UsageLogPrinter, AVeryLongLineIsPrintedAsItsRowsAndCountsOnce) {
+  Machine m;
+  const std::string line = rowsLine(2048, 43);  // two pieces of whole rows and 43 characters
+  m.log(line + "\r\n" + numberedLines(63, 2) + "LAST\r\n");
+  auto run = runShell(m.options("s\n3\nwait 1\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::string expect;
+  for (std::size_t i = 0; i < line.size(); i += 80) expect += line.substr(i, 80) + "\r\n";
+  expect += numberedLines(63, 2) + "LAST\r\n\f\r\n";  // LAST is the 65th line
+  EXPECT_EQ(difference(m.printed(), expect), "");
+}
+
+// NULs are dropped, and a hole of a sparse file reads as NULs: HEAD and TAIL
+// are the first two lines, however far apart.
+TEST(UsageLogViewer, ASparseLogShowsItsFirstPage) {
+  Machine m;
+  m.log("HEAD\r\n");
+  const std::string log = m.c.path() + "/TOOLS/pixtrim.use";
+  ASSERT_EQ(::truncate(log.c_str(), off_t(2) << 30), 0);
+  std::ofstream(log, std::ios::binary | std::ios::app) << "TAIL\r\n";
+  auto run = runShell(m.options("s\n1\nsnap page\n<Space>\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto page = run.snap("page");
+  EXPECT_EQ(page.text(5, 1, 5), "HEAD ");
+  EXPECT_EQ(page.text(6, 1, 5), "TAIL ");
+}
+
+TEST(UsageLogViewer, AVeryLongLineFillsItsRows) {
+  Machine m;
+  m.log(rowsLine(1024, 43) + "\r\nNEXT\r\n");  // one piece of whole rows, then 43 characters
+  auto run = runShell(m.options("s\n1\nsnap end\n<Space>\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto end = run.snap("end");
+  ASSERT_TRUE(end.ok());
+  for (int r = 0; r < 14; ++r) {
+    char head[8];
+    std::snprintf(head, sizeof head, "R%05d", 1011 + r);
+    EXPECT_EQ(end.text(5 + r, 1, 6), head) << "row " << 5 + r;
+  }
+  EXPECT_EQ(end.text(18, 43, 2), ". ");  // the last row of the line is cut short
+  EXPECT_EQ(end.text(19, 1, 5), "NEXT ");
 }
 
 TEST(UsageLogPrinter, EscStopsTheCopyOtherKeysAreSwallowedOnePerLine) {

@@ -43,7 +43,11 @@ class Dos {
   // File 1, the usage log. AtLogEnd and ReadLogLine with no file open: 5.
   void OpenLog(const std::string& path);  // 53, 76, 75, 68, 64, 55, 71
   bool AtLogEnd();                        // 57, 71
-  std::string ReadLogLine();              // 62, 57, 71, 72
+  // The next line; of a line longer than LogReader::kPiece, its next piece.
+  std::string ReadLogLine();  // 62, 57, 71, 72
+  // The last ReadLogLine gave a piece, and the next one goes on with the
+  // same line. Never fails.
+  bool LogLineContinues() const;
   void CloseFiles();                      // never fails; also ends the print job
 
   void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
@@ -60,6 +64,9 @@ class Dos {
   std::string hostPath(const std::string& dosPath);
   // The same, but nullopt unless the whole path exists.
   std::optional<std::string> existingHostPath(const std::string& dosPath);
+  // Whether a host path (a link, say) leads to a place inside the drive's
+  // folder. Safe to call from several threads.
+  bool insideDrive(char letter, const std::string& hostPath) const;
   // Current directory of a drive as DOS components (host names), for DIR's
   // header and the prompt.
   const std::vector<std::string>& currentComponents(char letter) const;

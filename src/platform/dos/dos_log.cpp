@@ -15,6 +15,12 @@ namespace pix {
 namespace {
 
 std::size_t readSome(int fd, char* buf, std::size_t size) {
+  // A hole in a sparse file reads as NULs, which the reader drops anyway:
+  // step over it instead of reading it. Where the host cannot tell, the
+  // position stays and everything is read.
+  if (const off_t here = ::lseek(fd, 0, SEEK_CUR); here >= 0) {
+    if (::lseek(fd, here, SEEK_DATA) < 0 && errno == ENXIO) ::lseek(fd, 0, SEEK_END);  // a hole to the end
+  }
   for (;;) {
     const ssize_t n = ::read(fd, buf, size);
     if (n >= 0) return std::size_t(n);
@@ -57,6 +63,8 @@ std::string Dos::ReadLogLine() {
   impl_->stillIn(*impl_->log);
   return impl_->log->reader.readLine();
 }
+
+bool Dos::LogLineContinues() const { return impl_->log && impl_->log->reader.lineContinues(); }
 
 void Dos::CloseFiles() {
   if (impl_->log) {
