@@ -210,6 +210,11 @@ std::optional<std::string> Dos::existingHostPath(const std::string& dosPath) {
   return d.tree.join(w.host);
 }
 
+bool Dos::insideDrive(char letter, const std::string& hostPath) const {
+  const int i = driveIndex(letter);
+  return i >= 0 && impl_->drives[i] && impl_->drives[i]->tree.insideFolder(hostPath);
+}
+
 const std::vector<std::string>& Dos::currentComponents(char letter) const {
   static const std::vector<std::string> none;
   const int i = driveIndex(letter);

@@ -35,9 +35,11 @@ class HostTree {
   // host names below the folder) that match the DOS pattern, sorted.
   std::vector<std::string> normalFiles(const std::vector<std::string>& dir, const std::string& pattern) const;
 
- private:
-  // Follows an entry that is a link: its target must lie inside the folder.
+  // Whether a host path, followed through every link, lies inside the folder
+  // (a dangling link does not). Safe to call from several threads.
   bool insideFolder(const std::string& hostPath) const;
+
+ private:
   std::string folder_;
 };
 
