@@ -251,6 +251,11 @@ void Console::teletype(std::uint8_t ch) {
   syncCursor();
 }
 
+void Console::teletypeGlyph(std::uint8_t ch) {
+  putChar(ch);
+  syncCursor();
+}
+
 // --- keys --------------------------------------------------------------------
 
 std::optional<Key> Console::takeKey(double deadline, bool asking, bool* trapped) {

@@ -54,6 +54,9 @@ class Console {
   // One character as a teletype shows it: CR, LF, BS, TAB and BEL act, every
   // other code is drawn.
   void teletype(std::uint8_t ch);
+  // One character drawn as its glyph at the cursor as the teletype draws
+  // text, whatever its code: a host name may hold a control character.
+  void teletypeGlyph(std::uint8_t ch);
   // A line edited at the cursor (printable keys, Backspace, Left, Right, Home,
   // End, Del, Esc clears); Enter ends it. nullopt when the F10 trap took the
   // edit away. The cursor goes to the next line after Enter.

@@ -67,9 +67,9 @@ class Dos {
   // Whether a host path (a link, say) leads to a place inside the drive's
   // folder. Safe to call from several threads.
   bool insideDrive(char letter, const std::string& hostPath) const;
-  // Current directory of a drive as DOS components (host names), for DIR's
-  // header and the prompt.
-  const std::vector<std::string>& currentComponents(char letter) const;
+  // Current directory of a drive as DOS names (code page 437), for DIR's
+  // header.
+  std::vector<std::string> currentComponents(char letter) const;
 
   // Removable media: while out, every operation on the drive raises 71.
   void eject(char letter);

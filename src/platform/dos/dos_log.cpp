@@ -35,11 +35,11 @@ void Dos::OpenLog(const std::string& path) {
   const DosPath p = parseDosPath(path, Wildcards::Refused);
   const char letter = impl_->driveOf(p);
   const Drive& d = impl_->ready(letter);
-  const std::vector<std::string> names = impl_->absoluteNames(d, p);
-  const HostTree::Walk w = d.tree.walk(names);
+  const Dos::Impl::Names names = impl_->absoluteNames(d, p);
+  const HostTree::Walk w = impl_->walk(d, names);
   if (!w.complete()) {
     // Only the last name missing is a missing file; anything earlier is the path.
-    const bool lastMissing = w.error == ENOENT && w.host.size() + 1 == names.size();
+    const bool lastMissing = w.error == ENOENT && w.host.size() + 1 == names.names.size();
     raise(lastMissing ? err::FileNotFound : dosErrorForErrno(w.error, false));
   }
   // A folder, a device or a pipe is no file to read lines from.

@@ -53,16 +53,4 @@ DosPath parseDosPath(const std::string& text, Wildcards wildcards) {
   return path;
 }
 
-std::vector<std::string> normalise(std::vector<std::string> base, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (n == ".") continue;
-    if (n == "..") {
-      if (!base.empty()) base.pop_back();
-      continue;
-    }
-    base.push_back(n);
-  }
-  return base;
-}
-
 }  // namespace pix

@@ -26,8 +26,4 @@ enum class Wildcards { Refused, InLastName, Anywhere };
 // `wildcards` does not allow them.
 DosPath parseDosPath(const std::string& text, Wildcards wildcards);
 
-// `base` followed by `names`, with "." dropped and ".." going up one level,
-// never above the root.
-std::vector<std::string> normalise(std::vector<std::string> base, const std::vector<std::string>& names);
-
 }  // namespace pix

@@ -22,6 +22,9 @@ struct CommandContext {
   void print(std::string_view text);
   // The text and CR LF.
   void line(std::string_view text = {});
+  // The text with every code drawn as its glyph (names that may hold control
+  // characters), and CR LF.
+  void glyphLine(std::string_view text);
   // How DOS words a failure that an internal command reports and survives.
   void report(const RuntimeError& e);
 };

@@ -136,7 +136,7 @@ void show(CommandContext& ctx, const std::vector<std::string>& lines, bool pause
       ctx.console.readKey();
       ctx.line();
     }
-    ctx.line(lines[i]);
+    ctx.glyphLine(lines[i]);
   }
 }
 

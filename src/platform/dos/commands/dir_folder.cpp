@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/wildcard.h"
 #include "platform/runtime_error.h"
 
@@ -87,7 +88,7 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.' && !scan.hidden) continue;
-    if (!scan.pattern.empty() && !matchesPattern(std::string(name), std::string(scan.pattern))) continue;
+    if (!scan.pattern.empty() && !matchesPattern(dosName(name), scan.pattern)) continue;
     DirEntry e;
     e.name = name;
     e.directory = d->d_type == DT_DIR;
@@ -116,6 +117,7 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i)
     if (kinds[i] != Kind::Gone) {
+      entries[i].name = dosName(entries[i].name);
       if (kept != i) entries[kept] = std::move(entries[i]);
       ++kept;
     }

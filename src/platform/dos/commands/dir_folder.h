@@ -20,7 +20,8 @@ struct FolderScan {
   std::function<bool(const std::string&)> linkInside;
 };
 
-// Throws RuntimeError with DOS's number when the folder cannot be read.
+// The entries' names are DOS names (code page 437). Throws RuntimeError with
+// DOS's number when the folder cannot be read.
 std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& scan);
 
 // An entry for the folder itself ("." ) or its parent (".."), from the host.
