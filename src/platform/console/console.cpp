@@ -296,6 +296,24 @@ std::string Console::PollKey() {
   return k ? keyString(*k, true) : std::string();
 }
 
+namespace {
+bool isBreak(const Key& k) { return k.ch == 3 || (k.ch == 0 && k.scan == 0); }
+}  // namespace
+
+bool Console::breakPressed() {
+  if (const auto it = std::find_if(buffer_.begin(), buffer_.end(), isBreak); it != buffer_.end()) {
+    buffer_.erase(it);
+    return true;
+  }
+  for (;;) {
+    // Keys only arrive, and only those that are due: no time is waited for.
+    const Presenter::WakeResult w = presenter_.waitFdOrKey(model_, -1, now());
+    if (w.wake != Presenter::Wake::Key) return false;
+    if (isBreak(w.key)) return true;
+    if (!trap_.intercept(w.key)) buffer_.push_back(w.key);
+  }
+}
+
 void Console::waitUntil(double t) {
   while (now() < t) {
     std::optional<Key> k = presenter_.nextKey(model_, t, false);

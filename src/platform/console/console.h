@@ -65,6 +65,10 @@ class Console {
   Key readKey();
   // Keys that have arrived and are unread.
   std::optional<Key> pollKey();
+  // Whether Ctrl-C or Ctrl-Break has been pressed (and is now taken): asked
+  // between two lines of a batch file. Every other key that has arrived stays
+  // unread, in order, for whoever reads next.
+  bool breakPressed();
   // Waits until the time, letting keys arrive.
   void waitUntil(double t);
   double now() { return presenter_.now(); }
