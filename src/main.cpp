@@ -68,6 +68,24 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
   throw Fatal("no console");
 }
 
+// The printer waits for a slow device through the console, so that keys
+// stay live and Esc can stop the wait.
+class ConsoleDeviceWait : public DeviceWait {
+ public:
+  explicit ConsoleDeviceWait(Console& console) : console_(console) {}
+  Outcome wait(int fd, short events, double seconds) override {
+    switch (console_.waitDevice(fd, events, seconds)) {
+      case Console::DeviceWake::Ready: return Outcome::Ready;
+      case Console::DeviceWake::TimedOut: return Outcome::TimedOut;
+      case Console::DeviceWake::Stopped: break;
+    }
+    return Outcome::Cancelled;
+  }
+
+ private:
+  Console& console_;
+};
+
 std::string currentDirectory() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
@@ -101,7 +119,9 @@ int main() {
 
   EgaModel model;
   Console console(model, *presenter);
+  ConsoleDeviceWait deviceWait(console);
   Dos dos(settings.drives, currentDirectory(), settings.printer);
+  dos.printer().setWait(&deviceWait);
   dosSlot = &dos;
   CommandProcessor processor(console, dos, settings.comspec);
   Services sys(console, dos, processor);
@@ -116,12 +136,12 @@ int main() {
     status = 3;
     trace("Exit", "3");
   } catch (const CloseRequested& c) {
-    dos.CloseFiles();
+    dos.closeAll();
     status = c.status;
     trace("Exit", std::to_string(status));
   } catch (const RuntimeError& e) {
     // No trap armed, or a failure inside the trap: the standard report.
-    dos.CloseFiles();
+    dos.closeAll();
     report = "pixshell: run-time error " + std::to_string(e.number()) + ": " + errorText(e.number());
     console.SetScreenMode(ScreenMode::Text);
     console.PutLine(report);
@@ -130,11 +150,13 @@ int main() {
     trace("Exit", "255");
   } catch (const std::runtime_error& e) {
     // The console itself failed (a snapshot that cannot be written, say).
-    dos.CloseFiles();
+    dos.closeAll();
     report = std::string("pixshell: ") + e.what();
     status = 2;
     trace("Exit", "2");
   }
+  dos.closeAll();  // a print job still open ends while the console is there
+  dos.printer().setWait(nullptr);
   dosSlot = nullptr;
   presenter.reset();  // gives the terminal back before the report goes to it
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());

@@ -72,6 +72,14 @@ Settings Settings::fromEnvironment() {
   }
   const char* lpt = env("PIXSHELL_LPT1");
   s.printer.target = lpt ? lpt : PrinterSettings::defaultTarget();
+  if (const char* t = env("PIXSHELL_LPT1_TIMEOUT"); t && *t) {
+    char* end = nullptr;
+    const double seconds = std::strtod(t, &end);
+    if (*end != '\0' || !(seconds > 0 && seconds <= 3600))
+      throw std::invalid_argument("PIXSHELL_LPT1_TIMEOUT must be a number of seconds above 0, at most 3600, not \"" +
+                                  std::string(t) + "\"");
+    s.printer.timeout = seconds;
+  }
   if (const char* c = env("COMSPEC")) s.comspec = c;
   if (const char* k = env("PIXSHELL_KEYS")) s.keysFile = k;
   if (const char* d = env("PIXSHELL_SNAPDIR")) s.snapDir = d;

@@ -2,6 +2,7 @@
 // copying it to the printer, and the compressor's statistics.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -367,6 +368,44 @@ TEST(UsageLogPrinter, MissingLogReturnsSilently) {
   EXPECT_TRUE(run.starting("Open").empty());
   EXPECT_TRUE(run.starting("Tone").empty());
   EXPECT_EQ(m.printed(), "");
+}
+
+// A printer that takes no data never hangs the Shell: Esc stops the wait,
+// the timeout is error 24, a spooler's failure is 57.
+TEST(UsageLogPrinter, APrinterThatTakesNoDataIsATimeoutOrStoppedWithEsc) {
+  Machine m;
+  m.log(numberedLines(3));
+  const std::string fifo = m.out.path() + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string failing = m.out.write("failing.sh", "#!/bin/sh\ncat > /dev/null\nexit 3\n", true);
+  struct Case {
+    const char* what;
+    std::string lpt1;
+    std::string keys;
+    std::vector<std::string> errors;
+    std::size_t printed;
+  };
+  const Case cases[] = {
+      // The timeout is long, the Esc comes soon: the wait ends at the Esc.
+      {"Esc while it waits", fifo, "s\n3\nwait 1\n<Esc>\nsnap menu\nq\n", {}, 0},
+      // Error 24 is none of the error trap's messages: it ends the Shell.
+      {"the timeout", fifo, "s\n3\n", {"Error 24"}, 0},
+      {"a spooler that exits with a failure", "|" + failing, "s\n3\nwait 4\nsnap menu\nq\n", {"Error 57"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opts = m.options(c.keys);
+    opts.env["PIXSHELL_LPT1"] = c.lpt1;
+    opts.env["PIXSHELL_LPT1_TIMEOUT"] = c.errors.empty() ? "30" : "0.3";
+    auto run = runShell(opts);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.starting("Error"), c.errors);
+    EXPECT_EQ(run.starting("Print").size(), c.printed);
+    EXPECT_TRUE(run.has("Close"));
+    if (c.errors.empty() || c.errors[0] != "Error 24") {
+      EXPECT_TRUE(isMainMenu(run.snap("menu")));
+    }
+  }
 }
 
 // However the view or print ends, the log is closed: the next one opens it.

@@ -69,6 +69,12 @@ class Console {
   // between two lines of a batch file. Every other key that has arrived stays
   // unread, in order, for whoever reads next.
   bool breakPressed();
+  // Waits up to `seconds` for `events` (POLLIN, POLLOUT) on a device, or with
+  // fd < 0 for the time to pass, with the keyboard live: Esc (left unread
+  // for the Shell) or a key the F10 trap takes ends the wait early; other
+  // keys stay unread, in order.
+  enum class DeviceWake { Ready, TimedOut, Stopped };
+  DeviceWake waitDevice(int fd, short events, double seconds);
   // Waits until the time, letting keys arrive.
   void waitUntil(double t);
   double now() { return presenter_.now(); }

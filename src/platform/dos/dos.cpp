@@ -97,6 +97,7 @@ Drive& Dos::Impl::ready(char letter) {
 
 Dos::Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer)
     : impl_(std::make_unique<Impl>()), printer_(std::make_unique<Printer>(std::move(printer))) {
+  printer_->onPrinted([](const std::string& text) { trace("Print", text); });
   for (int i = 0; i < 26; ++i)
     if (drives.folder[i]) impl_->drives[i].emplace(Drive{HostTree(*drives.folder[i]), {}, false});
 
@@ -200,10 +201,7 @@ void Dos::ChangeDir(const std::string& path) {
   trace("Chdir", path);
 }
 
-void Dos::PrinterPut(const std::string& text) {
-  printer_->put(text);
-  trace("Print", text);
-}
+void Dos::PrinterPut(const std::string& text) { printer_->put(text); }
 
 char Dos::currentDrive() const { return impl_->current; }
 

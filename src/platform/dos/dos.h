@@ -48,8 +48,16 @@ class Dos {
   // The last ReadLogLine gave a piece, and the next one goes on with the
   // same line. Never fails.
   bool LogLineContinues() const;
-  void CloseFiles();                      // never fails; also ends the print job
+  // Closes file 1 and ends the print job. Raises only what the print job met
+  // at its end, after closing everything: 24 (its reader or spooler did not
+  // finish in time), 57 (the spooler exited with a failure), 25 (the reader
+  // went away).
+  void CloseFiles();
+  // The same for leaving (the program's end, an abandoned activity): never
+  // fails.
+  void closeAll() noexcept;
 
+  // Traces "Print TEXT" once the printer has taken the line (Printer::onPrinted).
   void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
 
   // --- what the command processor and the wiring need ----------------------

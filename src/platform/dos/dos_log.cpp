@@ -67,12 +67,22 @@ std::string Dos::ReadLogLine() {
 bool Dos::LogLineContinues() const { return impl_->log && impl_->log->reader.lineContinues(); }
 
 void Dos::CloseFiles() {
+  // A print job ends with the files: the spooler gets the whole copy as one
+  // job, and a job that failed at its end says so once everything is closed.
+  const int printing = printer_->endJob();
   if (impl_->log) {
     impl_->log.reset();
     trace("Close");
   }
-  // A print job ends with the files: the spooler gets the whole copy as one job.
-  printer_->endJob();
+  if (printing) raise(printing);
+}
+
+void Dos::closeAll() noexcept {
+  try {
+    CloseFiles();
+  } catch (const RuntimeError&) {
+    // Ending or abandoning: nobody is left to tell.
+  }
 }
 
 }  // namespace pix
