@@ -5,6 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/.."
 bash "$here/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests need what only scripts/test.sh installs.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXSHELL_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target pixshell
 exec "$root/build/pixshell"
