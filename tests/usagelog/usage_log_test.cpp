@@ -272,7 +272,7 @@ TEST(UsageLogPrinter, LongLinesCountOnceAndCtrlZEndsTheLog) {
 std::string rowsLine(int fullRows, int lastRow) {
   std::string line;
   for (int r = 0; r <= fullRows; ++r) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "R%05d", r);
     std::string row = head;
     row.resize(r < fullRows ? 80 : lastRow, '.');
@@ -316,7 +316,7 @@ TEST(UsageLogViewer, AVeryLongLineFillsItsRows) {
   auto end = run.snap("end");
   ASSERT_TRUE(end.ok());
   for (int r = 0; r < 14; ++r) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "R%05d", 1011 + r);
     EXPECT_EQ(end.text(5 + r, 1, 6), head) << "row " << 5 + r;
   }

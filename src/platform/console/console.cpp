@@ -333,7 +333,7 @@ Console::DeviceWake Console::waitDevice(int fd, short events, double seconds) {
     watch = UniqueFd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC));
     itimerspec when{};
     when.it_value.tv_sec = time_t(seconds);
-    when.it_value.tv_nsec = long((seconds - double(when.it_value.tv_sec)) * 1e9) + 1;
+    when.it_value.tv_nsec = std::clamp(long((seconds - double(when.it_value.tv_sec)) * 1e9), 1L, 999'999'999L);
     if (!watch || ::timerfd_settime(watch.get(), 0, &when, nullptr) != 0) return DeviceWake::TimedOut;
   }
   const double deadline = now() + seconds;
