@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/child_screen.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/search_path.h"
 
 namespace pix {
@@ -35,7 +36,7 @@ std::vector<std::string> childEnvironment(Dos& dos, const std::map<std::string, 
   };
   for (const auto& [name, value] : dosEnv) {
     if (name != "PATH") {
-      set(name, value);
+      set(hostText(name), hostText(value));  // typed in code page 437
       continue;
     }
     std::vector<std::string> folders = hostSearchFolders(dos, value);

@@ -5,6 +5,7 @@
 #include "platform/dos/command_processor.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -81,15 +82,15 @@ std::string unquoted(const std::string& text) {
 std::string handOverArgument(Dos& dos, const std::string& arg) {
   const bool onDrive = arg.size() > 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
                        dos.driveMapped(char(std::toupper(static_cast<unsigned char>(arg[0]))));
-  if (!onDrive && (arg.empty() || arg[0] != '\\')) return arg;
+  if (!onDrive && (arg.empty() || arg[0] != '\\')) return hostText(arg);
   try {
     // Without a drive, a leading backslash is as often a host program's
     // escape ("\033[2J", "\n"): a path only when it starts at something
     // that is there.
-    if (!onDrive && !dos.existingHostPath(arg.substr(0, arg.find('\\', 1)))) return arg;
+    if (!onDrive && !dos.existingHostPath(arg.substr(0, arg.find('\\', 1)))) return hostText(arg);
     return dos.hostPath(arg);
   } catch (const RuntimeError&) {
-    return arg;  // the program gets the text and says what it makes of it
+    return hostText(arg);  // the program gets the text and says what it makes of it
   }
 }
 

@@ -85,7 +85,8 @@ std::string expandBatchLine(const std::string& line, const std::vector<std::stri
 
 // What a child gets for an argument: a DOS path on a mapped drive ("c:\a.gif",
 // "d:out.gif"; "\pics\cat.gif" when \PICS is there) as the host path it
-// names, anything else (switches, ":\" alone, plain words, "\n") as typed.
+// names, anything else (switches, ":\" alone, plain words, "\n") as typed,
+// in the host's UTF-8.
 std::string handOverArgument(Dos& dos, const std::string& arg);
 
 }  // namespace pix

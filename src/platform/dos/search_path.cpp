@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
 
@@ -58,7 +59,8 @@ std::string dosSearchPath(const DriveMap& drives, const std::string& hostPath) {
     }
     if (best < 0) continue;
     std::string entry = std::string(1, char('A' + best)) + ":\\";
-    for (std::size_t k = bestDepth; k < names->size(); ++k) entry += (k > bestDepth ? "\\" : "") + (*names)[k];
+    for (std::size_t k = bestDepth; k < names->size(); ++k)
+      entry += (k > bestDepth ? "\\" : "") + dosName((*names)[k]);
     entry = upperCase(entry);
     // A ';' would cut the entry in two.
     if (entry.find(';') != std::string::npos) continue;

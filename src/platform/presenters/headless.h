@@ -52,6 +52,7 @@ class HeadlessPresenter : public Presenter {
   void runAction(EgaModel& model, const ScriptItem& item);
   bool peekReady(int fd);
   [[noreturn]] void end(EgaModel& model);
+  WakeResult busyKey(EgaModel& model);
 
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
@@ -62,6 +63,8 @@ class HeadlessPresenter : public Presenter {
   double silenceLimit_ = kSilenceSeconds;
   std::optional<Steady::time_point> silentSince_;  // while a child program runs
   std::optional<Steady::time_point> peekDue_;      // when the peek at the head came due
+  std::optional<Steady::time_point> busySince_;    // the last look for a key while the platform works
+  Steady::time_point busyStart_;                   // when that work began
 };
 
 }  // namespace pix

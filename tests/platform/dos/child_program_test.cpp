@@ -152,7 +152,8 @@ TEST_F(ChildProgramTest, SetVariablesReachTheChildOverTheHostsOwn) {
   ::setenv("PIXSHELL_TEST_HOST_VAR", "kept", 1);
   ::setenv("PIXSHELL_TEST_OVERRIDE", "host", 1);
   writeFile(c() + "/bin/env.exe", "#!/bin/sh\nenv > '" + root.path() + "/env.txt'\n", true);
-  run({"set greeting=Hello World", "SET pixshell_test_override=dos", "path c:\\bin;q:\\gone", "env"});
+  run({"set greeting=Hello World", "SET pixshell_test_override=dos", "set cafe=caf\x82", "path c:\\bin;q:\\gone",
+       "env"});
   ::unsetenv("PIXSHELL_TEST_HOST_VAR");
   ::unsetenv("PIXSHELL_TEST_OVERRIDE");
   const std::vector<std::string> env = lines(readFile(root.path() + "/env.txt"));
@@ -164,6 +165,7 @@ TEST_F(ChildProgramTest, SetVariablesReachTheChildOverTheHostsOwn) {
   EXPECT_EQ(value("GREETING"), "Hello World");
   EXPECT_EQ(value("greeting"), "(unset)");  // DOS upper-cases the names
   EXPECT_EQ(value("PIXSHELL_TEST_OVERRIDE"), "dos");
+  EXPECT_EQ(value("CAFE"), "caf\xc3\xa9");  // typed in code page 437, given in UTF-8
   EXPECT_EQ(value("PIXSHELL_TEST_HOST_VAR"), "kept");
   EXPECT_EQ(value("PROMPT"), "$p$g");
   EXPECT_EQ(value("TERM"), "xterm-256color");
