@@ -55,19 +55,20 @@ std::string backupPath(const std::string& source) {
   return folder + "/" + stem + (upper ? ".BAK" : ".bak");
 }
 
-// The Shell finds names whatever their case, so any case of the name counts as taken.
-bool nameTaken(const std::string& path) {
+// The Shell finds names whatever their case, so any case of the name counts
+// as taken: the path of the file that takes it.
+std::optional<std::string> takenBy(const std::string& path) {
   const std::string want = lower(nameOf(path));
   DIR* d = ::opendir(folderOf(path).c_str());
-  if (!d) return ::access(path.c_str(), F_OK) == 0;
-  bool taken = false;
+  if (!d) return ::access(path.c_str(), F_OK) == 0 ? std::optional(path) : std::nullopt;
+  std::optional<std::string> found;
   while (const dirent* e = ::readdir(d))
     if (lower(e->d_name) == want) {
-      taken = true;
+      found = folderOf(path) + "/" + e->d_name;
       break;
     }
   ::closedir(d);
-  return taken;
+  return found;
 }
 
 std::span<const std::uint8_t> bytesOf(const std::vector<std::uint8_t>& v) { return {v.data(), v.size()}; }
@@ -151,8 +152,9 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
   }
   const bool backup = arc.isSource && !o.noBackup;
   const std::string bak = backupPath(source);
-  if (backup && nameTaken(bak))
-    job.fail(BackupExists, bak, "exists already; -b works without a backup");
+  if (backup)
+    if (const std::optional<std::string> older = takenBy(bak))
+      job.fail(BackupExists, *older, "exists already; -b works without a backup");
 
   // The GIF.
   gif::Stream stream;
