@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xauth xdotool x11-apps imagemagick tmux
+  gifsicle
 )
 missing=()
 for p in "${packages[@]}"; do

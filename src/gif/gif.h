@@ -39,8 +39,15 @@ struct Image {
   std::optional<ColourTable> local;
   std::optional<GraphicControl> control;
   std::uint8_t minCodeSize = 8;      // as read; the encoder chooses its own
-  std::vector<std::uint8_t> pixels;  // width × height indices, top row first
+  // width × height indices, top row first. When the data ended early, only
+  // the pixels it gave, in the order stored (for an interlaced image its rows
+  // in interlace order): a viewer leaves the rest undrawn.
+  std::vector<std::uint8_t> pixels;
+  bool complete() const { return pixels.size() == std::size_t(width) * height; }
 };
+
+// The screen row of the image's row number `stored` in file order.
+std::size_t displayRow(const Image& image, std::size_t stored);
 
 // Every other extension, kept as read: application (0xFF), comment (0xFE),
 // plain text (0x01), unknown labels, and a graphic control extension that
@@ -70,7 +77,12 @@ struct DecodeError : std::runtime_error {
   std::size_t offset;  // the byte where reading broke
 };
 
-// Never trusts a claimed size for allocation.
+// Never trusts a claimed size for allocation. Kept as a viewer shows them: a
+// missing trailer and whatever follows the trailer; an unknown block after the
+// first image ends the stream; LZW data that ends before the last pixel
+// (Image::complete() is false) or runs on past it; codes held at 12 bits
+// without a clear code. The last graphic control extension before an image
+// becomes its `control`, earlier ones stay as extensions.
 Stream decode(std::span<const std::uint8_t> bytes);
 
 // A plain, valid encoding of the stream (no optimisation).
@@ -92,6 +104,15 @@ struct Rgba {
 
 // The logical screen after each image, as a viewer shows it: width × height
 // pixels, disposals applied; transparent where nothing was ever drawn.
+// Disposal 2 clears the image's area to transparent (the background colour
+// index is only a hint viewers ignore), 3 restores what was there before it,
+// 4-7 keep like 1. Parts of an image off the screen are cut off; an index
+// with no colour in the table in force is opaque black.
 std::vector<std::vector<Rgba>> composite(const Stream& stream);
+
+// The same one frame at a time, holding only the screen and what disposal 3
+// needs: `frame` is called after each image with the screen and the image.
+void compositeEach(const Stream& stream,
+                   const std::function<void(const std::vector<Rgba>& screen, const Image& image)>& frame);
 
 }  // namespace gif

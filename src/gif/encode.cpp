@@ -1,0 +1,23 @@
+#include "gif/lzw.h"
+#include "gif/writer.h"
+
+namespace gif {
+
+std::vector<std::uint8_t> encode(const Stream& s) {
+  writer::Bytes out;
+  writer::header(out, s, s.version);
+  for (const Block& b : s.blocks) {
+    if (const auto* e = std::get_if<Extension>(&b)) {
+      writer::extension(out, *e);
+      continue;
+    }
+    const Image& im = std::get<Image>(b);
+    auto pixels = writer::storedOrder(im);
+    int size = std::max<int>(lzw::minCodeSizeFor(pixels), im.minCodeSize);
+    writer::image(out, im, size, lzw::encodeGreedy(pixels, size));
+  }
+  writer::trailer(out);
+  return out;
+}
+
+}  // namespace gif

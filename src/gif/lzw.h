@@ -1,0 +1,81 @@
+#pragma once
+// LZW code streams as GIF stores them: codes of growing width, least
+// significant bit first, before they are cut into sub-blocks.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gif::lzw {
+
+constexpr unsigned kMaxCodes = 4096;
+
+// The code widths a decoder reads with, tracked as it tracks them.
+class Codes {
+ public:
+  explicit Codes(int minCodeSize)
+      : minCodeSize_(minCodeSize), clear_(1u << minCodeSize) {
+    reset();
+  }
+  unsigned clear() const { return clear_; }
+  unsigned eoi() const { return clear_ + 1; }
+  unsigned next() const { return next_; }  // the code the decoder defines next
+  int width() const { return width_; }
+  bool full() const { return next_ >= kMaxCodes; }
+  // After a code is read: the decoder defines one entry unless it is the first
+  // since a clear.
+  void afterCode() {
+    if (fresh_) {
+      fresh_ = false;
+      return;
+    }
+    if (next_ < kMaxCodes && ++next_ == (1u << width_) && width_ < 12) ++width_;
+  }
+  void reset() {
+    next_ = clear_ + 2;
+    width_ = minCodeSize_ + 1;
+    fresh_ = true;
+  }
+  bool fresh() const { return fresh_; }
+
+ private:
+  int minCodeSize_;
+  unsigned clear_, next_ = 0;
+  int width_ = 0;
+  bool fresh_ = true;
+};
+
+class BitSink {
+ public:
+  void put(unsigned code, int width) {
+    acc_ |= std::uint64_t(code) << count_;
+    count_ += width;
+    while (count_ >= 8) {
+      out_.push_back(std::uint8_t(acc_));
+      acc_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  std::size_t bits() const { return out_.size() * 8 + count_; }
+  std::vector<std::uint8_t> finish() {
+    if (count_) out_.push_back(std::uint8_t(acc_));
+    acc_ = 0;
+    count_ = 0;
+    return std::move(out_);
+  }
+
+ private:
+  std::vector<std::uint8_t> out_;
+  std::uint64_t acc_ = 0;
+  int count_ = 0;
+};
+
+// The smallest minimum code size that holds every index (at least 2).
+int minCodeSizeFor(std::span<const std::uint8_t> pixels);
+
+// Longest match at every step, a clear code when the table is full.
+std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize);
+
+// Appends `data` as sub-blocks and their terminator.
+void appendSubBlocks(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data);
+
+}  // namespace gif::lzw

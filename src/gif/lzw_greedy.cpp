@@ -1,0 +1,66 @@
+#include <algorithm>
+
+#include "gif/lzw.h"
+
+namespace gif::lzw {
+
+int minCodeSizeFor(std::span<const std::uint8_t> pixels) {
+  unsigned top = 0;
+  for (std::uint8_t p : pixels) top |= p;
+  int size = 2;
+  while (size < 8 && (top >> size)) ++size;
+  return size;
+}
+
+std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize) {
+  Codes codes(minCodeSize);
+  BitSink sink;
+  const unsigned alphabet = 1u << minCodeSize;
+  // child[code * alphabet + pixel]: the code of that string extended, 0 for none.
+  std::vector<std::uint16_t> child(std::size_t(kMaxCodes) * alphabet, 0);
+  std::vector<std::uint32_t> defined;  // slots to empty at a clear
+  auto emit = [&](unsigned code) {
+    sink.put(code, codes.width());
+    codes.afterCode();
+  };
+  sink.put(codes.clear(), codes.width());
+  std::size_t i = 0;
+  // The encoder defines an entry as it emits, one step ahead of the decoder.
+  unsigned nextEntry = codes.clear() + 2;
+  while (i < pixels.size()) {
+    unsigned code = pixels[i++];
+    while (i < pixels.size()) {
+      std::uint16_t c = child[std::size_t(code) * alphabet + pixels[i]];
+      if (!c) break;
+      code = c;
+      ++i;
+    }
+    emit(code);
+    if (i < pixels.size()) {
+      if (nextEntry < kMaxCodes) {
+        std::uint32_t slot = std::uint32_t(code * alphabet + pixels[i]);
+        child[slot] = std::uint16_t(nextEntry++);
+        defined.push_back(slot);
+      } else {
+        sink.put(codes.clear(), codes.width());
+        codes.reset();
+        for (std::uint32_t slot : defined) child[slot] = 0;
+        defined.clear();
+        nextEntry = codes.clear() + 2;
+      }
+    }
+  }
+  emit(codes.eoi());
+  return sink.finish();
+}
+
+void appendSubBlocks(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
+  for (std::size_t i = 0; i < data.size(); i += 255) {
+    std::size_t n = std::min<std::size_t>(255, data.size() - i);
+    out.push_back(std::uint8_t(n));
+    out.insert(out.end(), data.begin() + std::ptrdiff_t(i), data.begin() + std::ptrdiff_t(i + n));
+  }
+  out.push_back(0);
+}
+
+}  // namespace gif::lzw
