@@ -75,14 +75,18 @@ std::span<const std::uint8_t> bytesOf(const std::vector<std::uint8_t>& v) { retu
 
 std::string errorText(const std::system_error& e) { return std::strerror(e.code().value()); }
 
-// What the decoder said, as a short reason after the place.
+// What the decoder said, after the file's name: "is truncated in image data
+// at byte 216", "is damaged: unknown block type 153 at byte 205".
 std::string decodeFailure(const gif::DecodeError& e) {
+  const std::string what = e.what();
+  const auto says = [&](const char* start) { return what.rfind(start, 0) == 0; };
   switch (e.kind) {
-    case gif::DecodeError::Kind::NotGif: return "is not a GIF file";
-    case gif::DecodeError::Kind::Truncated: return "is truncated at byte " + std::to_string(e.offset);
+    case gif::DecodeError::Kind::NotGif: return says("not a GIF") ? "is " + what : "is not a GIF file";
+    case gif::DecodeError::Kind::Truncated:
+      return says("truncated") ? "is " + what : "is truncated at byte " + std::to_string(e.offset);
     case gif::DecodeError::Kind::Damaged: break;
   }
-  return "is damaged at byte " + std::to_string(e.offset);
+  return "is damaged: " + what;
 }
 
 Status decodeStatus(gif::DecodeError::Kind k) {

@@ -87,15 +87,18 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
       bins[std::size_t(r) * cols + c].area = binSpan(c, perColumn, width) * binSpan(r, perBinRow, height);
 
   const gif::ColourTable* table = image->local ? &*image->local : s.global ? &*s.global : nullptr;
-  const std::optional<std::uint8_t> transparent = image->control ? image->control->transparent : std::nullopt;
+  // -1: no index is transparent.
+  const int transparent = image->control && image->control->transparent ? *image->control->transparent : -1;
   const std::size_t expected = std::size_t(image->width) * image->height;
   for (int y = 0; y < image->height; ++y) {
-    const int br = std::min(binRows - 1, int((image->top + y) / perBinRow));
+    // Pixels of an image cut short come in the order stored.
+    const int row = image->complete() ? y : int(gif::displayRow(*image, std::size_t(y)));
+    const int br = std::min(binRows - 1, int((image->top + row) / perBinRow));
     for (int x = 0; x < image->width; ++x) {
       const std::size_t at = std::size_t(y) * image->width + x;
       if (at >= image->pixels.size() || at >= expected) break;
       const std::uint8_t index = image->pixels[at];
-      if (transparent && index == *transparent) continue;
+      if (index == transparent) continue;
       gif::Rgb rgb{index, index, index};  // no colour table: the indices as greys
       if (table) {
         if (index >= table->colours.size()) continue;

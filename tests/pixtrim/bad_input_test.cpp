@@ -41,16 +41,16 @@ const BadCase kCases[] = {
     {"not a GIF", 2, "not a GIF",
      [](const Folder& f) { return sourceOf(f, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0}); }},
     {"empty file", 2, "not a GIF", [](const Folder& f) { return sourceOf(f, {}); }},
-    {"truncated", 3, "truncated at byte",
+    {"truncated", 3, "truncated",
      [](const Folder& f) {
        auto b = good();
        b.resize(b.size() / 2);
        return sourceOf(f, b);
      }},
     // No block starts with 0x99.
-    {"damaged block", 4, "damaged at byte", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor, 0x99)); }},
+    {"damaged block", 4, "damaged: ", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor, 0x99)); }},
     // LZW codes are at most 12 bits: a minimum code size of 15 is no stream.
-    {"damaged LZW", 4, "damaged at byte", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor + 10, 15)); }},
+    {"damaged LZW", 4, "damaged: ", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor + 10, 15)); }},
     {"missing source", 5, "does not exist", [](const Folder& f) { return std::pair{f / "nothing.gif", f / "out.gif"}; }},
     {"unreadable source", 6, "in.gif",
      [](const Folder& f) {
@@ -92,7 +92,7 @@ const BadCase kCases[] = {
        s.blocks.push_back(h);
        return sourceOf(f, gif::encode(s));
      }},
-    {"backup exists", 11, "cat.BAK",
+    {"backup exists", 11, "CAT.BAK",
      [](const Folder& f) {
        f.write("CAT.BAK", std::string("older original"));
        const std::string src = f.write("cat.gif", good());

@@ -179,6 +179,87 @@ std::string writeGif(const Folder& f, const std::string& rel, const gif::Stream&
   return f.write(rel, gif::encode(s));
 }
 
+namespace {
+
+void putBlocks(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data) {
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+    out.push_back(std::uint8_t(n));
+    out.insert(out.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+  }
+  out.push_back(0);
+}
+
+void le16(std::vector<std::uint8_t>& out, unsigned v) {
+  out.push_back(std::uint8_t(v & 0xFF));
+  out.push_back(std::uint8_t(v >> 8));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> uncompressed(const gif::Stream& s) {
+  std::vector<std::uint8_t> out(s.version == "87a" ? std::vector<std::uint8_t>{'G', 'I', 'F', '8', '7', 'a'}
+                                                   : std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a'});
+  le16(out, s.width);
+  le16(out, s.height);
+  int bits = 1;
+  while ((1u << bits) < s.global->colours.size()) ++bits;
+  out.push_back(std::uint8_t(0xF0 | (bits - 1)));
+  out.push_back(s.background);
+  out.push_back(s.aspect);
+  for (std::size_t i = 0; i < (1u << bits); ++i) {
+    const gif::Rgb c = i < s.global->colours.size() ? s.global->colours[i] : gif::Rgb{};
+    out.insert(out.end(), {c.r, c.g, c.b});
+  }
+  for (const gif::Block& b : s.blocks) {
+    if (const auto* e = std::get_if<gif::Extension>(&b)) {
+      out.insert(out.end(), {0x21, e->label});
+      for (const auto& sub : e->blocks) {
+        out.push_back(std::uint8_t(sub.size()));
+        out.insert(out.end(), sub.begin(), sub.end());
+      }
+      out.push_back(0);
+      continue;
+    }
+    const gif::Image& im = std::get<gif::Image>(b);
+    if (im.control) {
+      const auto& c = *im.control;
+      out.insert(out.end(), {0x21, 0xF9, 4, std::uint8_t((c.disposal << 2) | (c.transparent ? 1 : 0))});
+      le16(out, c.delay);
+      out.insert(out.end(), {c.transparent.value_or(0), 0});
+    }
+    out.push_back(0x2C);
+    le16(out, im.left), le16(out, im.top), le16(out, im.width), le16(out, im.height);
+    out.push_back(0);
+    const int minCode = std::max(2, bits);
+    out.push_back(std::uint8_t(minCode));
+    const unsigned clear = 1u << minCode, width = unsigned(minCode + 1);
+    std::vector<std::uint8_t> data;
+    std::uint32_t acc = 0;
+    int have = 0;
+    const auto put = [&](unsigned code) {
+      acc |= code << have;
+      have += int(width);
+      while (have >= 8) data.push_back(std::uint8_t(acc & 0xFF)), acc >>= 8, have -= 8;
+    };
+    // The decoder adds a table entry after each code but the first after a
+    // clear; the width grows once the table reaches 2^width.
+    const unsigned perRun = clear - 2;
+    put(clear);
+    unsigned run = 0;
+    for (std::uint8_t p : im.pixels) {
+      if (run == perRun) put(clear), run = 0;
+      put(p);
+      ++run;
+    }
+    put(clear + 1);
+    if (have > 0) data.push_back(std::uint8_t(acc & 0xFF));
+    putBlocks(out, data);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
 bool sameFrames(const std::string& a, const std::string& b) {
   const std::string cmd = "gifdiff -q '" + a + "' '" + b + "' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;

@@ -65,6 +65,11 @@ std::string readText(const std::string& path);
 gif::Stream still(int width, int height, const std::string& version = "89a", int colours = 64);
 gif::Stream animation(int frames = 6, int size = 40);
 std::string writeGif(const Folder& f, const std::string& rel, const gif::Stream& s);
+// The stream with every pixel its own LZW code, a clear code before the code
+// size would grow: valid, and far larger than any compressor's output, so
+// a test's file gains room for the header whatever the optimiser achieves.
+// Global colour table, graphic control and other extensions; no local tables.
+std::vector<std::uint8_t> uncompressed(const gif::Stream& s);
 
 // gifdiff (from gifsicle) says the two files show the same frames.
 bool sameFrames(const std::string& a, const std::string& b);

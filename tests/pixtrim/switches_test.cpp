@@ -14,7 +14,7 @@ namespace {
 struct Demo {
   Folder dir;
   Program program{dir};
-  std::string source = writeGif(dir, "pics/cat.gif", still(120, 80));
+  std::string source = dir.write("pics/cat.gif", uncompressed(still(120, 80)));
 };
 
 bool isGif89a(const std::vector<std::uint8_t>& b) { return b.size() > 6 && std::memcmp(b.data(), "GIF89a", 6) == 0; }
@@ -26,7 +26,7 @@ TEST(PixtrimMethods, EveryMethodWritesADecodableSmallerArchiveThatKeepsTheAnimat
   for (const char* sw : {"-m1", "-m2", "-m3", "-b"}) {
     SCOPED_TRACE(sw);
     Demo d;
-    const std::string src = writeGif(d.dir, "anim.gif", animation(8, 48));
+    const std::string src = d.dir.write("anim.gif", uncompressed(animation(8, 48)));
     const Result r = d.program.run({sw, src, d.dir / "out.gif"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = readBytes(d.dir / "out.gif");
@@ -76,7 +76,7 @@ TEST(PixtrimHeader, AFileWeMadeIsRefusedUnlessMinusI) {
 
 TEST(PixtrimSignature, TheSourcesVersionIsKeptAndMinus9MakesIt89a) {
   Demo d;
-  const std::string old = writeGif(d.dir, "old.gif", still(100, 60, "87a", 32));
+  const std::string old = d.dir.write("old.gif", uncompressed(still(100, 60, "87a", 32)));
   ASSERT_EQ(d.program.run({"-m3", old, d.dir / "kept.gif"}).status, 0);
   ASSERT_EQ(d.program.run({"-9", old, d.dir / "new.gif"}).status, 0);
   EXPECT_TRUE(isGif87a(readBytes(d.dir / "kept.gif")));
@@ -117,7 +117,7 @@ TEST(PixtrimBackup, InPlaceTheOriginalIsKeptAsBakUnlessMinusB) {
 
   // -b replaces in place without a backup.
   Demo e;
-  const std::string upper = writeGif(e.dir, "CAT.GIF", still(120, 80));
+  const std::string upper = e.dir.write("CAT.GIF", uncompressed(still(120, 80)));
   ASSERT_EQ(e.program.run({"-b", upper, upper}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(e.dir / "CAT.BAK"));
   EXPECT_FALSE(std::filesystem::exists(e.dir / "CAT.bak"));
