@@ -111,17 +111,25 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
 
   pic.columns = cols;
   if (!halves) {
-    // Shades stretched over the picture's own range, so a dim picture still shows.
-    int lo = 255, hi = 0;
+    // Shades by rank: each of the five gets its share of the picture, so a
+    // dim or low-contrast picture still shows its shapes.
+    std::vector<int> levels;
     for (const Bin& b : bins)
-      if (b.shown()) lo = std::min(lo, brightness(b.mean())), hi = std::max(hi, brightness(b.mean()));
-    if (hi - lo < 64) lo = 0, hi = 255;
+      if (b.shown()) levels.push_back(brightness(b.mean()));
+    std::sort(levels.begin(), levels.end());
+    const auto shade = [&](int value) {
+      const auto lo = std::lower_bound(levels.begin(), levels.end(), value) - levels.begin();
+      const auto hi = std::upper_bound(levels.begin(), levels.end(), value) - levels.begin();
+      const double rank = (double(lo) + double(hi)) / 2 / double(levels.size());
+      // A picture all of one brightness shows it as it is.
+      if (levels.front() == levels.back()) return std::clamp(value * 5 / 256, 1, 4);
+      return std::clamp(int(rank * 5), 0, 4);
+    };
     for (int r = 0; r < binRows; ++r) {
       std::string line;
       for (int c = 0; c < cols; ++c) {
         const Bin& b = bins[std::size_t(r) * cols + c];
-        const int level = b.shown() ? (brightness(b.mean()) - lo) * 4 * 2 / (hi - lo) : 0;
-        line += kShades[std::clamp((level + 1) / 2, 0, 4)];
+        line += kShades[b.shown() ? shade(brightness(b.mean())) : 0];
       }
       pic.rows.push_back(line);
     }

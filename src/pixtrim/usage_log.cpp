@@ -20,7 +20,7 @@ std::string columnsLine(const std::string& date, const std::string& time, const 
                         const std::string& status, const std::string& before, const std::string& after,
                         const std::string& saved, const std::string& job) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%-10s %-5s %-2s %-4s %9s %9s %5s  ", date.c_str(), time.c_str(), method.c_str(),
+  std::snprintf(buf, sizeof buf, "%-10s %-5s %-1s %-4s %8s %8s %5s ", date.c_str(), time.c_str(), method.c_str(),
                 status.c_str(), before.c_str(), after.c_str(), saved.c_str());
   return buf + job;
 }
@@ -106,7 +106,7 @@ std::string savingText(std::uint64_t before, std::uint64_t after) {
 
 std::string formatLogLine(const LogEntry& e) {
   const std::string saved = e.before && e.after ? savingText(*e.before, *e.after) : "-";
-  return columnsLine(e.date, e.time, "m" + std::to_string(e.method), e.status, number(e.before), number(e.after),
+  return columnsLine(e.date, e.time, std::to_string(e.method), e.status, number(e.before), number(e.after),
                      saved, e.job);
 }
 
@@ -127,8 +127,8 @@ std::optional<LogEntry> parseLogLine(std::string_view line) {
   e.status = field(line, at);
   const std::string_view before = field(line, at), after = field(line, at), saved = field(line, at);
   if (!wellFormedDate(e.date) || !wellFormedTime(e.time)) return std::nullopt;
-  if (method.size() != 2 || method[0] != 'm' || method[1] < '1' || method[1] > '3') return std::nullopt;
-  e.method = method[1] - '0';
+  if (method.size() != 1 || method[0] < '1' || method[0] > '3') return std::nullopt;
+  e.method = method[0] - '0';
   if (e.status != "DONE" && e.status != "SAME" && e.status != "FAIL") return std::nullopt;
   if (!readNumber(before, e.before) || !readNumber(after, e.after) || saved.empty()) return std::nullopt;
   // A finished job has both sizes, never a larger output.

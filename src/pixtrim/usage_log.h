@@ -2,8 +2,8 @@
 // The usage log "pixtrim.use" beside the program: one line per job, CR LF,
 // in fixed columns that a person reads at 80 columns and -s reads back:
 //
-//   DATE       TIME  M  STAT    BEFORE     AFTER SAVED  SOURCE -> ARCHIVE
-//   2026-12-23 20:52 m3 DONE     48213     40117 16.7%  samples/cat.gif -> out.gif
+//   DATE       TIME  M STAT   BEFORE    AFTER SAVED SOURCE -> ARCHIVE
+//   2026-12-23 20:52 3 DONE    48213    40117 16.7% samples/cat.gif -> out.gif
 #include <cstdint>
 #include <ctime>
 #include <optional>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pixtrim/pixtrim_fixture.h"
+#include "pixtrim/usage_log.h"
 
 namespace pixtrim::test {
 namespace {
@@ -42,7 +43,10 @@ TEST(PixtrimMethods, EveryMethodWritesADecodableSmallerArchiveThatKeepsTheAnimat
     if (std::strcmp(sw, "-m3") == 0) {
       EXPECT_TRUE(sameFrames(src, d.dir / "out.gif"));
     }
-    EXPECT_NE(d.program.log().find(" m" + std::string(sw[1] == 'm' ? sw + 2 : "1") + " "), std::string::npos);
+    const auto logged = parseLogLine(d.program.logLines().back());
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->method, sw[1] == 'm' ? sw[2] - '0' : 1);
+    EXPECT_EQ(logged->status, "DONE");
   }
 }
 

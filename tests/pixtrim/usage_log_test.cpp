@@ -18,7 +18,7 @@ std::tm at(int y, int mo, int d, int h, int mi) {
 TEST(PixtrimLogLine, ColumnsAreFixedAndReadBack) {
   const LogEntry e = logEntry(at(2026, 3, 7, 9, 5), 3, "DONE", 48213, 40117, "samples/cat.gif -> out.gif");
   const std::string line = formatLogLine(e);
-  EXPECT_EQ(line, "2026-03-07 09:05 m3 DONE     48213     40117 16.7%  samples/cat.gif -> out.gif");
+  EXPECT_EQ(line, "2026-03-07 09:05 3 DONE    48213    40117 16.7% samples/cat.gif -> out.gif");
   EXPECT_EQ(logHeading().find("SOURCE"), line.find("samples"));
   EXPECT_EQ(logHeading().find("AFTER") + 5, line.find("40117") + 5);  // right-aligned under their headings
   const auto back = parseLogLine(line);
@@ -29,16 +29,16 @@ TEST(PixtrimLogLine, ColumnsAreFixedAndReadBack) {
   EXPECT_EQ(back->job, "samples/cat.gif -> out.gif");
 
   const std::string fail = formatLogLine(logEntry(at(2026, 3, 7, 9, 6), 1, "FAIL", 120, std::nullopt, "x.gif -> y.gif"));
-  EXPECT_EQ(fail, "2026-03-07 09:06 m1 FAIL       120         -     -  x.gif -> y.gif");
+  EXPECT_EQ(fail, "2026-03-07 09:06 1 FAIL      120        -     - x.gif -> y.gif");
   ASSERT_TRUE(parseLogLine(fail));
   EXPECT_FALSE(parseLogLine(logHeading()));
 }
 
 TEST(PixtrimLogLine, DamagedLinesAreNotTakenForJobs) {
-  for (const char* bad : {"", "garbage", "2026-03-07 09:05 m4 DONE 1 1 0.0%  a -> b",
-                          "2026-03-07 09:05 m1 DONE 10 20 0.0%  a -> b",  // larger: never written
-                          "2026-03-07 9:05 m1 DONE 10 5 50.0%  a -> b", "2026-03-07 09:05 m1 GOOD 10 5 50.0%  a -> b",
-                          "2026-03-07 09:05 m1 DONE 10 x5 50.0%  a -> b", "2026-03-07 09:05 m1 DONE 10 5 50.0%"})
+  for (const char* bad : {"", "garbage", "2026-03-07 09:05 4 DONE 1 1 0.0% a -> b",
+                          "2026-03-07 09:05 1 DONE 10 20 0.0% a -> b",  // larger: never written
+                          "2026-03-07 9:05 1 DONE 10 5 50.0% a -> b", "2026-03-07 09:05 1 GOOD 10 5 50.0% a -> b",
+                          "2026-03-07 09:05 1 DONE 10 x5 50.0% a -> b", "2026-03-07 09:05 1 DONE 10 5 50.0%"})
     EXPECT_FALSE(parseLogLine(bad)) << bad;
 }
 
@@ -114,8 +114,8 @@ TEST(PixtrimUsageLog, LinesAreAppendedWithCrLfAndPathsShownFromTheProgramsFolder
   ASSERT_EQ(lines.size(), 4u) << program.log();
   EXPECT_EQ(lines[0], "an old line");
   EXPECT_EQ(lines[1], "an unfinished one");
-  EXPECT_NE(lines[2].find("  pics/a.gif -> out/b.gif"), std::string::npos) << lines[2];
-  EXPECT_NE(lines[3].find("  pics/a.gif -> c.gif"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[2].find(" - pics/a.gif -> out/b.gif"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("% pics/a.gif -> c.gif"), std::string::npos) << lines[3];
   for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
 }
 
