@@ -1,14 +1,9 @@
 #include <algorithm>
 #include <array>
 
-#include "gif/gif.h"
+#include "gif/canvas.h"
 
-namespace gif {
-namespace {
-
-struct Rect {
-  std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // clipped to the screen, x1/y1 past the end
-};
+namespace gif::canvas {
 
 Rect onScreen(const Stream& s, const Image& im) {
   Rect r;
@@ -50,7 +45,11 @@ void fill(std::vector<Rgba>& screen, std::size_t width, const Rect& r, const std
     for (std::size_t x = r.x0; x < r.x1; ++x) screen[y * width + x] = from ? (*from)[y * width + x] : Rgba{};
 }
 
-}  // namespace
+}  // namespace gif::canvas
+
+namespace gif {
+
+using namespace canvas;
 
 void compositeEach(const Stream& s,
                    const std::function<void(const std::vector<Rgba>& screen, const Image& image)>& frame) {

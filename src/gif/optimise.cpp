@@ -1,11 +1,421 @@
+// The optimiser. It re-draws every frame against the screen a viewer holds
+// before it: a frame is cut to the box of what changes (frames that clear or
+// restore keep their box, since that box is what they clear), pixels that
+// stay may be written as transparent or as their colour, whichever the LZW
+// parse prefers, and tables hold only the colours in use. Lossy methods
+// let a pixel take any colour of the table within a distance of the source's
+// and count a pixel within that distance as unchanged. Each frame is encoded
+// several ways and the smallest kept.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "gif/canvas.h"
 #include "gif/gif.h"
+#include "gif/lzw.h"
+#include "gif/lzw_search.h"
+#include "gif/writer.h"
 
 namespace gif {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t key(const Rgba& c) { return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
+
+// Squared colour distance, weighted for the eye's greater sensitivity to green.
+int distance(const Rgb& a, const Rgba& b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
+
+struct Table {
+  std::vector<Rgb> colours;
+  std::unordered_map<std::uint32_t, std::uint8_t> index;
+  std::optional<std::uint8_t> transparent;
+  void add(const Rgba& c) {
+    if (index.count(key(c))) return;
+    index[key(c)] = std::uint8_t(colours.size());
+    colours.push_back({c.r, c.g, c.b});
+  }
+  ColourTable model() const {
+    ColourTable t;
+    t.colours = colours;
+    if (transparent) t.colours.push_back({});
+    std::size_t n = 2;
+    while (n < t.colours.size()) n *= 2;
+    t.colours.resize(n);
+    return t;
+  }
+};
+
+// What each pixel of a frame's box may be written as.
+struct Pixels {
+  std::vector<std::uint8_t> a, b;  // the colour, and the other symbol allowed (== a for none)
+  std::vector<std::uint8_t> any;   // off the screen: anything goes
+  std::vector<Rgba> target;        // for the lossy rule
+  std::size_t size() const { return a.size(); }
+};
+
+struct ExactRule {
+  const Pixels& px;
+  std::size_t size() const { return px.size(); }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    add(px.a[i]);
+    if (px.b[i] != px.a[i]) add(px.b[i]);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    if (px.any[i]) {
+      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) add(c);
+      return;
+    }
+    if (unsigned c = t.child(node, px.a[i])) add(c);
+    if (px.b[i] != px.a[i])
+      if (unsigned c = t.child(node, px.b[i])) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const { return px.any[i] || s == px.a[i] || s == px.b[i]; }
+};
+
+struct LossyRule {
+  const Pixels& px;
+  const std::vector<Rgb>& colours;
+  std::optional<std::uint8_t> transparent;
+  int bound;
+  std::size_t size() const { return px.size(); }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    ExactRule{px}.first(i, add);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    for (unsigned c = t.firstChild(node); c; c = t.sibling(c))
+      if (allows(i, t.symbol(c))) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const {
+    if (px.any[i] || s == px.a[i] || s == px.b[i]) return true;
+    if (px.target[i].a == 0 || s >= colours.size() || (transparent && s == *transparent)) return false;
+    return distance(colours[s], px.target[i]) <= bound;
+  }
+};
+
+int bitsFor(unsigned top) {
+  int n = 2;
+  while (n < 8 && (top >> n)) ++n;
+  return n;
+}
+
+struct Encoded {
+  Bytes codes;
+  std::vector<std::uint8_t> pixels;  // as written
+  int minCodeSize = 2;
+};
+
+Encoded encodeWith(const auto& rule, int size, lzw::SearchOptions o) {
+  lzw::SearchEncoder enc(rule, size, o);
+  Encoded e;
+  e.codes = enc.run();
+  e.pixels = enc.chosen();
+  e.minCodeSize = size;
+  return e;
+}
+
+// The smallest of the ways tried: pixels that stay written as the parse
+// prefers, all as their colour, or all transparent; then, for the best of
+// those, each clear policy with and without lookahead.
+template <class Rule>
+Encoded smallest(const Pixels& px, const Rule& make, unsigned symbols, bool quick) {
+  const int size = bitsFor(symbols ? symbols - 1 : 0);
+  Pixels opaque = px, clear = px;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    opaque.b[i] = px.a[i];
+    clear.a[i] = px.b[i];
+  }
+  const Pixels* variants[] = {&px, &opaque, &clear};
+  const Pixels* bestPixels = &px;
+  Encoded best;
+  for (const Pixels* v : variants) {
+    if (v != &px && v->a == px.a && v->b == px.b) continue;
+    Encoded e = encodeWith(make(*v), size, {lzw::ClearPolicy::WhenFull, true});
+    if (best.codes.empty() || e.codes.size() < best.codes.size()) {
+      best = std::move(e);
+      bestPixels = v;
+    }
+  }
+  if (quick) return best;
+  auto rule = make(*bestPixels);
+  for (auto policy : {lzw::ClearPolicy::WhenFull, lzw::ClearPolicy::Never, lzw::ClearPolicy::WhenWorse}) {
+    for (bool lookahead : {true, false}) {
+      if (policy == lzw::ClearPolicy::WhenFull && lookahead) continue;
+      Encoded e = encodeWith(rule, size, {policy, lookahead});
+      if (e.codes.size() < best.codes.size()) best = std::move(e);
+    }
+  }
+  return best;
+}
+
+class Planner {
+ public:
+  Planner(const Stream& s, const OptimiseOptions& o) : src_(s), options_(o) {
+    bound_ = o.method >= 3 ? 0 : o.method == 2 ? 120 : 700;
+    for (const Block& b : s.blocks)
+      if (std::holds_alternative<Image>(b)) ++images_;
+  }
+
+  std::optional<Bytes> run() {
+    const std::size_t w = src_.width, h = src_.height;
+    if (!w || !h || !images_) return std::nullopt;
+    std::size_t drawn = 0;
+    for (const Block& b : src_.blocks)
+      if (const Image* im = std::get_if<Image>(&b)) drawn += std::size_t(im->width) * im->height;
+    if (w * h > 16 * drawn + (1u << 20)) return std::nullopt;  // a screen far larger than its pictures
+    if (!chooseGlobal()) return std::nullopt;
+
+    Stream out;
+    out.version = src_.version;
+    out.width = src_.width;
+    out.height = src_.height;
+    out.colourResolution = src_.colourResolution;
+    out.background = src_.background;
+    out.aspect = src_.aspect;
+    if (global_) out.global = global_->model();
+    Bytes bytes;
+    writer::header(bytes, out, out.version);
+
+    SourceWalk source(src_), ahead(src_);
+    ahead.next();
+    std::vector<Rgba> ours(w * h), oursSaved;
+    std::optional<Image> prevOurs;
+    std::size_t done = 0;
+    for (const Block& b : src_.blocks) {
+      if (const auto* e = std::get_if<Extension>(&b)) {
+        writer::extension(bytes, *e);
+        continue;
+      }
+      const Image& im = *source.next();
+      const bool last = !ahead.next();
+      if (prevOurs) dispose(ours, oursSaved, *prevOurs, out);
+      unsigned d = im.control ? im.control->disposal : 0;
+      if (d == 3) oursSaved = ours;
+      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen);
+      if (!frame) return std::nullopt;
+      writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
+      canvas::draw(out, frame->image, ours);
+      prevOurs = std::move(frame->image);
+      if (options_.progress) options_.progress(double(++done) / double(images_));
+    }
+    writer::trailer(bytes);
+    return bytes;
+  }
+
+ private:
+  struct Frame {
+    Image image;
+    int minCodeSize = 2;
+    Bytes codes;
+  };
+
+  // The source as a viewer shows it, one image at a time.
+  struct SourceWalk {
+    const Stream& s;
+    std::vector<Rgba> screen, saved;
+    const Image* last = nullptr;
+    std::size_t block = 0;
+    explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
+    const Image* next() {
+      while (block < s.blocks.size() && !std::holds_alternative<Image>(s.blocks[block])) ++block;
+      if (block == s.blocks.size()) return nullptr;
+      const Image* im = &std::get<Image>(s.blocks[block++]);
+      if (last) dispose(screen, saved, *last, s);
+      if (im->control && im->control->disposal == 3) saved = screen;
+      canvas::draw(s, *im, screen);
+      return last = im;
+    }
+  };
+
+  static void dispose(std::vector<Rgba>& screen, const std::vector<Rgba>& saved, const Image& im, const Stream& s) {
+    unsigned d = im.control ? im.control->disposal : 0;
+    if (d == 2) canvas::fill(screen, s.width, canvas::onScreen(s, im), nullptr);
+    if (d == 3) canvas::fill(screen, s.width, canvas::onScreen(s, im), &saved);
+  }
+
+  bool mayUseTransparency(const Image& im) const { return src_.version != "87a" || im.control.has_value(); }
+
+  // One global table of every colour ever shown, when they fit with a slot
+  // for transparency; otherwise each frame gets a table of its own.
+  bool chooseGlobal() {
+    Table all;
+    bool overflow = false;
+    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image&) {
+      for (const Rgba& c : screen) {
+        if (!c.a || overflow) continue;
+        all.add(c);
+        if (all.colours.size() > 255) overflow = true;
+      }
+    });
+    if (!overflow) {
+      // A slot for transparency only where a frame can use it: a still that
+      // never was transparent would pay for it in table size.
+      bool sourceTransparent = false;
+      for (const Block& b : src_.blocks)
+        if (const Image* im = std::get_if<Image>(&b))
+          sourceTransparent |= im->control && im->control->transparent.has_value();
+      if (images_ > 1 || sourceTransparent) all.transparent = std::uint8_t(all.colours.size());
+      global_ = std::move(all);
+    }
+    return true;
+  }
+
+  // The box: what changes, and for a frame that clears or restores, what
+  // the next frame needs cleared. When that box's disposal would leave
+  // opaque a pixel the next frame shows transparent, the source's own box.
+  std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
+                            const std::vector<Rgba>* next) {
+    const std::size_t W = src_.width, H = src_.height;
+    unsigned d = im.control ? im.control->disposal : 0;
+    // Losslessly a frame that clears or restores may keep instead, when the
+    // next frame shows nothing transparent that this one leaves drawn.
+    bool keepInstead = false;
+    if (bound_ == 0 && (d == 2 || d == 3) && next) {
+      keepInstead = true;
+      for (std::size_t i = 0; i < W * H && keepInstead; ++i)
+        if (target[i].a && !(*next)[i].a) keepInstead = false;
+      if (keepInstead) d = 1;
+    }
+    const bool disposes = d == 2 || d == 3;
+    std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
+    for (std::size_t y = 0; y < H; ++y)
+      for (std::size_t x = 0; x < W; ++x) {
+        std::size_t i = y * W + x;
+        if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x + 1);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y + 1);
+        }
+      }
+    if (x0 >= x1) {
+      x0 = y0 = 0;
+      x1 = y1 = 1;
+    }
+    if (disposes && next) {
+      bool fits = true;
+      for (std::size_t y = 0; y < H && fits; ++y)
+        for (std::size_t x = 0; x < W && fits; ++x) {
+          std::size_t i = y * W + x;
+          bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+          bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+          if (opaqueAfter && !(*next)[i].a) fits = false;
+        }
+      if (!fits) {
+        x0 = im.left;
+        y0 = im.top;
+        x1 = x0 + im.width;
+        y1 = y0 + im.height;
+      }
+    }
+    if (x1 <= x0 || y1 <= y0) {
+      x1 = x0 + 1;
+      y1 = y0 + 1;
+    }
+    const bool transparency = mayUseTransparency(im);
+
+    Table local;
+    Table* table = global_ ? &*global_ : &local;
+    if (!global_) {
+      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
+        for (std::size_t x = x0; x < std::min(x1, W); ++x) {
+          const Rgba &t = target[y * W + x], &b = before[y * W + x];
+          if (t.a && changed(b, t)) local.add(t);
+        }
+      if (local.colours.size() > 256) return std::nullopt;
+      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() < 255; ++y)
+        for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() < 255; ++x)
+          if (target[y * W + x].a) local.add(target[y * W + x]);
+      if (local.colours.size() < 256) local.transparent = std::uint8_t(local.colours.size());
+    }
+    std::optional<std::uint8_t> trans = transparency ? table->transparent : std::nullopt;
+
+    Pixels px;
+    const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
+    px.a.resize(n);
+    px.b.resize(n);
+    px.any.assign(n, 0);
+    if (bound_) px.target.resize(n);
+    for (std::size_t y = 0; y < bh; ++y)
+      for (std::size_t x = 0; x < bw; ++x) {
+        std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
+        if (sx >= W || sy >= src_.height) {
+          px.any[i] = 1;
+          px.a[i] = px.b[i] = trans.value_or(0);
+          continue;
+        }
+        const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
+        if (bound_) px.target[i] = t;
+        auto found = t.a ? table->index.find(key(t)) : table->index.end();
+        bool known = found != table->index.end();
+        bool same = !changed(b, t);
+        if (known) {
+          px.a[i] = found->second;
+          px.b[i] = same && trans ? *trans : found->second;
+        } else if (same && trans) {
+          px.a[i] = px.b[i] = *trans;
+        } else {
+          return std::nullopt;  // neither its colour nor transparency can draw it
+        }
+      }
+
+    Frame f;
+    Image& out = f.image;
+    out.left = std::uint16_t(x0);
+    out.top = std::uint16_t(y0);
+    out.width = std::uint16_t(bw);
+    out.height = std::uint16_t(bh);
+    out.control = im.control;
+    if (keepInstead) out.control->disposal = 1;
+    if (!global_) out.local = table->model();
+    const unsigned symbols = unsigned(table->colours.size() + (trans ? 1 : 0));
+    const bool quick = n > (1u << 20);
+    Encoded e = bound_ ? smallest(px, [&](const Pixels& p) { return LossyRule{p, table->colours, trans, bound_}; },
+                                  symbols, quick)
+                       : smallest(px, [](const Pixels& p) { return ExactRule{p}; }, symbols, quick);
+    out.pixels = std::move(e.pixels);
+    bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
+    if (usesTransparency) {
+      if (!out.control) out.control = GraphicControl{};
+      out.control->transparent = trans;
+    } else if (out.control) {
+      out.control->transparent.reset();
+    }
+    f.minCodeSize = e.minCodeSize;
+    f.codes = std::move(e.codes);
+    return f;
+  }
+
+  bool changed(const Rgba& before, const Rgba& target) const {
+    if (before.a != target.a) return true;
+    if (!target.a) return false;
+    if (!bound_) return !(before == target);
+    return distance(Rgb{before.r, before.g, before.b}, target) > bound_;
+  }
+
+  const Stream& src_;
+  const OptimiseOptions& options_;
+  int bound_ = 0;
+  std::size_t images_ = 0;
+  std::optional<Table> global_;
+};
+
+}  // namespace
 
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
-  auto out = encode(stream);
+  Bytes faithful = encode(stream);
+  std::optional<Bytes> planned = Planner(stream, options).run();
   if (options.progress) options.progress(1.0);
-  return out;
+  if (planned && planned->size() < faithful.size()) return std::move(*planned);
+  return faithful;
 }
 
 }  // namespace gif
