@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing pixshell need, from Debian's
-# packages. Safe to run again: it installs only what is missing.
+# Installs what building and running pixshell need, from Debian's packages;
+# with --tests also what testing, benchmarking and checking the package need.
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
-  xvfb xauth xdotool x11-apps imagemagick tmux
-  gifsicle
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool x11-apps imagemagick tmux
+    file lintian desktop-file-utils man-db
+    gifsicle
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 bash "$here/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests need what only scripts/test.sh installs.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXSHELL_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target pixshell demo
 demo="$root/build/demo"
 # Files named for a headless run stay where they were meant once we change folder.

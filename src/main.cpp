@@ -19,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
+#include "program_arguments.h"
 
 using namespace pix;
 
@@ -76,7 +77,8 @@ std::string currentDirectory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto answered = answerArguments(argc, argv, stdout, stderr)) return *answered;
   Settings settings;
   try {
     settings = Settings::fromEnvironment();

@@ -1,4 +1,4 @@
-// The window presenter lives in a module beside the program, loaded on first
+// The window presenter lives in a module of its own, loaded on first
 // use: linking the desktop libraries into the program itself would cost every
 // start, headless or in a terminal, their memory and their loading time.
 #include <dlfcn.h>
@@ -21,6 +21,15 @@ std::string programFolder() {
   const auto slash = p.rfind('/');
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
+
+// Beside the program in its build folder; installed, in the private library
+// folder at the same place relative to the program, so a moved prefix works.
+std::string windowModule() {
+  const std::string folder = programFolder();
+  const std::string beside = folder + "/pixshell-window.so";
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  return folder + "/" PIXSHELL_WINDOW_MODULE_DIR "/pixshell-window.so";
+}
 }  // namespace
 
 std::unique_ptr<Presenter> loadWindowPresenter(std::string* whyNot) {
@@ -33,7 +42,7 @@ std::unique_ptr<Presenter> loadWindowPresenter(std::string* whyNot) {
     if (whyNot) *whyNot = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
-  const std::string module = programFolder() + "/pixshell-window.so";
+  const std::string module = windowModule();
   // Kept loaded for the life of the process: the presenter's code is in it.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
