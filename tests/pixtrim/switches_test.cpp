@@ -33,13 +33,19 @@ TEST(PixtrimMethods, EveryMethodWritesADecodableSmallerArchiveThatKeepsTheAnimat
     const auto out = readBytes(d.dir / "out.gif");
     EXPECT_LE(out.size(), readBytes(src).size());
     const gif::Stream in = gif::decode(readBytes(src)), res = gif::decode(out);
+    // The lossless method may choose other disposals for the same pictures;
+    // the lossy ones keep them.
+    const bool lossless = std::strcmp(sw, "-m3") == 0;
     std::vector<std::pair<int, int>> timing, timingOut;
     for (const auto& b : in.blocks)
-      if (auto* im = std::get_if<gif::Image>(&b)) timing.emplace_back(im->control->delay, im->control->disposal);
+      if (auto* im = std::get_if<gif::Image>(&b))
+        timing.emplace_back(im->control->delay, lossless ? 0 : im->control->disposal);
     for (const auto& b : res.blocks)
       if (auto* im = std::get_if<gif::Image>(&b))
-        timingOut.emplace_back(im->control ? im->control->delay : -1, im->control ? im->control->disposal : -1);
+        timingOut.emplace_back(im->control ? im->control->delay : -1,
+                               lossless || !im->control ? 0 : im->control->disposal);
     EXPECT_EQ(timingOut, timing);
+    EXPECT_EQ(gif::decode(out).blocks.size(), in.blocks.size() + 1);  // the loop extension, frames, our header
     if (std::strcmp(sw, "-m3") == 0) {
       EXPECT_TRUE(sameFrames(src, d.dir / "out.gif"));
     }
