@@ -64,6 +64,15 @@ gif::Extension comment(const std::string& text) {
   return e;
 }
 
+gif::Stream screen(const char* version, int w, int h, gif::ColourTable table) {
+  gif::Stream s;
+  s.version = version;
+  s.width = std::uint16_t(w);
+  s.height = std::uint16_t(h);
+  s.global = std::move(table);
+  return s;
+}
+
 gif::Image fullImage(int w, int h) {
   gif::Image im;
   im.width = std::uint16_t(w);
@@ -75,10 +84,7 @@ gif::Image fullImage(int w, int h) {
 // A still in 256 colours: sky, sun, mountains and their reflection.
 gif::Stream sunset() {
   const int w = 320, h = 200, horizon = 130;
-  gif::Stream s;
-  s.version = "89a";
-  s.width = w, s.height = h;
-  s.global = cube();
+  gif::Stream s = screen("89a", w, h, cube());
   gif::Image im = fullImage(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -102,16 +108,13 @@ gif::Stream sunset() {
 // A still in 16 colours, in the older GIF87a form.
 gif::Stream mandel() {
   const int w = 256, h = 192;
-  gif::Stream s;
-  s.version = "87a";
-  s.width = w, s.height = h;
   gif::ColourTable t;
   for (int i = 0; i < 16; ++i) {
     const double a = i / 15.0;
     t.colours.push_back({std::uint8_t(255 * std::pow(a, 0.5)), std::uint8_t(255 * a * a), std::uint8_t(96 + 159 * (1 - a) * (i > 0))});
   }
   t.colours[0] = {0, 0, 0};
-  s.global = t;
+  gif::Stream s = screen("87a", w, h, t);
   gif::Image im = fullImage(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -131,16 +134,13 @@ gif::Stream mandel() {
 // An animation: twelve whole frames of a turning ring of dots, looping.
 gif::Stream spinner() {
   const int w = 96, h = 96, frames = 12;
-  gif::Stream s;
-  s.version = "89a";
-  s.width = w, s.height = h;
   gif::ColourTable t;
   t.colours.push_back({255, 255, 255});
   for (int i = 1; i < 16; ++i) {
     const int v = 255 - i * 16;
     t.colours.push_back({std::uint8_t(v / 3), std::uint8_t(v / 2), std::uint8_t(v)});
   }
-  s.global = t;
+  gif::Stream s = screen("89a", w, h, t);
   gif::Extension loop;
   loop.label = 0xFF;
   const std::string id = "NETSCAPE2.0";

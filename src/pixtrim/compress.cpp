@@ -179,14 +179,18 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
     job.fail(OutputUnwritable, arc.path, "cannot be written: " + errorText(e));
   }
 
-  const std::string title =
-      "pixtrim " + methodTitle(o.method) + ": " + shownJob(source, arc.path, env.programDir, env.home);
-  out << fitLeft(title, kWidth) << '\n';
+  out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
+      << '\n';
   const std::vector<std::string> facts = describe(stream, bytes.size(), earlier);
   if (o.textOnly) {
+    // As many of the facts as the line holds, the first ones first.
     std::string line;
-    for (const std::string& f : facts) line += (line.empty() ? "" : ", ") + f;
-    out << fitLeft(line, kWidth) << '\n';
+    for (const std::string& f : facts) {
+      const std::string longer = line.empty() ? f : line + ", " + f;
+      if (columns(longer) > std::size_t(kWidth)) break;
+      line = longer;
+    }
+    out << line << '\n';
   } else {
     const Picture pic = picture(stream, kPictureColumns, kPictureRows, env.colours);
     for (const std::string& l : pictureBeside(pic, facts)) out << l << '\n';
