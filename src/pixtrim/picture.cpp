@@ -137,22 +137,30 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
   }
   for (int r = 0; r < binRows; r += 2) {
     std::string line;
+    int fg = -1, bg = -1;  // what the terminal has set; -1 its own colours
+    const auto cell = [&](int wantFg, int wantBg, const char* glyph) {
+      if ((wantBg < 0 && bg >= 0) || (wantFg < 0 && fg >= 0)) {
+        line += colours.reset;
+        fg = bg = -1;
+      }
+      if (wantFg >= 0 && wantFg != fg) line += colours.foreground(fg = wantFg);
+      if (wantBg >= 0 && wantBg != bg) line += colours.background(bg = wantBg);
+      line += glyph;
+    };
     for (int c = 0; c < cols; ++c) {
       const Bin& top = bins[std::size_t(r) * cols + c];
       const Bin& bottom = bins[std::size_t(r + 1) * cols + c];
-      line += colours.reset;
-      if (top.shown() && bottom.shown()) {
-        line += colours.foreground(nearest(top.mean(), colours.count)) +
-                colours.background(nearest(bottom.mean(), colours.count)) + kUpperHalf;
-      } else if (top.shown()) {
-        line += colours.foreground(nearest(top.mean(), colours.count)) + kUpperHalf;
-      } else if (bottom.shown()) {
-        line += colours.foreground(nearest(bottom.mean(), colours.count)) + kLowerHalf;
-      } else {
-        line += " ";
-      }
+      const int t = top.shown() ? nearest(top.mean(), colours.count) : -1;
+      const int b = bottom.shown() ? nearest(bottom.mean(), colours.count) : -1;
+      if (t >= 0)
+        cell(t, b, kUpperHalf);
+      else if (b >= 0)
+        cell(b, -1, kLowerHalf);
+      else
+        cell(-1, -1, " ");
     }
-    pic.rows.push_back(line + colours.reset);
+    if (fg >= 0 || bg >= 0) line += colours.reset;
+    pic.rows.push_back(line);
   }
   return pic;
 }
