@@ -30,7 +30,7 @@ void draw(const Stream& s, const Image& im, std::vector<Rgba>& screen) {
   const std::size_t w = im.width;
   for (std::size_t row = 0; w && row * w < im.pixels.size(); ++row) {
     std::size_t y = std::size_t(im.top) + (stored ? displayRow(im, row) : row);
-    if (y >= s.height) continue;
+    if (y >= s.height || im.left >= s.width) continue;
     const std::uint8_t* src = &im.pixels[row * w];
     std::size_t n = std::min(w, im.pixels.size() - row * w);
     n = std::min<std::size_t>(n, s.width > im.left ? s.width - im.left : 0);

@@ -202,7 +202,7 @@ Image readImage(Cursor& in) {
     in.damaged(at, "LZW minimum code size " + std::to_string(image.minCodeSize));
   const std::size_t total = std::size_t(image.width) * image.height;
   decodeLzw(in, image.minCodeSize, total, image.pixels);
-  if (image.interlaced && image.complete()) {
+  if (image.interlaced && image.complete() && total) {
     std::vector<std::uint8_t> rows(total);
     for (std::size_t r = 0; r < image.height; ++r)
       std::memcpy(&rows[displayRow(image, r) * image.width], &image.pixels[r * image.width], image.width);

@@ -67,11 +67,13 @@ class Trie {
   std::vector<std::uint16_t> defined_;
 };
 
-enum class ClearPolicy { WhenFull, Never, WhenWorse };
+enum class ClearPolicy { WhenFull, Never, WhenWorse, Planned };
 
 struct SearchOptions {
   ClearPolicy clear = ClearPolicy::WhenFull;
-  bool lookahead = true;
+  // Flexible parsing: a shorter phrase only when the next one then reaches at
+  // least this many pixels further than after the longest (0: greedy).
+  unsigned lookahead = 1;
 };
 
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
@@ -86,14 +88,37 @@ class SearchEncoder {
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);
     BitSink sink;
+    if (options_.clear == ClearPolicy::Planned)
+      planned(sink, codes);
+    else
+      range(sink, codes, 0, rule_.size(), options_.clear, nullptr, nullptr);
+    sink.put(codes.eoi(), codes.width());
+    return sink.finish();
+  }
+
+  const std::vector<std::uint8_t>& chosen() const { return chosen_; }
+
+ private:
+  static constexpr std::size_t kWindow = 2048, kStep = 1024;
+  static constexpr std::size_t kMaxActive = 24;
+
+  // [begin, end) from a fresh table, after a clear code. bitsAt[k] gets the
+  // bits written once pixel begin + k - 1 is, fill the pixel where the table
+  // filled up.
+  void range(BitSink& sink, Codes& codes, std::size_t begin, std::size_t end, ClearPolicy policy,
+             std::vector<std::size_t>* bitsAt, std::size_t* fill) {
+    end_ = end;
     const unsigned clear = codes.clear();
+    const std::size_t base = sink.bits();
     sink.put(clear, codes.width());
+    codes.reset();
+    trie_.reset();
     nextEntry_ = clear + 2;
     pending_ = -1;
-    std::size_t pos = 0, n = rule_.size();
-    std::size_t fullAt = 0, fullBits = 0, sinceClearPos = 0, sinceClearBits = sink.bits();
+    if (bitsAt) bitsAt->assign(end - begin + 1, 0);
+    std::size_t pos = begin, fullAt = 0, fullBits = 0, sinceClearPos = begin, sinceClearBits = sink.bits();
     double fullRatio = 0;
-    while (pos < n) {
+    while (pos < end) {
       Phrase p = choose(pos);
       if (pending_ >= 0 && nextEntry_ < kMaxCodes) {
         if (p.virtualEntry) {
@@ -102,17 +127,20 @@ class SearchEncoder {
           trie_.add(unsigned(pending_), chosen_[pos], nextEntry_);
         }
         ++nextEntry_;
+        if (nextEntry_ == kMaxCodes && fill) *fill = pos;
       }
       if (p.virtualEntry) p.code = nextEntry_ - 1;
       sink.put(p.code, codes.width());
       codes.afterCode();
       pending_ = int(p.code);
       pos += p.length;
-      if (nextEntry_ < kMaxCodes || pos >= n) continue;
+      if (bitsAt)
+        for (std::size_t k = pos - p.length + 1; k <= pos; ++k) (*bitsAt)[k - begin] = sink.bits() - base;
+      if (nextEntry_ < kMaxCodes || pos >= end) continue;
       bool clearNow = false;
-      if (options_.clear == ClearPolicy::WhenFull) {
+      if (policy == ClearPolicy::WhenFull) {
         clearNow = true;
-      } else if (options_.clear == ClearPolicy::WhenWorse) {
+      } else if (policy == ClearPolicy::WhenWorse) {
         if (!fullAt) {
           fullAt = pos;
           fullBits = sink.bits();
@@ -135,15 +163,42 @@ class SearchEncoder {
         sinceClearBits = sink.bits();
       }
     }
-    sink.put(codes.eoi(), codes.width());
-    return sink.finish();
   }
 
-  const std::vector<std::uint8_t>& chosen() const { return chosen_; }
-
- private:
-  static constexpr std::size_t kWindow = 2048;
-  static constexpr std::size_t kMaxActive = 24;
+  // Clears where a fresh table would do better than the full one: after the
+  // table fills, every kStep pixels the frozen table's cost over the next
+  // stretch (as long as the last table took to fill) is held against a fresh
+  // table's over the same pixels.
+  void planned(BitSink& sink, Codes& codes) {
+    const std::size_t n = rule_.size();
+    std::vector<std::size_t> frozenBits;
+    std::size_t a = 0;
+    while (a < n) {
+      std::size_t fill = 0, b = n;
+      {
+        BitSink trial;
+        Codes trialCodes(minCodeSize_);
+        range(trial, trialCodes, a, n, ClearPolicy::Never, &frozenBits, &fill);
+      }
+      if (fill) {
+        const std::size_t stretch = std::max<std::size_t>(fill - a, kStep);
+        for (std::size_t c = fill; c < n; c += kStep) {
+          std::size_t e = std::min(n, c + stretch);
+          BitSink trial;
+          Codes trialCodes(minCodeSize_);
+          trialCodes.reset();
+          range(trial, trialCodes, c, e, ClearPolicy::Never, nullptr, nullptr);
+          std::size_t fresh = trial.bits() + 12;
+          if (fresh < frozenBits[e - a] - frozenBits[c - a]) {
+            b = c;
+            break;
+          }
+        }
+      }
+      range(sink, codes, a, b, ClearPolicy::Never, nullptr, nullptr);
+      a = b;
+    }
+  }
 
   struct Phrase {
     unsigned code = 0;
@@ -165,7 +220,7 @@ class SearchEncoder {
     if (active_.empty()) return m;
     m = {active_[0], 1};
     std::size_t p = pos + 1;
-    while (p < rule_.size()) {
+    while (p < end_) {
       next_.clear();
       for (std::uint16_t node : active_) {
         rule_.extend(trie_, node, p, [&](unsigned code) {
@@ -185,7 +240,7 @@ class SearchEncoder {
   unsigned virtualLength(int prev, std::size_t pos, const std::uint8_t* prevString) const {
     if (prev < 0 || nextEntry_ >= kMaxCodes) return 0;
     unsigned len = trie_.length(unsigned(prev));
-    if (pos + len + 1 > rule_.size()) return 0;
+    if (pos + len + 1 > end_) return 0;
     for (unsigned k = 0; k < len; ++k)
       if (!rule_.allows(pos + k, prevString[k])) return 0;
     return rule_.allows(pos + len, prevString[0]) ? len + 1 : 0;
@@ -203,11 +258,12 @@ class SearchEncoder {
       return {0, v, true};
     }
     unsigned node = m.node;
-    if (options_.lookahead && m.length > 1 && pos + m.length < rule_.size()) {
+    if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
       for (unsigned l = m.length; l >= 1; --l) {
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
+        if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {
           bestReach = reach;
           bestLen = l;
@@ -224,7 +280,7 @@ class SearchEncoder {
   unsigned virtualAfter(std::size_t pos, unsigned l) const {
     if (nextEntry_ + 1 >= kMaxCodes) return 0;
     std::size_t at = pos + l;
-    if (at + l + 1 > rule_.size()) return 0;
+    if (at + l + 1 > end_) return 0;
     for (unsigned k = 0; k < l; ++k)
       if (!rule_.allows(at + k, chosen_[pos + k])) return 0;
     return rule_.allows(at + l, chosen_[pos]) ? l + 1 : 0;
@@ -238,6 +294,7 @@ class SearchEncoder {
   std::vector<std::uint16_t> active_, next_;
   unsigned nextEntry_ = 0;
   int pending_ = -1;
+  std::size_t end_ = 0;
 };
 
 }  // namespace gif::lzw

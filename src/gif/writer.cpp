@@ -86,7 +86,7 @@ void image(Bytes& out, const Image& im, int minCodeSize, const Bytes& codes) {
 void trailer(Bytes& out) { out.push_back(0x3B); }
 
 std::vector<std::uint8_t> storedOrder(const Image& im) {
-  if (!im.interlaced || !im.complete()) return im.pixels;
+  if (!im.interlaced || !im.complete() || im.pixels.empty()) return im.pixels;
   std::vector<std::uint8_t> rows(im.pixels.size());
   for (std::size_t r = 0; r < im.height; ++r)
     std::memcpy(&rows[r * im.width], &im.pixels[displayRow(im, r) * im.width], im.width);

@@ -47,6 +47,7 @@ void expectSameStream(const gif::Stream& a, const gif::Stream& b) {
 struct Named {
   const char* name;
   gif::Stream stream;
+  bool imagemagickReads = true;
 };
 
 std::vector<Named> streams() {
@@ -84,12 +85,19 @@ std::vector<Named> streams() {
     gif::Extension lonelyControl{0xF9, {{4, 5, 0, 0}}};
     s.blocks = {giftest::comment("first"), text, im, unknown, giftest::loopExtension(3), lonelyControl};
     all.push_back({"extensions", s});
+    // An interlaced image with no columns, which ImageMagick refuses (found
+    // by fuzzing: its rows were once reordered through an empty buffer).
+    gif::Image empty;
+    empty.height = 3;
+    empty.interlaced = true;
+    s.blocks = {im, empty};
+    all.push_back({"an empty interlaced image", s, false});
   }
   return all;
 }
 
 TEST(GifDecode, EncodedStreamsReadBackAsTheyWere) {
-  for (const auto& [name, s] : streams()) {
+  for (const auto& [name, s, _] : streams()) {
     SCOPED_TRACE(name);
     expectSameStream(gif::decode(gif::encode(s)), s);
   }
@@ -97,7 +105,8 @@ TEST(GifDecode, EncodedStreamsReadBackAsTheyWere) {
 
 TEST(GifDecode, EncodedStreamsShowAsImageMagickShowsThem) {
   if (!giftest::have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
-  for (const auto& [name, s] : streams()) {
+  for (const auto& [name, s, imagemagickReads] : streams()) {
+    if (!imagemagickReads) continue;
     SCOPED_TRACE(name);
     auto bytes = gif::encode(s);
     EXPECT_TRUE(giftest::sameFrames(gif::composite(gif::decode(bytes)), giftest::imagemagickFrames(bytes)));
@@ -151,6 +160,12 @@ std::vector<Odd> oddStreams() {
     image(b, frame(1, 2, 4, 2), 2, plain);
     b.push_back(0x3B);
     all.push_back({"partly off the screen", b, ramp});
+    // Wholly off to the right (found by fuzzing: its rows were once
+    // addressed past the screen's end).
+    Bytes gone = header(3, 3, 4);
+    image(gone, frame(5, 0, 4, 2), 2, plain);
+    gone.push_back(0x3B);
+    all.push_back({"off the screen", gone, ramp});
   }
   {
     Bytes b = header(4, 2, 4);
