@@ -26,11 +26,9 @@ namespace pixtrim {
 
 namespace {
 
+// Ends the job with its one line: the path as the user knows it, then what is wrong.
 struct Job {
-  const Options& o;
   const Surroundings& env;
-  std::ostream& out;
-  JobTrace& trace;
 
   std::string shown(const std::string& absolute) const { return shownPath(absolute, env.programDir, env.home); }
   [[noreturn]] void fail(Status s, const std::string& path, const std::string& what) const {
@@ -107,7 +105,7 @@ struct Archive {
 }  // namespace
 
 void compress(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace) {
-  const Job job{o, env, out, trace};
+  const Job job{env};
   const std::string source = absolutePath(o.source, env.cwd);
   trace.source = source;
 
