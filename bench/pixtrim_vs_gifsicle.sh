@@ -13,7 +13,7 @@
 # BUILD_DIR/bench-gifs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+build="$(cd "${1:-$root/build}" && pwd)"
 work="$build/bench-gifs"
 tool="$build/gifbench"
 

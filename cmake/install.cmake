@@ -14,7 +14,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/program_arguments.cpp PROPER
   COMPILE_DEFINITIONS "PIXSHELL_VERSION=\"${PROJECT_VERSION}\"")
 
 # The desktop icon, drawn at build time by our own code in the program's font.
-add_executable(make_icon buildtools/make_icon.cpp ${FONT_CPP})
+add_executable(make_icon buildtools/make_icon.cpp $<TARGET_OBJECTS:pixfont>)
 target_include_directories(make_icon PRIVATE src)
 target_link_libraries(make_icon PRIVATE PNG::PNG)
 set(PIXSHELL_ICON ${CMAKE_BINARY_DIR}/generated/pixshell.png)

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/console/console.h"
 #include "platform/dos/command_processor.h"
 #include "platform/dos/commands/context.h"
 
@@ -29,6 +30,20 @@ std::optional<std::vector<std::string>> batchLines(const std::string& hostPath) 
   return lines;
 }
 
+// Ctrl-C or Ctrl-Break between two lines: DOS's question, answered with Y
+// (the batch ends) or N (it goes on); any other key is not an answer.
+bool terminateBatch(CommandContext& ctx) {
+  ctx.line("^C");
+  ctx.print("Terminate batch job (Y/N)? ");
+  for (;;) {
+    const Key k = ctx.console.readKey();
+    const char answer = char(k.ch & ~0x20);
+    if (answer != 'Y' && answer != 'N') continue;
+    ctx.line(std::string(1, answer));
+    return answer == 'Y';
+  }
+}
+
 }  // namespace
 
 bool CommandProcessor::runBatch(std::string hostPath) {
@@ -54,6 +69,7 @@ bool CommandProcessor::runBatch(std::string hostPath) {
       return true;
     }
     for (const std::string& raw : *lines) {
+      if (console_.breakPressed() && terminateBatch(ctx)) return true;
       std::size_t begin = raw.find_first_not_of(" \t");
       if (begin == std::string::npos) continue;
       bool quiet = false;

@@ -4,6 +4,7 @@
 #include "platform/dos/command_processor.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -50,11 +51,11 @@ std::vector<std::string> splitArguments(const std::string& rest) {
 std::string handOverArgument(Dos& dos, const std::string& arg) {
   const bool onDrive = arg.size() > 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])) &&
                        dos.driveMapped(char(std::toupper(static_cast<unsigned char>(arg[0]))));
-  if (!onDrive && (arg.empty() || arg[0] != '\\')) return arg;
+  if (!onDrive && (arg.empty() || arg[0] != '\\')) return hostText(arg);
   try {
     return dos.hostPath(arg);
   } catch (const RuntimeError&) {
-    return arg;  // the program gets the text and says what it makes of it
+    return hostText(arg);  // the program gets the text and says what it makes of it
   }
 }
 

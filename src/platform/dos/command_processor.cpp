@@ -7,6 +7,7 @@
 #include "platform/dos/commands/context.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/program_search.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
@@ -151,7 +152,7 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
   }
   switch (executableKind(*found)) {
     case ExecutableKind::Host: {
-      std::vector<std::string> argv{word};
+      std::vector<std::string> argv{hostText(word)};
       for (const std::string& arg : splitArguments(rest)) argv.push_back(handOverArgument(dos_, arg));
       if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()))) ctx.line(kBadCommand);
       return true;

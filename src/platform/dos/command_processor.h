@@ -66,7 +66,7 @@ std::vector<std::string> splitArguments(const std::string& rest);
 
 // What a child gets for an argument: a DOS path on a mapped drive ("c:\a.gif",
 // "d:out.gif", "\pics\cat.gif") as the host path it names, anything else
-// (switches, ":\" alone, plain words) as typed.
+// (switches, ":\" alone, plain words) as typed, in the host's UTF-8.
 std::string handOverArgument(Dos& dos, const std::string& arg);
 
 }  // namespace pix

@@ -44,6 +44,7 @@ void HeadlessPresenter::end(EgaModel& model) {
 
 std::optional<Key> HeadlessPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
   silentSince_.reset();
+  busySince_.reset();
   for (;;) {
     const ScriptItem* item = head();
     // Nothing more will ever come: a wait without end would never return.
@@ -62,6 +63,8 @@ std::optional<Key> HeadlessPresenter::nextKey(EgaModel& model, double deadline, 
 }
 
 Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
+  if (fd < 0) return busyKey(model);
+  busySince_.reset();
   const Steady::time_point realStart = Steady::now();
   const double virtualStart = now_;
   if (!silentSince_) silentSince_ = realStart;
@@ -101,6 +104,24 @@ Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, do
     now_ = std::max(now_, target);
     if (!keyComing && elapsed(*silentSince_) >= silenceLimit_) end(model);
   }
+}
+
+Presenter::WakeResult HeadlessPresenter::busyKey(EgaModel& model) {
+  // The platform works on its own (a batch file between two lines) and only
+  // asks whether a key has come: the virtual clock follows the real time
+  // since it last asked, so keys come while it works as they would.
+  const Steady::time_point real = Steady::now();
+  if (busySince_) now_ += std::chrono::duration<double>(real - *busySince_).count();
+  else busyStart_ = real;
+  busySince_ = real;
+  const ScriptItem* item = head();
+  if (item && item->kind == ScriptItem::Kind::Key && item->time > childSince_ && item->time <= now_) {
+    ++next_;
+    return {Wake::Key, item->key};
+  }
+  // Work that no key can reach any more would go on for ever.
+  if (!item && std::chrono::duration<double>(real - busyStart_).count() >= silenceLimit_) end(model);
+  return {Wake::Deadline, {}};
 }
 
 }  // namespace pix

@@ -46,6 +46,7 @@ class HeadlessPresenter : public Presenter {
   const ScriptItem* head() const { return next_ < script_.size() ? &script_[next_] : nullptr; }
   void runAction(EgaModel& model, const ScriptItem& item);
   [[noreturn]] void end(EgaModel& model);
+  WakeResult busyKey(EgaModel& model);
 
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
@@ -55,6 +56,8 @@ class HeadlessPresenter : public Presenter {
   double childSince_ = -1;  // keys of this time or earlier arrived before the child
   double silenceLimit_ = kSilenceSeconds;
   std::optional<Steady::time_point> silentSince_;  // while a child program runs
+  std::optional<Steady::time_point> busySince_;    // the last look for a key while the platform works
+  Steady::time_point busyStart_;                   // when that work began
 };
 
 }  // namespace pix
