@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
+  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev libvterm-dev
   console-setup-linux
 )
 if [ "${1:-}" = --tests ]; then
@@ -14,6 +14,7 @@ if [ "${1:-}" = --tests ]; then
     xvfb xauth xdotool x11-apps imagemagick tmux
     file lintian desktop-file-utils man-db
     gifsicle
+    vim-tiny less procps
   )
 fi
 missing=()

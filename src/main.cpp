@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   dos.printer().setWait(&deviceWait);
   dosSlot = &dos;
   CommandProcessor processor(console, dos, settings.comspec);
+  processor.environment()["PATH"] = settings.dosPath;
   Services sys(console, dos, processor);
   int status = 0;
   std::string report;

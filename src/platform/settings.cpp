@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "platform/dos/unique_fd.h"
+#include "platform/dos/search_path.h"
+#include "platform/text.h"
 
 namespace pix {
 
@@ -81,6 +83,10 @@ Settings Settings::fromEnvironment() {
     s.printer.timeout = seconds;
   }
   if (const char* c = env("COMSPEC")) s.comspec = c;
+  if (const char* p = env("PIXSHELL_PATH"))
+    s.dosPath = upperCase(p);  // as the PATH command writes it
+  else if (const char* host = env("PATH"))
+    s.dosPath = dosSearchPath(s.drives, host);
   if (const char* k = env("PIXSHELL_KEYS")) s.keysFile = k;
   if (const char* d = env("PIXSHELL_SNAPDIR")) s.snapDir = d;
   if (const char* t = env("PIXSHELL_TRACE")) s.traceFile = t;

@@ -15,6 +15,9 @@ struct Settings {
   DriveMap drives;
   PrinterSettings printer;
   std::string comspec;   // "" = the built-in command processor
+  // The DOS PATH to start with: PIXSHELL_PATH, else the host's PATH folders
+  // that lie on mapped drives.
+  std::string dosPath;
   std::string keysFile;  // headless key script
   std::string snapDir;
   std::string traceFile;

@@ -84,6 +84,7 @@ class Console {
   int row() const { return row_; }
   int column() const { return col_; }
   int foreground() const { return fg_; }
+  int background() const { return bg_; }
   int windowTop() const { return top_; }
   int windowBottom() const { return bottom_; }
   // Shows what changed.

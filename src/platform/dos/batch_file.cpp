@@ -46,7 +46,7 @@ bool terminateBatch(CommandContext& ctx) {
 
 }  // namespace
 
-bool CommandProcessor::runBatch(std::string hostPath) {
+bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> params) {
   CommandContext ctx{console_, dos_, *this, env_};
   const bool echoBefore = echo_;
   struct Depth {
@@ -77,7 +77,7 @@ bool CommandProcessor::runBatch(std::string hostPath) {
         quiet = true;
         ++begin;
       }
-      const std::string line = raw.substr(begin);
+      const std::string line = expandBatchLine(raw.substr(begin), params, env_);
       if (line.empty() || line[0] == ':') continue;  // labels
       if (echo_ && !quiet) {
         ctx.print(prompt());
@@ -87,7 +87,8 @@ bool CommandProcessor::runBatch(std::string hostPath) {
       if (chainTo_) break;
     }
     if (!chainTo_) return true;
-    hostPath = *chainTo_;
+    hostPath = chainTo_->hostPath;
+    params = std::move(chainTo_->params);
   }
 }
 

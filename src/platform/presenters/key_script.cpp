@@ -149,8 +149,8 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
   const std::string_view arg = space == std::string_view::npos ? std::string_view() : trimmed.substr(space + 1);
   if (word == "wait") {
     time += parseSeconds(arg);
-  } else if (word == "snap") {
-    action(ScriptItem::Kind::Snap).name = parseSnapName(arg);
+  } else if (word == "snap" || word == "peek") {
+    action(word == "snap" ? ScriptItem::Kind::Snap : ScriptItem::Kind::Peek).name = parseSnapName(arg);
   } else if (word == "eject" || word == "insert") {
     action(word == "eject" ? ScriptItem::Kind::Eject : ScriptItem::Kind::Insert).drive = parseDrive(word, arg);
   } else if (word == "printer") {
