@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
+  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev libvterm-dev
   libx11-dev
   console-setup-linux
 )
@@ -15,6 +15,7 @@ if [ "${1:-}" = --tests ]; then
     xvfb xauth xdotool x11-apps imagemagick tmux
     file lintian desktop-file-utils man-db
     gifsicle
+    vim-tiny less procps
   )
 fi
 missing=()

@@ -1,10 +1,15 @@
 #include "platform/console/console.h"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/console/font.h"
 #include "platform/console/line_field.h"
+#include "platform/dos/unique_fd.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
 
@@ -246,6 +251,11 @@ void Console::teletype(std::uint8_t ch) {
   syncCursor();
 }
 
+void Console::teletypeGlyph(std::uint8_t ch) {
+  putChar(ch);
+  syncCursor();
+}
+
 // --- keys --------------------------------------------------------------------
 
 std::optional<Key> Console::takeKey(double deadline, bool asking, bool* trapped) {
@@ -284,6 +294,52 @@ std::string Console::WaitKey() { return keyString(readKey(), false); }
 std::string Console::PollKey() {
   auto k = pollKey();
   return k ? keyString(*k, true) : std::string();
+}
+
+namespace {
+bool isBreak(const Key& k) { return k.ch == 3 || (k.ch == 0 && k.scan == 0); }
+}  // namespace
+
+bool Console::breakPressed() {
+  if (const auto it = std::find_if(buffer_.begin(), buffer_.end(), isBreak); it != buffer_.end()) {
+    buffer_.erase(it);
+    return true;
+  }
+  for (;;) {
+    // Keys only arrive, and only those that are due: no time is waited for.
+    const Presenter::WakeResult w = presenter_.waitFdOrKey(model_, -1, now());
+    if (w.wake != Presenter::Wake::Key) return false;
+    if (isBreak(w.key)) return true;
+    if (!trap_.intercept(w.key)) buffer_.push_back(w.key);
+  }
+}
+
+Console::DeviceWake Console::waitDevice(int fd, short events, double seconds) {
+  // The presenters wait for a readable descriptor: an epoll set is readable
+  // once the device has the events asked for, a timer once the time is up.
+  UniqueFd watch;
+  if (fd >= 0) {
+    watch = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+    epoll_event ev{};
+    ev.events = ((events & POLLIN) ? EPOLLIN : 0u) | ((events & POLLOUT) ? EPOLLOUT : 0u);
+    ev.data.fd = fd;
+    if (!watch || ::epoll_ctl(watch.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return DeviceWake::Ready;
+  } else {
+    watch = UniqueFd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC));
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(seconds);
+    when.it_value.tv_nsec = std::clamp(long((seconds - double(when.it_value.tv_sec)) * 1e9), 1L, 999'999'999L);
+    if (!watch || ::timerfd_settime(watch.get(), 0, &when, nullptr) != 0) return DeviceWake::TimedOut;
+  }
+  const double deadline = now() + seconds;
+  for (;;) {
+    const Presenter::WakeResult w = presenter_.waitFdOrKey(model_, watch.get(), deadline);
+    if (w.wake == Presenter::Wake::Fd) return fd >= 0 ? DeviceWake::Ready : DeviceWake::TimedOut;
+    if (w.wake == Presenter::Wake::Deadline) return DeviceWake::TimedOut;
+    if (trap_.intercept(w.key)) return DeviceWake::Stopped;
+    buffer_.push_back(w.key);
+    if (w.key.ch == 27) return DeviceWake::Stopped;
+  }
 }
 
 void Console::waitUntil(double t) {
