@@ -163,6 +163,33 @@ class Bench {
     return row;
   }
 
+  // Keys that each bring a whole new screen: the notes page and back to the
+  // main menu (row 5 differs between them).
+  Stats screens(int keys, double& cpuPerKey) {
+    std::vector<double> latencies;
+    int misses = 0;
+    double cpu = 0;
+    for (int i = 0; i < keys; ++i) {
+      const std::vector<unsigned long> before = screen_.band(box_, x_, y_, box_.w, 4);
+      const double c0 = cpuOf(pid_);
+      const auto t0 = Clock::now();
+      key(i % 2 == 0 ? XK_n : XK_Escape);
+      bool seen = false;
+      while (seconds(Clock::now() - t0) < 2.0)
+        if (screen_.band(box_, x_, y_, box_.w, 4) != before) {
+          seen = true;
+          break;
+        }
+      if (seen) latencies.push_back(seconds(Clock::now() - t0));
+      else ++misses;
+      sleepFor(0.05);
+      cpu += cpuOf(pid_) - c0;
+      sleepFor(0.02 + 0.001 * (i % 7));
+    }
+    cpuPerKey = cpu / keys;
+    return stats(latencies, misses);
+  }
+
   Round round(int row, int keys) {
     Round out;
     std::vector<double> latencies;
@@ -254,15 +281,26 @@ int main(int argc, char** argv) {
     Bench bench(d, shell, rx, ry, wa.width, wa.height);
     sleepFor(1.0);
     bench.pointAtWindow();
+    const char* stressor = onPath("stress-ng") ? "stress-ng" : onPath("stress") ? "stress" : nullptr;
+    const std::string cores = std::to_string(std::thread::hardware_concurrency());
+    for (bool loaded : {false, true}) {
+      if (loaded && !stressor) break;
+      pid_t load = loaded ? spawn({stressor, "--cpu", cores, "--timeout", "600"}, {}, nullptr) : -1;
+      if (loaded) sleepFor(2.0);
+      double cpu = 0;
+      const Stats s = bench.screens(std::max(2, keys / 2), cpu);
+      std::printf("%-6s new screen: key->frame median %6.2f ms  p90 %6.2f ms  max %6.2f ms  missed %d | CPU per "
+                  "frame %5.2f ms\n",
+                  loaded ? "loaded" : "quiet", 1e3 * s.median, 1e3 * s.p90, 1e3 * s.max, s.misses, 1e3 * cpu);
+      stop(load);
+    }
     bench.key(XK_d);  // the DOS shell: a prompt that echoes keys, a blinking cursor
     sleepFor(1.0);
     if (std::optional<int> row = bench.findEchoRow()) {
       std::printf("window %dx%d, %d keys a round (x and Backspace at the DOS prompt, row %d)\n", wa.width,
                   wa.height, keys, *row + 1);
       print("quiet", bench.round(*row, keys));
-      const char* stressor = onPath("stress-ng") ? "stress-ng" : onPath("stress") ? "stress" : nullptr;
       if (stressor) {
-        const std::string cores = std::to_string(std::thread::hardware_concurrency());
         pid_t load = spawn({stressor, "--cpu", cores, "--timeout", "600"}, {}, nullptr);
         sleepFor(2.0);
         print("loaded", bench.round(*row, keys));

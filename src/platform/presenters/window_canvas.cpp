@@ -12,7 +12,6 @@ namespace {
 constexpr int W = EgaModel::Width, H = EgaModel::Height;
 constexpr int kMaxRects = 32;  // more than this many go as one rectangle
 
-int mix(int a, int b, int weight) { return a + (((b - a) * weight) >> 8); }
 }  // namespace
 
 WindowCanvas::WindowCanvas(SDL_Window* window) : window_(window) {
@@ -29,9 +28,12 @@ WindowCanvas::~WindowCanvas() {
 
 bool WindowCanvas::fit(SDL_Surface* surface) {
   if (picture_) SDL_FreeSurface(picture_);
-  const bool sameFormat = surface->format->BytesPerPixel == 4;
+  // Drawn as 0xAARRGGBB; a window of that layout takes it as it is, any
+  // other converts as it is sent.
+  const SDL_PixelFormat& f = *surface->format;
+  const bool sameLayout = f.BytesPerPixel == 4 && f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0;
   picture_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                            sameFormat ? surface->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888));
+                                            sameLayout ? f.format : Uint32(SDL_PIXELFORMAT_ARGB8888));
   if (!picture_) return false;
   SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
   SDL_FillRect(picture_, nullptr, SDL_MapRGB(picture_->format, 0, 0, 0));
@@ -63,6 +65,7 @@ bool WindowCanvas::fit(SDL_Surface* surface) {
   };
   taps(W, box_.w, xTaps_, firstOutX_, lastOutX_);
   taps(H, box_.h, yTaps_, firstOutY_, lastOutY_);
+  across_.assign(std::size_t(H) * std::size_t(std::max(box_.w, 0)), 0);
   scale(0, 0, W, H);
   dirty_.clear();
   dirty_.push_back(SDL_Rect{0, 0, output_.w, output_.h});
@@ -70,6 +73,18 @@ bool WindowCanvas::fit(SDL_Surface* surface) {
   fitted_ = true;
   return true;
 }
+
+namespace {
+// Pixels as 0xAARRGGBB words: two neighbours blend channel-parallel, red
+// and blue in one multiply, green in another.
+std::uint32_t packed(Rgb c) { return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t rb = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+  const std::uint32_t g = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8) & 0x00FF00;
+  return 0xFF000000u | rb | g;
+}
+}  // namespace
 
 void WindowCanvas::scale(int x0, int y0, int x1, int y1) {
   if (!picture_ || box_.w <= 0 || box_.h <= 0) return;
@@ -83,30 +98,29 @@ void WindowCanvas::scale(int x0, int y0, int x1, int y1) {
     oy1 = std::max(oy1, lastOutY_[std::size_t(y)]);
   }
   if (ox1 < ox0 || oy1 < oy0) return;
-  const SDL_PixelFormat& fmt = *picture_->format;
-  const std::uint32_t alpha = fmt.Amask;
-  auto pack = [&fmt, alpha](int r, int g, int b) {
-    return alpha | std::uint32_t(r) << fmt.Rshift | std::uint32_t(g) << fmt.Gshift | std::uint32_t(b) << fmt.Bshift;
-  };
+  // The source rows across first, then the picture's rows from two of them.
+  const std::size_t bw = std::size_t(box_.w);
+  for (int y = y0; y < y1; ++y) {
+    const Rgb* in = &frame_[std::size_t(y) * W];
+    std::uint32_t* across = &across_[std::size_t(y) * bw];
+    for (int i = ox0; i <= ox1; ++i) {
+      const Tap t = xTaps_[std::size_t(i)];
+      across[i] = t.weight ? blend(packed(in[t.first]), packed(in[t.second]), std::uint32_t(t.weight))
+                           : packed(in[t.first]);
+    }
+  }
   for (int j = oy0; j <= oy1; ++j) {
-    const Tap ty = yTaps_[std::size_t(j)];
-    const Rgb* top = &frame_[std::size_t(ty.first) * W];
-    const Rgb* bottom = &frame_[std::size_t(ty.second) * W];
+    const Tap t = yTaps_[std::size_t(j)];
+    const std::uint32_t* a = &across_[std::size_t(t.first) * bw];
+    const std::uint32_t* b = &across_[std::size_t(t.second) * bw];
     auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(picture_->pixels) +
                                                  std::size_t(box_.y + j) * std::size_t(picture_->pitch)) +
                 box_.x;
-    for (int i = ox0; i <= ox1; ++i) {
-      const Tap tx = xTaps_[std::size_t(i)];
-      const Rgb a = top[tx.first], b = top[tx.second];
-      int r = mix(a.r, b.r, tx.weight), g = mix(a.g, b.g, tx.weight), bl = mix(a.b, b.b, tx.weight);
-      if (ty.weight) {
-        const Rgb c = bottom[tx.first], d = bottom[tx.second];
-        r = mix(r, mix(c.r, d.r, tx.weight), ty.weight);
-        g = mix(g, mix(c.g, d.g, tx.weight), ty.weight);
-        bl = mix(bl, mix(c.b, d.b, tx.weight), ty.weight);
-      }
-      out[i] = pack(r, g, bl);
+    if (t.weight == 0) {
+      std::copy(a + ox0, a + ox1 + 1, out + ox0);
+      continue;
     }
+    for (int i = ox0; i <= ox1; ++i) out[i] = blend(a[i], b[i], std::uint32_t(t.weight));
   }
   markDirty(SDL_Rect{box_.x + ox0, box_.y + oy0, ox1 - ox0 + 1, oy1 - oy0 + 1});
 }
