@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +62,10 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
     case ConsoleKind::Automatic: {
       std::string whyWindow, whyTerminal;
       if (auto p = loadWindowPresenter(&whyWindow)) return p;
+      // A display was named but could not be used: say so once, before the
+      // terminal's screen takes over.
+      if ((std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        std::fprintf(stderr, "pixshell: %s; using the terminal\n", whyWindow.c_str());
       if (auto p = openTerminalPresenter(&whyTerminal)) return p;
       throw Fatal("no window: " + whyWindow + "; no terminal: " + whyTerminal +
                   "; set PIXSHELL_CONSOLE=headless to run without either");

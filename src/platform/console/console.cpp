@@ -49,9 +49,7 @@ void Console::clearRows(int top, int bottom) {
     model_.fillTextRows(top - 1, bottom - 1, 0);
     return;
   }
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int r = top - 1; r < bottom; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, blank);
+  model_.fillCellRows(top - 1, bottom - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::ClearScreen() {
@@ -103,10 +101,7 @@ void Console::scrollWindow() {
     model_.scrollTextRows(top_ - 1, bottom_ - 1, 0);
     return;
   }
-  for (int r = top_ - 1; r < bottom_ - 1; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, model_.cell(r + 1, c));
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(bottom_ - 1, c, blank);
+  model_.scrollCellRows(top_ - 1, bottom_ - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::newLine() {
@@ -396,26 +391,29 @@ std::string Console::ReadWholeLine() { return editLine(255).value_or(std::string
 
 // --- sound -------------------------------------------------------------------
 
-void Console::waitForSound() {
-  if (soundEnd_ > now()) waitUntil(soundEnd_);
+double Console::scheduleSound(double seconds) {
+  // The sound is handed over before the wait for the one sounding, at the
+  // moment that one ends: the device then has it in time to join the two,
+  // however late this program wakes.
+  const double start = std::max(now(), soundEnd_);
+  soundEnd_ = start + seconds;
+  return start;
 }
 
 void Console::Beep() {
-  waitForSound();
-  trace("Beep");
-  const double start = now();
+  const double start = scheduleSound(kBeepSeconds);
   presenter_.beep(start);
-  soundEnd_ = start + kBeepSeconds;
+  waitUntil(start);
+  trace("Beep");
 }
 
 void Console::Tone(int hertz, int ticks) {
   require(inRange(hertz, 37, 32767) && inRange(ticks, 0, 65535));
-  waitForSound();
-  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
-  const double start = now();
   const double seconds = ticks / kTicksPerSecond;
+  const double start = scheduleSound(seconds);
   presenter_.tone(start, hertz, seconds);
-  soundEnd_ = start + seconds;
+  waitUntil(start);
+  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
 }
 
 // Cursor helpers for the line field.

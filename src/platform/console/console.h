@@ -106,7 +106,8 @@ class Console {
   void putChar(std::uint8_t ch);
   void drawCell(int row0, int col0, std::uint8_t ch, int fg, int bg, bool xorMode);
   void clearRows(int top, int bottom);
-  void waitForSound();
+  // Where the next sound of that length starts: when the sounding one ends.
+  double scheduleSound(double seconds);
   void syncCursor();
 
   EgaModel& model_;

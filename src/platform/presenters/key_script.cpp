@@ -141,6 +141,8 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
     const std::string_view name = trimRight(line);
     for (const Named& n : kNamedKeys)
       if (name == n.name) return key(n.key);
+    if (name.size() == 7 && name.starts_with("<Alt-") && name.back() == '>')
+      if (std::optional<Key> k = altKey(name[5])) return key(*k);
     throw LineError{"unknown key " + std::string(name)};
   }
   const std::string_view trimmed = trimRight(line);
