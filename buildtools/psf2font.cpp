@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -239,6 +240,30 @@ std::optional<Found> resolve(const PsfFont& font, char32_t cp) {
   return std::nullopt;
 }
 
+// Glyphs drawn here for characters that 8x14 console fonts often lack, or
+// whose Unicode table lends them another character's glyph (the pilcrow a
+// blank, the triangles the arrows, the peseta a P). Drawn in the stroke
+// widths of the bold VGA-style faces: two-pixel stems, one-pixel joins.
+Bitmap drawnAt(int top, std::initializer_list<std::uint8_t> rowBits) {
+  Bitmap b{};
+  int y = top;
+  for (std::uint8_t bits : rowBits) b[y++] = bits;
+  return b;
+}
+const std::map<char32_t, Bitmap> kDrawn = {
+    {0x25BA, drawnAt(2, {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80})},  // pointer right
+    {0x25C4, drawnAt(2, {0x02, 0x06, 0x0E, 0x1E, 0x3E, 0x7E, 0x3E, 0x1E, 0x0E, 0x06, 0x02})},  // pointer left
+    {0x00B6, drawnAt(2, {0x7F, 0xDB, 0xDB, 0xDB, 0x7B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B})},        // pilcrow
+    {0x25B2, drawnAt(4, {0x18, 0x3C, 0x3C, 0x7E, 0x7E, 0xFF, 0xFF})},                          // up triangle
+    {0x25BC, drawnAt(4, {0xFF, 0xFF, 0x7E, 0x7E, 0x3C, 0x3C, 0x18})},                          // down triangle
+    {0x20A7, drawnAt(2, {0xF0, 0xD8, 0xDA, 0xF2, 0xC7, 0xC2, 0xC2, 0xC2, 0xC2, 0xC3})},        // peseta
+    {0x2310, drawnAt(7, {0xFE, 0xC0, 0xC0, 0xC0})},                                            // reversed not
+    {0x221E, drawnAt(6, {0x66, 0xDB, 0xDB, 0x66})},                                            // infinity
+    {0x2229, drawnAt(3, {0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66})},              // intersection
+    {0x2261, drawnAt(4, {0x7E, 0x00, 0x00, 0x7E, 0x00, 0x00, 0x7E})},                          // identical to
+    {0x207F, drawnAt(2, {0xDC, 0x66, 0x66, 0x66, 0x66})},                                      // superscript n
+};
+
 // Double and mixed box drawing, drawn on the font's own single-line axes.
 // Console fonts with 512 glyphs often map these onto the single lines, which
 // would make a double frame read as a single one.
@@ -323,10 +348,13 @@ Bitmap drawBox(Arms arms, Axes axes) {
 std::array<Bitmap, 256> buildCp437(const PsfFont& font) {
   std::array<Bitmap, 256> out{};
   const Axes axes = singleAxes(font);
-  // True when the font shows this character with the glyph of another one.
+  // True when the font lacks this character or shows it with the glyph of
+  // another one (a blank included).
   auto sharesGlyph = [&font](char32_t cp) {
     auto mine = font.byCodePoint.find(cp);
     if (mine == font.byCodePoint.end()) return true;
+    const Bitmap& g = font.glyphs[mine->second];
+    if (std::all_of(g.begin(), g.end(), [](std::uint8_t row) { return row == 0; })) return true;
     for (char32_t other : pix::cp437::kToUnicode)
       if (other != cp) {
         auto it = font.byCodePoint.find(other);
@@ -343,11 +371,13 @@ std::array<Bitmap, 256> buildCp437(const PsfFont& font) {
     std::optional<Found> f;
     if (auto arms = kBoxArms.find(cp); arms != kBoxArms.end() && sharesGlyph(cp))
       f = Found{drawBox(arms->second, axes), "double lines drawn on the single lines' axes"};
+    else if (auto drawn = kDrawn.find(cp); drawn != kDrawn.end() && sharesGlyph(cp))
+      f = Found{drawn->second, "a glyph drawn here"};
     else
       f = resolve(font, cp);
     if (!f) f = Found{kPlaceholder, "a placeholder box"};
     if (!f->how.empty())
-      std::cerr << "psf2font: note: code " << code << " (" << hex(cp) << ") is not in the font, using " << f->how
+      std::cerr << "psf2font: note: code " << code << " (" << hex(cp) << ") has no glyph of its own in the font, using " << f->how
                 << "\n";
     out[code] = f->bitmap;
   }

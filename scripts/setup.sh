@@ -5,15 +5,17 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev
+  libsdl2-dev libncurses-dev libpng-dev zlib1g-dev libvterm-dev
+  libx11-dev
   console-setup-linux
 )
 if [ "${1:-}" = --tests ]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev ncurses-term
     xvfb xauth xdotool x11-apps imagemagick tmux
     file lintian desktop-file-utils man-db
     gifsicle
+    vim-tiny less procps
   )
 fi
 missing=()

@@ -1,11 +1,12 @@
 // Wiring only: settings, the console chosen, DOS, the command processor, the
-// run-time library and the Shell.
+// platform services and the Shell.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/shell.h"
@@ -34,12 +35,11 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
   switch (s.console) {
     case ConsoleKind::Headless: {
       std::string text;
-      if (!s.keysFile.empty()) {
-        std::ifstream in(s.keysFile, std::ios::binary);
-        if (!in) throw Fatal("PIXSHELL_KEYS: cannot read " + s.keysFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+      try {
+        if (!s.keysFile.empty()) text = readKeyScript(s.keysFile);
+        if (!s.snapDir.empty()) checkSnapshotFolder(s.snapDir);
+      } catch (const std::invalid_argument& e) {
+        throw Fatal(e.what());
       }
       std::vector<ScriptItem> items;
       try {
@@ -62,6 +62,10 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
     case ConsoleKind::Automatic: {
       std::string whyWindow, whyTerminal;
       if (auto p = loadWindowPresenter(&whyWindow)) return p;
+      // A display was named but could not be used: say so once, before the
+      // terminal's screen takes over.
+      if ((std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        std::fprintf(stderr, "pixshell: %s; using the terminal\n", whyWindow.c_str());
       if (auto p = openTerminalPresenter(&whyTerminal)) return p;
       throw Fatal("no window: " + whyWindow + "; no terminal: " + whyTerminal +
                   "; set PIXSHELL_CONSOLE=headless to run without either");
@@ -69,6 +73,24 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
   }
   throw Fatal("no console");
 }
+
+// The printer waits for a slow device through the console, so that keys
+// stay live and Esc can stop the wait.
+class ConsoleDeviceWait : public DeviceWait {
+ public:
+  explicit ConsoleDeviceWait(Console& console) : console_(console) {}
+  Outcome wait(int fd, short events, double seconds) override {
+    switch (console_.waitDevice(fd, events, seconds)) {
+      case Console::DeviceWake::Ready: return Outcome::Ready;
+      case Console::DeviceWake::TimedOut: return Outcome::TimedOut;
+      case Console::DeviceWake::Stopped: break;
+    }
+    return Outcome::Cancelled;
+  }
+
+ private:
+  Console& console_;
+};
 
 std::string currentDirectory() {
   char buf[4096];
@@ -86,6 +108,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
   }
+  if (!Trace::instance().open(settings.traceFile)) {
+    std::fprintf(stderr, "pixshell: PIXSHELL_TRACE: cannot write %s: %s\n", settings.traceFile.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
   Dos* dosSlot = nullptr;
   std::unique_ptr<Presenter> presenter;
   try {
@@ -94,15 +121,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
   }
-  Trace::instance().open(settings.traceFile);
   Presenter* clock = presenter.get();
   Trace::instance().setClock([clock] { return clock->now(); });
 
   EgaModel model;
   Console console(model, *presenter);
+  ConsoleDeviceWait deviceWait(console);
   Dos dos(settings.drives, currentDirectory(), settings.printer);
+  dos.printer().setWait(&deviceWait);
   dosSlot = &dos;
   CommandProcessor processor(console, dos, settings.comspec);
+  processor.environment()["PATH"] = settings.dosPath;
   Services sys(console, dos, processor);
   int status = 0;
   std::string report;
@@ -115,19 +144,27 @@ int main(int argc, char** argv) {
     status = 3;
     trace("Exit", "3");
   } catch (const CloseRequested& c) {
-    dos.CloseFiles();
+    dos.closeAll();
     status = c.status;
     trace("Exit", std::to_string(status));
   } catch (const RuntimeError& e) {
     // No trap armed, or a failure inside the trap: the standard report.
-    dos.CloseFiles();
+    dos.closeAll();
     report = "pixshell: run-time error " + std::to_string(e.number()) + ": " + errorText(e.number());
     console.SetScreenMode(ScreenMode::Text);
     console.PutLine(report);
     console.present();
     status = 255;
     trace("Exit", "255");
+  } catch (const std::runtime_error& e) {
+    // The console itself failed (a snapshot that cannot be written, say).
+    dos.closeAll();
+    report = std::string("pixshell: ") + e.what();
+    status = 2;
+    trace("Exit", "2");
   }
+  dos.closeAll();  // a print job still open ends while the console is there
+  dos.printer().setWait(nullptr);
   dosSlot = nullptr;
   presenter.reset();  // gives the terminal back before the report goes to it
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());

@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "  PIXSHELL_DRIVES   DOS drives as host folders, e.g. C=/,D=/mnt/data\n"
     "  PIXSHELL_LPT1     the printer: a file, |command, or empty for none\n"
     "  COMSPEC           the command processor\n"
+    "  PIXSHELL_PATH     the DOS PATH to start with, e.g. C:\\TOOLS;D:\\BIN\n"
     "\n"
     "Keys: the letter of a menu item, F10 back to the main menu, q to quit.\n"
     "The manual page tells the rest: man pixshell\n";

@@ -28,7 +28,7 @@ void Shell::run() {
       MainMenu(ctx);
     } catch (const RestartPoint&) {
       // An abandoned activity may have had the usage log open.
-      sys_.dos().CloseFiles();
+      sys_.dos().closeAll();
     }
   }
 }

@@ -4,7 +4,7 @@
 
 namespace pix {
 
-// What every activity is handed: the run-time library and the compressor's
+// What every activity is handed: the platform services and the compressor's
 // location.
 struct ShellContext {
   Services& sys;

@@ -84,7 +84,9 @@ void JobForm(ShellContext& ctx, const std::string& optionLetter, const std::stri
   std::string sourcePath = JobPath(job.SourceDrive, job.SourceDir, job.SourceFile);
   // The path tested is the one last built: a name typed after "no such file "
   // is looked at for its form first, with the old path still standing.
-  // Both halves of the test are evaluated, as the original's OR did.
+  // Both halves of the test are evaluated every time (no short cut): the
+  // file is looked for even when the name already fails, so the search and
+  // any error it raises come at the same point of every pass.
   while (badName(job.SourceFile) | sys.FindFile(sourcePath).empty()) {
     if (badName(job.SourceFile) || job.SourceFile.find(".gif") == std::string::npos)
       job.SourceFile = hintAndAskAgain(sys, 7, 25, " name.gif", 16);

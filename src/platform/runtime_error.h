@@ -25,7 +25,8 @@ inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
 }  // namespace err
 
-// The wording DOS BASIC used for each number, for the standard error report.
+// The name of each error number, for the standard report that ends the
+// program when no trap handles the error ("Device timeout" for 24).
 const char* errorText(int number);
 
 class RuntimeError : public std::exception {

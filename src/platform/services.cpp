@@ -40,7 +40,7 @@ void Services::handleError(const RuntimeError& e) {
 }
 
 void Services::EndProgram(int status) {
-  dos_.CloseFiles();
+  dos_.closeAll();
   con_.SetScreenMode(ScreenMode::Text);
   con_.present();
   trace("Exit", std::to_string(status));

@@ -1,5 +1,5 @@
 #pragma once
-// The run-time library between the Shell and the platform. Every operation is
+// The platform services as the Shell calls them. Every operation is
 // one step: between steps the F10 trap may fire, and a failing step goes to
 // the armed error handler, which either returns (the step runs again from its
 // beginning) or leaves by an exception of its own. Without an armed handler,
@@ -23,12 +23,12 @@ class Services {
 
   Services(Console& console, Dos& dos, CommandProcessor& processor);
 
-  // ON ERROR: from now on failures go to the handler. Arming again changes
-  // nothing.
+  // Arms the error trap: from now on failures go to the handler. Arming
+  // again changes nothing.
   void armErrorTrap(const ErrorHandler& handler);
   bool errorTrapArmed() const { return static_cast<bool>(errorHandler_); }
   bool inErrorTrap() const { return inHandler_; }
-  // KEY(10) ON with its handler.
+  // Arms the F10 key trap with its handler and turns it on.
   void armKeyTrap(const TrapHandler& handler);
 
   // Ends the program: files closed, the start-up screen mode back, status.
@@ -68,6 +68,7 @@ class Services {
   void OpenLog(const std::string& p) { step([&] { dos_.OpenLog(p); }); }
   bool AtLogEnd() { return step([&] { return dos_.AtLogEnd(); }); }
   std::string ReadLogLine() { return step([&] { return dos_.ReadLogLine(); }); }
+  bool LogLineContinues() { return step([&] { return dos_.LogLineContinues(); }); }
   void CloseFiles() { step([&] { dos_.CloseFiles(); }); }
   void PrinterPut(const std::string& t) { step([&] { dos_.PrinterPut(t); }); }
 

@@ -1,13 +1,57 @@
 #include "platform/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+
+#include "platform/dos/unique_fd.h"
+#include "platform/dos/search_path.h"
+#include "platform/text.h"
 
 namespace pix {
 
 namespace {
 const char* env(const char* name) { return std::getenv(name); }
+
+[[noreturn]] void refuse(const std::string& setting, const std::string& why) {
+  throw std::invalid_argument(setting + ": " + why);
+}
 }  // namespace
+
+std::string readKeyScript(const std::string& path) {
+  const std::string setting = "PIXSHELL_KEYS";
+  // A terminal or a device like /dev/zero would be read for ever.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) refuse(setting, "cannot read " + path + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) refuse(setting, path + " is a folder, not a key script");
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) refuse(setting, path + " is a device, not a key script");
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) refuse(setting, "cannot read " + path + ": " + std::strerror(errno));
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) refuse(setting, "cannot read " + path + ": " + std::strerror(errno));
+    if (n == 0) return text;
+    if (text.size() + std::size_t(n) > kLongestKeyScript)
+      refuse(setting, path + " is longer than " + std::to_string(kLongestKeyScript >> 20) + " MB");
+    text.append(buf, std::size_t(n));
+  }
+}
+
+void checkSnapshotFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) refuse("PIXSHELL_SNAPDIR", path + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) refuse("PIXSHELL_SNAPDIR", path + " is not a folder");
+  if (::access(path.c_str(), W_OK | X_OK) != 0)
+    refuse("PIXSHELL_SNAPDIR", "cannot write into " + path + ": " + std::strerror(errno));
+}
 
 Settings Settings::fromEnvironment() {
   Settings s;
@@ -30,7 +74,19 @@ Settings Settings::fromEnvironment() {
   }
   const char* lpt = env("PIXSHELL_LPT1");
   s.printer.target = lpt ? lpt : PrinterSettings::defaultTarget();
+  if (const char* t = env("PIXSHELL_LPT1_TIMEOUT"); t && *t) {
+    char* end = nullptr;
+    const double seconds = std::strtod(t, &end);
+    if (*end != '\0' || !(seconds > 0 && seconds <= 3600))
+      throw std::invalid_argument("PIXSHELL_LPT1_TIMEOUT must be a number of seconds above 0, at most 3600, not \"" +
+                                  std::string(t) + "\"");
+    s.printer.timeout = seconds;
+  }
   if (const char* c = env("COMSPEC")) s.comspec = c;
+  if (const char* p = env("PIXSHELL_PATH"))
+    s.dosPath = upperCase(p);  // as the PATH command writes it
+  else if (const char* host = env("PATH"))
+    s.dosPath = dosSearchPath(s.drives, host);
   if (const char* k = env("PIXSHELL_KEYS")) s.keysFile = k;
   if (const char* d = env("PIXSHELL_SNAPDIR")) s.snapDir = d;
   if (const char* t = env("PIXSHELL_TRACE")) s.traceFile = t;

@@ -15,6 +15,9 @@ struct Settings {
   DriveMap drives;
   PrinterSettings printer;
   std::string comspec;   // "" = the built-in command processor
+  // The DOS PATH to start with: PIXSHELL_PATH, else the host's PATH folders
+  // that lie on mapped drives.
+  std::string dosPath;
   std::string keysFile;  // headless key script
   std::string snapDir;
   std::string traceFile;
@@ -22,5 +25,14 @@ struct Settings {
   // Throws std::invalid_argument with one clear line for a malformed setting.
   static Settings fromEnvironment();
 };
+
+// The files the headless console is given, checked before start-up: each
+// throws std::invalid_argument with one clear line naming the setting.
+// The key script's text: a file or a pipe of at most kLongestKeyScript bytes
+// (a folder, a device or an endless pipe is refused).
+inline constexpr std::size_t kLongestKeyScript = 16 << 20;
+std::string readKeyScript(const std::string& path);
+// A folder that snapshots can be written into.
+void checkSnapshotFolder(const std::string& path);
 
 }  // namespace pix

@@ -7,9 +7,11 @@ Trace& Trace::instance() {
   return t;
 }
 
-void Trace::open(const std::string& path) {
+bool Trace::open(const std::string& path) {
   close();
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "w");
+  if (path.empty()) return true;
+  file_ = std::fopen(path.c_str(), "w");
+  return file_ != nullptr;
 }
 
 void Trace::event(const std::string& op, const std::string& args) {

@@ -10,8 +10,9 @@ class Trace {
  public:
   static Trace& instance();
 
-  // Opens the trace file; an empty path turns tracing off.
-  void open(const std::string& path);
+  // Opens the trace file; an empty path turns tracing off. False (errno
+  // set) when the file cannot be written.
+  bool open(const std::string& path);
   void setClock(std::function<double()> now) { now_ = std::move(now); }
   bool enabled() const { return file_ != nullptr; }
 

@@ -43,7 +43,7 @@ class UsageLogGuard {
  public:
   explicit UsageLogGuard(Services& sys) : sys_(sys) {}
   ~UsageLogGuard() {
-    if (open_) sys_.dos().CloseFiles();
+    if (open_) sys_.dos().closeAll();
   }
   UsageLogGuard(const UsageLogGuard&) = delete;
   UsageLogGuard& operator=(const UsageLogGuard&) = delete;

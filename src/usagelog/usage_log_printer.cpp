@@ -46,7 +46,10 @@ void UsageLogPrinter(Services& sys, const std::string& UsageLogPath) {
     }
     sys.MoveCursor(kWorkingRow, dot.column);
     sys.PutText(".");
-    const std::string line = sys.ReadLogLine();
+    // A very long line comes in pieces of whole printer rows; it still
+    // counts as one line.
+    std::string line = sys.ReadLogLine();
+    for (; sys.LogLineContinues(); line = sys.ReadLogLine()) sys.PrinterPut(line);
     sys.PrinterPut(line);
     ++LineCount;
     if (LineCount % kLinesPerPage == 0) sys.PrinterPut(kFormFeed);

@@ -37,7 +37,11 @@ void UsageLogViewer(Services& sys, const std::string& UsageLogPath) {
   sys.OpenLog(UsageLogPath);
   LineCounter LineCount = 0;
   while (!sys.AtLogEnd()) {
-    sys.PutLine(sys.ReadLogLine());
+    // A very long line comes in pieces of whole rows: one after the other
+    // they fill the rows the line would, and only one is ever held.
+    std::string line = sys.ReadLogLine();
+    for (; sys.LogLineContinues(); line = sys.ReadLogLine()) sys.PutText(line);
+    sys.PutLine(line);
     ++LineCount;
     if (LineCount % kLinesPerPage == 0) sys.WaitKey();
   }

@@ -90,7 +90,8 @@ TEST(MainMenu, FrameIsTwoDashedOutlinesOnCrimson) {
 TEST(MainMenu, QuitInEitherCaseEndsWithStatusZero) {
   for (const char* key : {"q", "Q"}) {
     Session s;
-    auto run = runShell(s.options(std::string("x\n<F1>\n<Up>\n") + key + "\n"));
+    // Alt+letter is a key without a character: not the letter's item.
+    auto run = runShell(s.options(std::string("x\n<F1>\n<Up>\n<Alt-q>\n<Alt-b>\n<Alt-n>\n") + key + "\n"));
     EXPECT_EQ(run.status, 0) << key;
     EXPECT_TRUE(run.has("Exit 0"));
     EXPECT_TRUE(run.has("Mode text"));  // the start-up mode back

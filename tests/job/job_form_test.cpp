@@ -122,6 +122,19 @@ TEST(JobForm, SourceFileValidation) {
   }
 }
 
+// A wildcard in the directory names no file: the form asks again instead of
+// giving up on an error.
+TEST(JobForm, AWildcardDirectoryFindsNoSuchFile) {
+  for (const char* dir : {"p*", "pi?s"}) {
+    Job job;
+    auto run = runShell(job.options("b\nc\n" + answer(dir) + answer("cat.gif") + "snap hint\nwait 2\n<F10>\nsnap menu\nq\n"));
+    ASSERT_EQ(run.status, 0) << dir << run.stderrText;
+    EXPECT_TRUE(run.starting("Error").empty()) << dir;
+    EXPECT_EQ(run.snap("hint").text(7, 25, 13), "no such file ") << dir;
+    EXPECT_EQ(run.snap("menu").text(3, 28, 17), " SELECT ACTIVITY ") << dir;
+  }
+}
+
 TEST(JobForm, SourceDirectoryWithALeadingBackslashIsAskedAgain) {
   Job job;
   auto run = runShell(job.options("b\nc\n" + answer("\\pics") + "snap hint\n" + answer("pics") + answer("cat.gif") +

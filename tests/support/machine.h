@@ -1,6 +1,6 @@
 #pragma once
 // The whole platform in one process, headless, for tests of the Shell's own
-// pieces: a temporary drive C, a key script, the run-time library.
+// pieces: a temporary drive C, a key script, the platform services.
 #include <string>
 
 #include "core/shell_context.h"

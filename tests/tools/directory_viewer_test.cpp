@@ -52,6 +52,7 @@ TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
        {"Run dir/w/p/oe", "Run :", "Run cd\\"}, "A:\\", "A:\\", 0, ""},
       {"ChangeDrive fails: no such drive", true, "g\ny\nq\n", {}, "C:\\TOOLS\\GIF", "", 68, ""},
       {"ChangeDir fails", true, "g\ny\na\ntext NOPE\n<Enter>\n", {}, "A:\\", "", 76, ""},
+      {"ChangeDir fails: no directory has such a name", true, "g\ny\na\ntext a|b\n<Enter>\n", {}, "A:\\", "", 76, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);

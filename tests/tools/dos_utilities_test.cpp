@@ -88,5 +88,23 @@ TEST(NotesScreen, FramedPageInOrangeOnDarkCyanAndAnyKeyLeaves) {
   EXPECT_EQ(run.snap("again").lines, notes.lines);
 }
 
+// The user's way: typed in the DOS shell item, read off the snapshot.
+TEST(DosShell, AFolderTypedWithAnAccentIsReachedAndListed) {
+  TempDir c;
+  c.mkdir("Work/Résumé/Été");
+  auto run = runShell(test::sessionOptions("d\ntext cd résumé\n<Enter>\ntext dir/w\n<Enter>\nsnap listing\ntext exit\n<Enter>\nq\n",
+                                     c.path() + "/Work", "C=" + c.path()));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const test::Snapshot s = run.snap("listing");
+  ASSERT_TRUE(s.ok());
+  bool header = false, entry = false;
+  for (const std::string& line : s.lines) {
+    header |= line.find(" Directory of C:\\WORK\\RéSUMé") != std::string::npos;
+    entry |= line.find("[Été]") != std::string::npos;
+  }
+  EXPECT_TRUE(header);
+  EXPECT_TRUE(entry);
+}
+
 }  // namespace
 }  // namespace pix

@@ -55,6 +55,8 @@ TEST(ToolLocator, EachWayLeavesToolLocationAndTheCurrentDirectoryAsItsTable) {
       {"found in a root directory", "*\ny\nd\ntext .\n<Enter>\n*\ny\n", "Run D:", "Run cd\\", "D:\\", 0},
       {"ChangeDrive fails: no such drive", "*\ny\nq\n", "Run q:", "Run cd\\", "C:\\WORK", 68},
       {"ChangeDir fails", "*\ny\nd\ntext NOPE\n<Enter>\n", "Run d:", "Run cd\\NOPE", "D:\\", 76},
+      {"ChangeDir fails: no directory has such a name", "*\ny\nd\ntext p*\n<Enter>\n", "Run d:", "Run cd\\p*", "D:\\",
+       76},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);

@@ -2,6 +2,10 @@
 // copying it to the printer, and the compressor's statistics.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -263,6 +267,63 @@ TEST(UsageLogPrinter, LongLinesCountOnceAndCtrlZEndsTheLog) {
   EXPECT_EQ(difference(m.printed(), expect), "");
 }
 
+// A line far longer than the platform holds at once, whose rows can be told
+// apart: row r begins "R" and its five-digit number, the last one cut short.
+std::string rowsLine(int fullRows, int lastRow) {
+  std::string line;
+  for (int r = 0; r <= fullRows; ++r) {
+    char head[16];
+    std::snprintf(head, sizeof head, "R%05d", r);
+    std::string row = head;
+    row.resize(r < fullRows ? 80 : lastRow, '.');
+    line += row;
+  }
+  return line;
+}
+
+TEST(UsageLogPrinter, AVeryLongLineIsPrintedAsItsRowsAndCountsOnce) {
+  Machine m;
+  const std::string line = rowsLine(2048, 43);  // two pieces of whole rows and 43 characters
+  m.log(line + "\r\n" + numberedLines(63, 2) + "LAST\r\n");
+  auto run = runShell(m.options("s\n3\nwait 1\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::string expect;
+  for (std::size_t i = 0; i < line.size(); i += 80) expect += line.substr(i, 80) + "\r\n";
+  expect += numberedLines(63, 2) + "LAST\r\n\f\r\n";  // LAST is the 65th line
+  EXPECT_EQ(difference(m.printed(), expect), "");
+}
+
+// NULs are dropped, and a hole of a sparse file reads as NULs: HEAD and TAIL
+// are the first two lines, however far apart.
+TEST(UsageLogViewer, ASparseLogShowsItsFirstPage) {
+  Machine m;
+  m.log("HEAD\r\n");
+  const std::string log = m.c.path() + "/TOOLS/pixtrim.use";
+  ASSERT_EQ(::truncate(log.c_str(), off_t(2) << 30), 0);
+  std::ofstream(log, std::ios::binary | std::ios::app) << "TAIL\r\n";
+  auto run = runShell(m.options("s\n1\nsnap page\n<Space>\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto page = run.snap("page");
+  EXPECT_EQ(page.text(5, 1, 5), "HEAD ");
+  EXPECT_EQ(page.text(6, 1, 5), "TAIL ");
+}
+
+TEST(UsageLogViewer, AVeryLongLineFillsItsRows) {
+  Machine m;
+  m.log(rowsLine(1024, 43) + "\r\nNEXT\r\n");  // one piece of whole rows, then 43 characters
+  auto run = runShell(m.options("s\n1\nsnap end\n<Space>\nq\n"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  auto end = run.snap("end");
+  ASSERT_TRUE(end.ok());
+  for (int r = 0; r < 14; ++r) {
+    char head[16];
+    std::snprintf(head, sizeof head, "R%05d", 1011 + r);
+    EXPECT_EQ(end.text(5 + r, 1, 6), head) << "row " << 5 + r;
+  }
+  EXPECT_EQ(end.text(18, 43, 2), ". ");  // the last row of the line is cut short
+  EXPECT_EQ(end.text(19, 1, 5), "NEXT ");
+}
+
 TEST(UsageLogPrinter, EscStopsTheCopyOtherKeysAreSwallowedOnePerLine) {
   {
     Machine m;
@@ -307,6 +368,44 @@ TEST(UsageLogPrinter, MissingLogReturnsSilently) {
   EXPECT_TRUE(run.starting("Open").empty());
   EXPECT_TRUE(run.starting("Tone").empty());
   EXPECT_EQ(m.printed(), "");
+}
+
+// A printer that takes no data never hangs the Shell: Esc stops the wait,
+// the timeout is error 24, a spooler's failure is 57.
+TEST(UsageLogPrinter, APrinterThatTakesNoDataIsATimeoutOrStoppedWithEsc) {
+  Machine m;
+  m.log(numberedLines(3));
+  const std::string fifo = m.out.path() + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string failing = m.out.write("failing.sh", "#!/bin/sh\ncat > /dev/null\nexit 3\n", true);
+  struct Case {
+    const char* what;
+    std::string lpt1;
+    std::string keys;
+    std::vector<std::string> errors;
+    std::size_t printed;
+  };
+  const Case cases[] = {
+      // The timeout is long, the Esc comes soon: the wait ends at the Esc.
+      {"Esc while it waits", fifo, "s\n3\nwait 1\n<Esc>\nsnap menu\nq\n", {}, 0},
+      // Error 24 is none of the error trap's messages: it ends the Shell.
+      {"the timeout", fifo, "s\n3\n", {"Error 24"}, 0},
+      {"a spooler that exits with a failure", "|" + failing, "s\n3\nwait 4\nsnap menu\nq\n", {"Error 57"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opts = m.options(c.keys);
+    opts.env["PIXSHELL_LPT1"] = c.lpt1;
+    opts.env["PIXSHELL_LPT1_TIMEOUT"] = c.errors.empty() ? "30" : "0.3";
+    auto run = runShell(opts);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.starting("Error"), c.errors);
+    EXPECT_EQ(run.starting("Print").size(), c.printed);
+    EXPECT_TRUE(run.has("Close"));
+    if (c.errors.empty() || c.errors[0] != "Error 24") {
+      EXPECT_TRUE(isMainMenu(run.snap("menu")));
+    }
+  }
 }
 
 // However the view or print ends, the log is closed: the next one opens it.

@@ -1,10 +1,15 @@
 #include "platform/console/console.h"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/console/font.h"
 #include "platform/console/line_field.h"
+#include "platform/dos/unique_fd.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
 
@@ -44,9 +49,7 @@ void Console::clearRows(int top, int bottom) {
     model_.fillTextRows(top - 1, bottom - 1, 0);
     return;
   }
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int r = top - 1; r < bottom; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, blank);
+  model_.fillCellRows(top - 1, bottom - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::ClearScreen() {
@@ -98,10 +101,7 @@ void Console::scrollWindow() {
     model_.scrollTextRows(top_ - 1, bottom_ - 1, 0);
     return;
   }
-  for (int r = top_ - 1; r < bottom_ - 1; ++r)
-    for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(r, c, model_.cell(r + 1, c));
-  const Cell blank{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))};
-  for (int c = 0; c < EgaModel::Cols; ++c) model_.setCell(bottom_ - 1, c, blank);
+  model_.scrollCellRows(top_ - 1, bottom_ - 1, Cell{' ', std::uint8_t((bg_ << 4) | (fg_ & 15))});
 }
 
 void Console::newLine() {
@@ -251,6 +251,11 @@ void Console::teletype(std::uint8_t ch) {
   syncCursor();
 }
 
+void Console::teletypeGlyph(std::uint8_t ch) {
+  putChar(ch);
+  syncCursor();
+}
+
 // --- keys --------------------------------------------------------------------
 
 std::optional<Key> Console::takeKey(double deadline, bool asking, bool* trapped) {
@@ -289,6 +294,52 @@ std::string Console::WaitKey() { return keyString(readKey(), false); }
 std::string Console::PollKey() {
   auto k = pollKey();
   return k ? keyString(*k, true) : std::string();
+}
+
+namespace {
+bool isBreak(const Key& k) { return k.ch == 3 || (k.ch == 0 && k.scan == 0); }
+}  // namespace
+
+bool Console::breakPressed() {
+  if (const auto it = std::find_if(buffer_.begin(), buffer_.end(), isBreak); it != buffer_.end()) {
+    buffer_.erase(it);
+    return true;
+  }
+  for (;;) {
+    // Keys only arrive, and only those that are due: no time is waited for.
+    const Presenter::WakeResult w = presenter_.waitFdOrKey(model_, -1, now());
+    if (w.wake != Presenter::Wake::Key) return false;
+    if (isBreak(w.key)) return true;
+    if (!trap_.intercept(w.key)) buffer_.push_back(w.key);
+  }
+}
+
+Console::DeviceWake Console::waitDevice(int fd, short events, double seconds) {
+  // The presenters wait for a readable descriptor: an epoll set is readable
+  // once the device has the events asked for, a timer once the time is up.
+  UniqueFd watch;
+  if (fd >= 0) {
+    watch = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+    epoll_event ev{};
+    ev.events = ((events & POLLIN) ? EPOLLIN : 0u) | ((events & POLLOUT) ? EPOLLOUT : 0u);
+    ev.data.fd = fd;
+    if (!watch || ::epoll_ctl(watch.get(), EPOLL_CTL_ADD, fd, &ev) != 0) return DeviceWake::Ready;
+  } else {
+    watch = UniqueFd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC));
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(seconds);
+    when.it_value.tv_nsec = std::clamp(long((seconds - double(when.it_value.tv_sec)) * 1e9), 1L, 999'999'999L);
+    if (!watch || ::timerfd_settime(watch.get(), 0, &when, nullptr) != 0) return DeviceWake::TimedOut;
+  }
+  const double deadline = now() + seconds;
+  for (;;) {
+    const Presenter::WakeResult w = presenter_.waitFdOrKey(model_, watch.get(), deadline);
+    if (w.wake == Presenter::Wake::Fd) return fd >= 0 ? DeviceWake::Ready : DeviceWake::TimedOut;
+    if (w.wake == Presenter::Wake::Deadline) return DeviceWake::TimedOut;
+    if (trap_.intercept(w.key)) return DeviceWake::Stopped;
+    buffer_.push_back(w.key);
+    if (w.key.ch == 27) return DeviceWake::Stopped;
+  }
 }
 
 void Console::waitUntil(double t) {
@@ -340,26 +391,29 @@ std::string Console::ReadWholeLine() { return editLine(255).value_or(std::string
 
 // --- sound -------------------------------------------------------------------
 
-void Console::waitForSound() {
-  if (soundEnd_ > now()) waitUntil(soundEnd_);
+double Console::scheduleSound(double seconds) {
+  // The sound is handed over before the wait for the one sounding, at the
+  // moment that one ends: the device then has it in time to join the two,
+  // however late this program wakes.
+  const double start = std::max(now(), soundEnd_);
+  soundEnd_ = start + seconds;
+  return start;
 }
 
 void Console::Beep() {
-  waitForSound();
-  trace("Beep");
-  const double start = now();
+  const double start = scheduleSound(kBeepSeconds);
   presenter_.beep(start);
-  soundEnd_ = start + kBeepSeconds;
+  waitUntil(start);
+  trace("Beep");
 }
 
 void Console::Tone(int hertz, int ticks) {
   require(inRange(hertz, 37, 32767) && inRange(ticks, 0, 65535));
-  waitForSound();
-  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
-  const double start = now();
   const double seconds = ticks / kTicksPerSecond;
+  const double start = scheduleSound(seconds);
   presenter_.tone(start, hertz, seconds);
-  soundEnd_ = start + seconds;
+  waitUntil(start);
+  trace("Tone", std::to_string(hertz) + " " + std::to_string(ticks));
 }
 
 // Cursor helpers for the line field.

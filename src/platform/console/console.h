@@ -54,6 +54,9 @@ class Console {
   // One character as a teletype shows it: CR, LF, BS, TAB and BEL act, every
   // other code is drawn.
   void teletype(std::uint8_t ch);
+  // One character drawn as its glyph at the cursor as the teletype draws
+  // text, whatever its code: a host name may hold a control character.
+  void teletypeGlyph(std::uint8_t ch);
   // A line edited at the cursor (printable keys, Backspace, Left, Right, Home,
   // End, Del, Esc clears); Enter ends it. nullopt when the F10 trap took the
   // edit away. The cursor goes to the next line after Enter.
@@ -62,6 +65,16 @@ class Console {
   Key readKey();
   // Keys that have arrived and are unread.
   std::optional<Key> pollKey();
+  // Whether Ctrl-C or Ctrl-Break has been pressed (and is now taken): asked
+  // between two lines of a batch file. Every other key that has arrived stays
+  // unread, in order, for whoever reads next.
+  bool breakPressed();
+  // Waits up to `seconds` for `events` (POLLIN, POLLOUT) on a device, or with
+  // fd < 0 for the time to pass, with the keyboard live: Esc (left unread
+  // for the Shell) or a key the F10 trap takes ends the wait early; other
+  // keys stay unread, in order.
+  enum class DeviceWake { Ready, TimedOut, Stopped };
+  DeviceWake waitDevice(int fd, short events, double seconds);
   // Waits until the time, letting keys arrive.
   void waitUntil(double t);
   double now() { return presenter_.now(); }
@@ -71,6 +84,7 @@ class Console {
   int row() const { return row_; }
   int column() const { return col_; }
   int foreground() const { return fg_; }
+  int background() const { return bg_; }
   int windowTop() const { return top_; }
   int windowBottom() const { return bottom_; }
   // Shows what changed.
@@ -92,7 +106,8 @@ class Console {
   void putChar(std::uint8_t ch);
   void drawCell(int row0, int col0, std::uint8_t ch, int fg, int bg, bool xorMode);
   void clearRows(int top, int bottom);
-  void waitForSound();
+  // Where the next sound of that length starts: when the sounding one ends.
+  double scheduleSound(double seconds);
   void syncCursor();
 
   EgaModel& model_;

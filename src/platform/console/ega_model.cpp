@@ -103,17 +103,29 @@ void EgaModel::scrollTextRows(int top0, int bottom0, std::uint8_t attr) {
   damageRows(top0, bottom0);
 }
 
+void EgaModel::scrollCellRows(int top0, int bottom0, Cell blank) {
+  Cell* first = &cells_[std::size_t(top0) * Cols];
+  std::copy(first + Cols, first + std::size_t(bottom0 - top0 + 1) * Cols, first);
+  std::fill_n(&cells_[std::size_t(bottom0) * Cols], Cols, blank);
+  damageRows(top0, bottom0);
+}
+
+void EgaModel::fillCellRows(int top0, int bottom0, Cell blank) {
+  std::fill(&cells_[std::size_t(top0) * Cols], &cells_[std::size_t(bottom0 + 1) * Cols], blank);
+  damageRows(top0, bottom0);
+}
+
 void EgaModel::damageRows(int top0, int bottom0) {
-  static const std::bitset<Cols * Rows> oneRow = [] {
-    std::bitset<Cols * Rows> b;
-    for (int c = 0; c < Cols; ++c) b.set(c);
-    return b;
+  // The damage of rows [0, r) for every r: a span of rows is two lookups.
+  static const std::array<std::bitset<Cols * Rows>, Rows + 1> rowsAbove = [] {
+    std::array<std::bitset<Cols * Rows>, Rows + 1> a{};
+    for (int r = 1; r <= Rows; ++r) {
+      a[r] = a[r - 1];
+      for (int c = 0; c < Cols; ++c) a[r].set((r - 1) * Cols + c);
+    }
+    return a;
   }();
-  if (top0 == 0 && bottom0 == Rows - 1) {
-    damage_.set();
-  } else {
-    for (int r = top0; r <= bottom0; ++r) damage_ |= oneRow << (r * Cols);
-  }
+  damage_ |= rowsAbove[bottom0 + 1] & ~rowsAbove[top0];
   ++version_;
 }
 

@@ -75,6 +75,12 @@ class EgaModel {
     }
   }
 
+  // Text rows [top0, bottom0] of the text screen: moved up by one row, the
+  // bottom row made `blank` / all made `blank`. Whole rows move at once and
+  // are damaged as rows.
+  void scrollCellRows(int top0, int bottom0, Cell blank);
+  void fillCellRows(int top0, int bottom0, Cell blank);
+
   std::uint8_t paletteEntry(int attr) const { return palette_[attr & 15]; }
   void setPaletteEntry(int attr, std::uint8_t value);
   Rgb colourOf(int attr) const { return egaRgb(palette_[attr & 15]); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace pix {
 
@@ -19,6 +20,20 @@ inline constexpr std::uint8_t End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, 
 // Scan code of function key n (1..12).
 constexpr std::uint8_t function(int n) { return n <= 10 ? std::uint8_t(F1 + n - 1) : std::uint8_t(F11 + n - 11); }
 }  // namespace scan
+
+// Alt with a letter or a digit of the top row: a key without a character, as
+// on a PC. Letters keep their own scan code; the BIOS gives the digits codes
+// of their own (Alt+1 .. Alt+0 are 0x78 .. 0x81). nullopt for other keys.
+constexpr std::optional<Key> altKey(char c) {
+  constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (c >= 'a' && c <= 'z') return Key{0, kLetters[c - 'a']};
+  if (c >= '1' && c <= '9') return Key{0, std::uint8_t(0x78 + (c - '1'))};
+  if (c == '0') return Key{0, 0x81};
+  return std::nullopt;
+}
 
 inline constexpr Key keyEnter{13, scan::Enter};
 inline constexpr Key keyEsc{27, scan::Esc};

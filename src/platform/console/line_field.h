@@ -1,5 +1,5 @@
 #pragma once
-// The line edit of INPUT and LINE INPUT: the text is echoed at the cursor,
+// The line edit behind ReadField and ReadWholeLine: the text is echoed at the cursor,
 // wraps at the right edge and scrolls the window when it runs past its foot.
 #include <cstddef>
 #include <optional>

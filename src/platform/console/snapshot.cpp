@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -190,10 +191,11 @@ void writePng(const EgaModel& model, const std::string& path) {
   image.width = EgaModel::Width;
   image.height = EgaModel::Height;
   image.format = PNG_FORMAT_RGB;
+  errno = 0;
   const bool ok = png_image_write_to_file(&image, path.c_str(), 0, pixels->data(), 0, nullptr) != 0;
   const std::string message = image.message;
   png_image_free(&image);
-  if (!ok) throw std::runtime_error("cannot write " + path + ": " + message);
+  if (!ok) throw std::runtime_error("cannot write " + path + ": " + (errno ? std::strerror(errno) : message));
 }
 
 void writeSnapshot(const EgaModel& model, const std::string& dir, const std::string& name) {
@@ -201,10 +203,10 @@ void writeSnapshot(const EgaModel& model, const std::string& dir, const std::str
   writePng(model, base + ".png");
   const std::string text = screenText(model);
   std::ofstream out(base + ".txt", std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + base + ".txt");
+  if (!out) throw std::runtime_error("cannot write " + base + ".txt: " + std::strerror(errno));
   out << text;
   out.flush();
-  if (!out) throw std::runtime_error("cannot write " + base + ".txt");
+  if (!out) throw std::runtime_error("cannot write " + base + ".txt: " + std::strerror(errno));
 }
 
 }  // namespace pix

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/console/console.h"
 #include "platform/dos/command_processor.h"
 #include "platform/dos/commands/context.h"
 
@@ -29,9 +30,23 @@ std::optional<std::vector<std::string>> batchLines(const std::string& hostPath) 
   return lines;
 }
 
+// Ctrl-C or Ctrl-Break between two lines: DOS's question, answered with Y
+// (the batch ends) or N (it goes on); any other key is not an answer.
+bool terminateBatch(CommandContext& ctx) {
+  ctx.line("^C");
+  ctx.print("Terminate batch job (Y/N)? ");
+  for (;;) {
+    const Key k = ctx.console.readKey();
+    const char answer = char(k.ch & ~0x20);
+    if (answer != 'Y' && answer != 'N') continue;
+    ctx.line(std::string(1, answer));
+    return answer == 'Y';
+  }
+}
+
 }  // namespace
 
-bool CommandProcessor::runBatch(std::string hostPath) {
+bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> params) {
   CommandContext ctx{console_, dos_, *this, env_};
   const bool echoBefore = echo_;
   struct Depth {
@@ -54,6 +69,7 @@ bool CommandProcessor::runBatch(std::string hostPath) {
       return true;
     }
     for (const std::string& raw : *lines) {
+      if (console_.breakPressed() && terminateBatch(ctx)) return true;
       std::size_t begin = raw.find_first_not_of(" \t");
       if (begin == std::string::npos) continue;
       bool quiet = false;
@@ -61,7 +77,7 @@ bool CommandProcessor::runBatch(std::string hostPath) {
         quiet = true;
         ++begin;
       }
-      const std::string line = raw.substr(begin);
+      const std::string line = expandBatchLine(raw.substr(begin), params, env_);
       if (line.empty() || line[0] == ':') continue;  // labels
       if (echo_ && !quiet) {
         ctx.print(prompt());
@@ -71,7 +87,8 @@ bool CommandProcessor::runBatch(std::string hostPath) {
       if (chainTo_) break;
     }
     if (!chainTo_) return true;
-    hostPath = *chainTo_;
+    hostPath = chainTo_->hostPath;
+    params = std::move(chainTo_->params);
   }
 }
 

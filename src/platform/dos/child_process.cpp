@@ -11,10 +11,8 @@
 #include <cstring>
 
 #include "platform/console/console.h"
-#include "platform/dos/child_terminal.h"
+#include "platform/dos/child_screen.h"
 #include "platform/trace.h"
-
-extern char** environ;
 
 namespace pix {
 
@@ -66,12 +64,7 @@ struct ExecPlan {
   std::vector<std::string> envStrings;
   std::vector<char*> argv, envp;
 
-  ExecPlan(const std::vector<std::string>& args) {
-    for (char** e = environ; e && *e; ++e)
-      if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "COLUMNS=", 8) != 0 &&
-          std::strncmp(*e, "LINES=", 6) != 0)
-        envStrings.emplace_back(*e);
-    envStrings.emplace_back("TERM=dumb");
+  ExecPlan(const std::vector<std::string>& args, const std::vector<std::string>& env) : envStrings(env) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (std::string& s : envStrings) envp.push_back(s.data());
@@ -100,8 +93,7 @@ struct ExecPlan {
   ::_exit(127);
 }
 
-void sendKey(int master, const Key& key) {
-  const std::string bytes = keyBytes(key);
+void sendAll(int master, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
@@ -117,9 +109,9 @@ void sendKey(int master, const Key& key) {
 }  // namespace
 
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
-              const std::string& hostCwd) {
+              const std::string& hostCwd, const std::vector<std::string>& env) {
   if (argv.empty()) return false;
-  ExecPlan plan(argv);
+  ExecPlan plan(argv, env);
   console.present();
   // Keys typed before the program starts stay for the Shell.
   console.presenter().beginChild();
@@ -128,9 +120,10 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;
   Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
 
+  ChildScreen screen(console);
   struct winsize ws {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
+  ws.ws_row = static_cast<unsigned short>(screen.rows());
+  ws.ws_col = ChildScreen::kCols;
   int masterFd = -1;
   const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &ws);
   if (pid < 0) return false;
@@ -155,25 +148,23 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   trace("Exec", started);
 
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
-  TeletypeFilter filter;
-  std::string shown;
-  char buf[4096];
+  char buf[16384];
   for (;;) {
     Presenter::WakeResult w = console.presenter().waitFdOrKey(console.model(), master.get(), kForever);
     if (w.wake == Presenter::Wake::Key) {
-      if (!console.keyTrap().intercept(w.key)) sendKey(master.get(), w.key);
-      continue;
+      if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
+    } else if (w.wake == Presenter::Wake::Fd) {
+      ssize_t n = ::read(master.get(), buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;  // EIO: the child and everything it started closed the terminal
+      screen.feed(std::string_view(buf, std::size_t(n)));
     }
-    if (w.wake != Presenter::Wake::Fd) continue;
-    ssize_t n = ::read(master.get(), buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;  // EIO: the child and everything it started closed the terminal
-    shown.clear();
-    filter.feed(std::string_view(buf, std::size_t(n)), shown);
-    for (unsigned char c : shown) console.teletype(c);
+    // Key sequences, and the terminal's answers to what the child asked.
+    if (std::string reply = screen.takeInput(); !reply.empty()) sendAll(master.get(), reply);
   }
   master.reset();
   child.reap();
+  screen.finish();
   console.present();
   return true;
 }

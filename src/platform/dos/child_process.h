@@ -1,7 +1,7 @@
 #pragma once
-// A host program run under a pseudo-terminal: its output is drawn on the
-// emulated screen as a teletype would, keys that arrive while it runs go to
-// it, and its exit status is ignored.
+// A host program run under a pseudo-terminal: a terminal emulation draws its
+// output on the emulated screen from the cursor on, keys that arrive while it
+// runs go to it, and its exit status is ignored.
 #include <string>
 #include <vector>
 
@@ -9,11 +9,12 @@ namespace pix {
 
 class Console;
 
-// Starts hostPath with argv (argv[0] included) in hostCwd and waits for it to
-// end. Never goes through a shell. Returns false when it could not be started;
-// once it has, traces "Exec HOSTPATH ARG...".
+// Starts hostPath with argv (argv[0] included) and the environment env
+// ("NAME=value" strings) in hostCwd, under a pty of the console's text window,
+// and waits for it to end. Never goes through a shell. Returns false when it
+// could not be started; once it has, traces "Exec HOSTPATH ARG...".
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
-              const std::string& hostCwd);
+              const std::string& hostCwd, const std::vector<std::string>& env);
 
 // What kind of host file this is: a host executable (ELF or "#!"), a DOS
 // executable (MZ header), or something else.

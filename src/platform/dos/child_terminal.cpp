@@ -1,7 +1,5 @@
 #include "platform/dos/child_terminal.h"
 
-#include "platform/text.h"
-
 #include "platform/console/font.h"
 
 namespace pix {
@@ -162,46 +160,6 @@ void TeletypeFilter::codePoint(char32_t cp, std::string& out) {
   const int code = unicodeToCp437(cp);
   out += (code < 0 || teletypeControl(code)) ? '?' : char(code);
   lastCr_ = false;
-}
-
-namespace {
-
-const char* extendedKey(std::uint8_t sc) {
-  switch (sc) {
-    case scan::Up: return "\x1b[A";
-    case scan::Down: return "\x1b[B";
-    case scan::Right: return "\x1b[C";
-    case scan::Left: return "\x1b[D";
-    case scan::Home: return "\x1b[H";
-    case scan::End: return "\x1b[F";
-    case scan::Ins: return "\x1b[2~";
-    case scan::Del: return "\x1b[3~";
-    case scan::PgUp: return "\x1b[5~";
-    case scan::PgDn: return "\x1b[6~";
-    case scan::function(1): return "\x1bOP";
-    case scan::function(2): return "\x1bOQ";
-    case scan::function(3): return "\x1bOR";
-    case scan::function(4): return "\x1bOS";
-    case scan::function(5): return "\x1b[15~";
-    case scan::function(6): return "\x1b[17~";
-    case scan::function(7): return "\x1b[18~";
-    case scan::function(8): return "\x1b[19~";
-    case scan::function(9): return "\x1b[20~";
-    case scan::function(10): return "\x1b[21~";
-    case scan::function(11): return "\x1b[23~";
-    case scan::function(12): return "\x1b[24~";
-    default: return "";
-  }
-}
-
-}  // namespace
-
-std::string keyBytes(const Key& key) {
-  // 0xE0 is how the enhanced keyboard marks its separate cursor keys.
-  if (key.ch == 0 || (key.ch == 0xE0 && key.scan != 0)) return extendedKey(key.scan);
-  if (key.ch == 8 && key.scan == scan::Backspace) return "\x7f";
-  if (key.ch < 0x80) return std::string(1, char(key.ch));
-  return utf8(cp437ToUnicode(key.ch));
 }
 
 }  // namespace pix

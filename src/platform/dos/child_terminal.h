@@ -1,12 +1,8 @@
 #pragma once
-// The two directions of a child program's pseudo-terminal: what it prints is
-// cut down to what a teletype on the emulated screen can show, and the keys
-// typed on the PC keyboard become the bytes a terminal would send.
+// Host text cut down to what a teletype on the emulated screen can show.
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/console/key.h"
 
 namespace pix {
 
@@ -38,10 +34,5 @@ class TeletypeFilter {
   bool loneLf_ = false;
   bool lastCr_ = false;
 };
-
-// The bytes a terminal sends for a key: printable characters (code page 437
-// above 127 as UTF-8), Enter CR, Backspace DEL, Esc, Tab, Ctrl codes, and VT
-// sequences for cursor, editing and function keys. "" for a key that has none.
-std::string keyBytes(const Key& key);
 
 }  // namespace pix

@@ -3,13 +3,17 @@
 #include <cctype>
 
 #include "platform/console/console.h"
+#include "platform/dos/child_environment.h"
 #include "platform/dos/child_process.h"
 #include "platform/dos/commands/context.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/program_search.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
+
+extern char** environ;
 
 namespace pix {
 
@@ -73,9 +77,11 @@ void CommandProcessor::runExternal(const std::string& comspecHost, const std::st
     argv.push_back("/C");
     argv.push_back(line);
   }
-  if (!runChild(console_, comspecHost, argv, dos_.hostCurrentDir(dos_.currentDrive())))
+  if (!runChild(console_, comspecHost, argv, dos_.hostCurrentDir(dos_.currentDrive()), childEnvironment()))
     raise(err::IllegalFunctionCall);
 }
+
+std::vector<std::string> CommandProcessor::childEnvironment() { return pix::childEnvironment(dos_, env_, environ); }
 
 void CommandProcessor::interactive() {
   bool blankBefore = false;
@@ -151,21 +157,25 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
   }
   switch (executableKind(*found)) {
     case ExecutableKind::Host: {
-      std::vector<std::string> argv{word};
+      std::vector<std::string> argv{hostText(word)};
       for (const std::string& arg : splitArguments(rest)) argv.push_back(handOverArgument(dos_, arg));
-      if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()))) ctx.line(kBadCommand);
+      if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()), childEnvironment()))
+        ctx.line(kBadCommand);
       return true;
     }
     case ExecutableKind::Dos:
       ctx.line("This program cannot be run here: it is a DOS executable");
       return true;
-    case ExecutableKind::Other:
+    case ExecutableKind::Other: {
       if (!extensionIs(*found, ".BAT")) break;
+      std::vector<std::string> params{word};
+      for (std::string& p : batchParameters(rest)) params.push_back(std::move(p));
       if (batchDepth_ > 0) {
-        chainTo_ = *found;
+        chainTo_ = BatchCall{*found, std::move(params)};
         return true;
       }
-      return runBatch(*found);
+      return runBatch(*found, std::move(params));
+    }
   }
   ctx.line(kBadCommand);
   return true;

@@ -39,34 +39,54 @@ class CommandProcessor {
   void interactive();
   void runExternal(const std::string& comspecHost, const std::string& line, bool withLine);
   bool runProgram(const std::string& word, const std::string& rest);
-  bool runBatch(std::string hostPath);
+  // params: %0 (the name as typed) and %1... (words as typed, quotes kept).
+  bool runBatch(std::string hostPath, std::vector<std::string> params);
+  std::vector<std::string> childEnvironment();
   Console& console_;
   Dos& dos_;
   std::string comspec_;
   std::map<std::string, std::string> env_;
   bool echo_ = true;
   int batchDepth_ = 0;
-  std::optional<std::string> chainTo_;  // a batch file named inside a batch takes over from it
+  struct BatchCall {
+    std::string hostPath;
+    std::vector<std::string> params;
+  };
+  std::optional<BatchCall> chainTo_;  // a batch file named inside a batch takes over from it
 };
 
 // Splits a command line into the command word and the rest, as DOS's parser
 // did: the word ends at a blank, a switch character '/', '+', '=', ';' or
 // ','; after the name of an internal command a '.' or a backslash ends it too
 // ("dir/w" -> "dir", "/w"; "cd\x" -> "cd", "\x"; "cd.." -> "cd", ".."),
-// while a program's path keeps them ("c:\dos\mem", "pixtrim.exe").
+// while a program's path keeps them ("c:\dos\mem", "pixtrim.exe"). A word
+// in double quotes is a program's name with blanks: "my tool" -x.
 struct CommandLine {
   std::string word;  // as typed
   std::string rest;  // leading blanks removed
 };
 CommandLine splitCommand(const std::string& line);
 
-// Arguments of a child program: blank-separated words of `rest`. Nothing is
-// special in them: "a|b", "x>y" and "&" are plain words.
+// Arguments of a child program: blank-separated words of `rest`; a word in
+// double quotes ("a b") may hold blanks and loses its quotes. Nothing else is
+// special: "a|b", "x>y" and "&" are plain words.
 std::vector<std::string> splitArguments(const std::string& rest);
+// The words a batch file gets as %1, %2, ...: as splitArguments splits them,
+// quotes kept, so that a quoted word stays one when the line is read again.
+std::vector<std::string> batchParameters(const std::string& rest);
+// Text with its double quotes taken out: "c:\my pics" names c:\my pics.
+std::string unquoted(const std::string& text);
+
+// A batch file's line with its parameters put in: %0-%9 from params (empty
+// past the end), %NAME% from the environment (names in any case; empty when
+// unset), %% as one %. A % that starts none of these is dropped.
+std::string expandBatchLine(const std::string& line, const std::vector<std::string>& params,
+                            const std::map<std::string, std::string>& env);
 
 // What a child gets for an argument: a DOS path on a mapped drive ("c:\a.gif",
-// "d:out.gif", "\pics\cat.gif") as the host path it names, anything else
-// (switches, ":\" alone, plain words) as typed.
+// "d:out.gif"; "\pics\cat.gif" when \PICS is there) as the host path it
+// names, anything else (switches, ":\" alone, plain words, "\n") as typed,
+// in the host's UTF-8.
 std::string handOverArgument(Dos& dos, const std::string& arg);
 
 }  // namespace pix

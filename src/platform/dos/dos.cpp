@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/dos/dos_impl.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/wildcard.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
@@ -63,6 +65,30 @@ Drive& Dos::Impl::mapped(char letter) {
   return *drives[i];
 }
 
+Dos::Impl::Names Dos::Impl::absoluteNames(const Drive& d, const DosPath& p) const {
+  Names n;
+  if (!p.rooted) {
+    n.names = d.current;
+    n.host = d.current.size();
+  }
+  for (const std::string& name : p.names) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!n.names.empty()) n.names.pop_back();
+      n.host = std::min(n.host, n.names.size());
+      continue;
+    }
+    n.names.push_back(name);
+  }
+  return n;
+}
+
+std::vector<std::string> Dos::Impl::Names::hostSpelling(const std::vector<std::string>& walked) const {
+  std::vector<std::string> out = walked;
+  for (std::size_t i = walked.size(); i < names.size(); ++i) out.push_back(i < host ? names[i] : hostText(names[i]));
+  return out;
+}
+
 Drive& Dos::Impl::ready(char letter) {
   Drive& d = mapped(letter);
   if (d.ejected || !d.tree.present()) raise(err::DiskNotReady);
@@ -71,6 +97,7 @@ Drive& Dos::Impl::ready(char letter) {
 
 Dos::Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer)
     : impl_(std::make_unique<Impl>()), printer_(std::make_unique<Printer>(std::move(printer))) {
+  printer_->onPrinted([](const std::string& text) { trace("Print", text); });
   for (int i = 0; i < 26; ++i)
     if (drives.folder[i]) impl_->drives[i].emplace(Drive{HostTree(*drives.folder[i]), {}, false});
 
@@ -109,19 +136,20 @@ Dos::Dos(DriveMap drives, const std::string& hostCwd, PrinterSettings printer)
 Dos::~Dos() = default;
 
 std::string Dos::FindFile(const std::string& wanted) {
-  DosPath p = parseDosPath(wanted, Wildcards::InLastName);
+  DosPath p = parseDosPath(wanted, Wildcards::Anywhere);
   Drive& d = impl_->ready(impl_->driveOf(p));
-  if (p.names.empty() || p.trailingSeparator) return "";
+  if (p.names.empty() || p.trailingSeparator || p.wildFolder) return "";
   const std::string pattern = p.names.back();
   if (pattern == "." || pattern == "..") return "";
   p.names.pop_back();
-  const HostTree::Walk w = d.tree.walk(impl_->absoluteNames(d, p));
+  const HostTree::Walk w = impl_->walk(d, impl_->absoluteNames(d, p));
   if (!w.complete() || !S_ISDIR(w.mode)) return "";
   const std::vector<std::string> files = d.tree.normalFiles(w.host, pattern);
   if (files.empty()) return "";
+  const std::string spelt = hostText(pattern);
   for (const std::string& f : files)
-    if (f == pattern) return f;
-  return files.front();
+    if (f == spelt) return dosName(f);
+  return dosName(files.front());
 }
 
 std::string Dos::CurrentDir() { return CurrentDir(std::string(1, impl_->current)); }
@@ -132,7 +160,7 @@ std::string Dos::CurrentDir(const std::string& drive) {
   std::string shown = {char('A' + driveIndex(letter)), ':', '\\'};
   for (std::size_t i = 0; i < d.current.size(); ++i) {
     if (i) shown += '\\';
-    shown += upperCase(d.current[i]);
+    shown += upperCase(dosName(d.current[i]));
   }
   return shown;
 }
@@ -144,22 +172,36 @@ void Dos::ChangeDrive(const std::string& text) {
   trace("Drive", std::string(1, impl_->current));
 }
 
+namespace {
+
+// A directory that cannot be made current is refused access (75) or, for
+// every other reason, a path not found (76); only a drive that is not there
+// or not ready says so instead.
+[[noreturn]] void changeDirFailed(int error) {
+  if (error == err::PathFileAccess || error == err::DiskNotReady) raise(error);
+  raise(err::PathNotFound);
+}
+
+}  // namespace
+
 void Dos::ChangeDir(const std::string& path) {
-  const DosPath p = parseDosPath(path, Wildcards::Refused);
+  DosPath p;
+  try {
+    p = parseDosPath(path, Wildcards::Refused);
+  } catch (const RuntimeError&) {
+    raise(err::PathNotFound);  // a name no directory can have
+  }
   Drive& d = impl_->ready(impl_->driveOf(p));
   if (!p.drive && !p.rooted && p.names.empty()) raise(err::PathNotFound);
-  const HostTree::Walk w = d.tree.walk(impl_->absoluteNames(d, p));
-  if (!w.complete()) raise(dosErrorForErrno(w.error, false));
+  const HostTree::Walk w = impl_->walk(d, impl_->absoluteNames(d, p));
+  if (!w.complete()) changeDirFailed(dosErrorForErrno(w.error, false));
   if (!S_ISDIR(w.mode)) raise(err::PathFileAccess);
-  if (::access(d.tree.join(w.host).c_str(), X_OK) != 0) raise(dosErrorForErrno(errno, false));
+  if (::access(d.tree.join(w.host).c_str(), X_OK) != 0) changeDirFailed(dosErrorForErrno(errno, false));
   d.current = w.host;
   trace("Chdir", path);
 }
 
-void Dos::PrinterPut(const std::string& text) {
-  printer_->put(text);
-  trace("Print", text);
-}
+void Dos::PrinterPut(const std::string& text) { printer_->put(text); }
 
 char Dos::currentDrive() const { return impl_->current; }
 
@@ -176,27 +218,32 @@ std::string Dos::hostCurrentDir(char letter) {
 std::string Dos::hostPath(const std::string& dosPath) {
   const DosPath p = parseDosPath(dosPath, Wildcards::InLastName);
   const Drive& d = impl_->ready(impl_->driveOf(p));
-  const std::vector<std::string> names = impl_->absoluteNames(d, p);
-  const HostTree::Walk w = d.tree.walk(names);
+  const Impl::Names names = impl_->absoluteNames(d, p);
+  const HostTree::Walk w = impl_->walk(d, names);
   // Handing over the typed name would let the child follow the link out.
   if (w.blocked) raise(err::PathNotFound);
-  std::vector<std::string> host = w.host;
-  host.insert(host.end(), names.begin() + std::ptrdiff_t(w.host.size()), names.end());
-  return d.tree.join(host);
+  return d.tree.join(names.hostSpelling(w.host));
 }
 
 std::optional<std::string> Dos::existingHostPath(const std::string& dosPath) {
   const DosPath p = parseDosPath(dosPath, Wildcards::InLastName);
   const Drive& d = impl_->ready(impl_->driveOf(p));
-  const HostTree::Walk w = d.tree.walk(impl_->absoluteNames(d, p));
+  const HostTree::Walk w = impl_->walk(d, impl_->absoluteNames(d, p));
   if (!w.complete()) return std::nullopt;
   return d.tree.join(w.host);
 }
 
-const std::vector<std::string>& Dos::currentComponents(char letter) const {
-  static const std::vector<std::string> none;
+bool Dos::insideDrive(char letter, const std::string& hostPath) const {
   const int i = driveIndex(letter);
-  return i >= 0 && impl_->drives[i] ? impl_->drives[i]->current : none;
+  return i >= 0 && impl_->drives[i] && impl_->drives[i]->tree.insideFolder(hostPath);
+}
+
+std::vector<std::string> Dos::currentComponents(char letter) const {
+  std::vector<std::string> shown;
+  const int i = driveIndex(letter);
+  if (i >= 0 && impl_->drives[i])
+    for (const std::string& name : impl_->drives[i]->current) shown.push_back(dosName(name));
+  return shown;
 }
 
 void Dos::eject(char letter) {

@@ -26,7 +26,9 @@ class Dos {
   // --- the operations the Shell uses ---------------------------------------
   // First matching normal file (not hidden, not a directory) of a DOS file
   // pattern (optional drive, path, wildcards * and ? in the last part), or "".
-  // Errors: 68 no such drive, 64 bad characters, 71 medium out.
+  // A path that cannot exist (a wildcard in a folder name) finds nothing.
+  // Errors: 68 no such drive, 64 characters no name may hold (| < > " and a
+  // misplaced ':'), 71 medium out.
   std::string FindFile(const std::string& pattern);
   // "C:\TOOLS\GIF", "C:\" at a root. Errors: 5 not a letter, 68, 71.
   std::string CurrentDir();
@@ -35,15 +37,27 @@ class Dos {
   void ChangeDrive(const std::string& text);
   // Sets the current directory of the drive the path names (the current drive
   // when it names none). Errors: 75 access refused or a file in the way,
-  // 76 any other (missing), 68, 71, 64.
+  // 76 any other (missing, or a name no directory can have), 68, 71.
   void ChangeDir(const std::string& path);
 
   // File 1, the usage log. AtLogEnd and ReadLogLine with no file open: 5.
   void OpenLog(const std::string& path);  // 53, 76, 75, 68, 64, 55, 71
   bool AtLogEnd();                        // 57, 71
-  std::string ReadLogLine();              // 62, 57, 71, 72
-  void CloseFiles();                      // never fails; also ends the print job
+  // The next line; of a line longer than LogReader::kPiece, its next piece.
+  std::string ReadLogLine();  // 62, 57, 71, 72
+  // The last ReadLogLine gave a piece, and the next one goes on with the
+  // same line. Never fails.
+  bool LogLineContinues() const;
+  // Closes file 1 and ends the print job. Raises only what the print job met
+  // at its end, after closing everything: 24 (its reader or spooler did not
+  // finish in time), 57 (the spooler exited with a failure), 25 (the reader
+  // went away).
+  void CloseFiles();
+  // The same for leaving (the program's end, an abandoned activity): never
+  // fails.
+  void closeAll() noexcept;
 
+  // Traces "Print TEXT" once the printer has taken the line (Printer::onPrinted).
   void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
 
   // --- what the command processor and the wiring need ----------------------
@@ -58,9 +72,12 @@ class Dos {
   std::string hostPath(const std::string& dosPath);
   // The same, but nullopt unless the whole path exists.
   std::optional<std::string> existingHostPath(const std::string& dosPath);
-  // Current directory of a drive as DOS components (host names), for DIR's
-  // header and the prompt.
-  const std::vector<std::string>& currentComponents(char letter) const;
+  // Whether a host path (a link, say) leads to a place inside the drive's
+  // folder. Safe to call from several threads.
+  bool insideDrive(char letter, const std::string& hostPath) const;
+  // Current directory of a drive as DOS names (code page 437), for DIR's
+  // header.
+  std::vector<std::string> currentComponents(char letter) const;
 
   // Removable media: while out, every operation on the drive raises 71.
   void eject(char letter);

@@ -46,9 +46,17 @@ struct Dos::Impl {
   // The drive a path names, or the current one.
   char driveOf(const DosPath& p) const { return p.drive.value_or(current); }
   // Where a path's names lead from the drive's root: "." and ".." applied.
-  std::vector<std::string> absoluteNames(const Drive& d, const DosPath& p) const {
-    return normalise(p.rooted ? std::vector<std::string>{} : d.current, p.names);
-  }
+  // The first `host` of them are host names (of the current directory), the
+  // rest DOS names as typed.
+  struct Names {
+    std::vector<std::string> names;
+    std::size_t host = 0;
+    // The host path below the folder: the host names walked, then the rest
+    // as the host would spell them.
+    std::vector<std::string> hostSpelling(const std::vector<std::string>& walked) const;
+  };
+  Names absoluteNames(const Drive& d, const DosPath& p) const;
+  HostTree::Walk walk(const Drive& d, const Names& n) const { return d.tree.walk(n.names, n.host); }
 };
 
 }  // namespace pix

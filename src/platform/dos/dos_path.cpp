@@ -33,7 +33,11 @@ DosPath parseDosPath(const std::string& text, Wildcards wildcards) {
     const char c = text[i];
     if (isSeparator(c)) {
       // A wildcard is only allowed when nothing but this name follows.
-      if (wild && !name.empty()) raise(err::BadFileName);
+      if (wild && !name.empty()) {
+        if (wildcards != Wildcards::Anywhere) raise(err::BadFileName);
+        path.wildFolder = true;
+      }
+      wild = false;
       finishName();
       continue;
     }
@@ -47,18 +51,6 @@ DosPath parseDosPath(const std::string& text, Wildcards wildcards) {
   path.trailingSeparator = !text.empty() && isSeparator(text.back());
   finishName();
   return path;
-}
-
-std::vector<std::string> normalise(std::vector<std::string> base, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (n == ".") continue;
-    if (n == "..") {
-      if (!base.empty()) base.pop_back();
-      continue;
-    }
-    base.push_back(n);
-  }
-  return base;
 }
 
 }  // namespace pix

@@ -12,17 +12,18 @@ struct DosPath {
   bool rooted = false;             // starts at the drive's root
   std::vector<std::string> names;  // as typed; empty ones (doubled separators) dropped
   bool trailingSeparator = false;  // "X:\DIR\": the path ends in a folder
+  bool wildFolder = false;         // a folder name holds * or ?: no such path can exist
 };
 
-enum class Wildcards { Refused, InLastName };
+// Refused: * and ? are bad characters anywhere. InLastName: they may stand
+// in the last name; anywhere else they are bad characters. Anywhere: a
+// wildcard in a folder name is no error, only a path that names nothing
+// (wildFolder).
+enum class Wildcards { Refused, InLastName, Anywhere };
 
 // Raises 64 for a character no file name may hold: control characters,
-// " < > |, a ':' anywhere but after the drive letter, and * or ? unless
-// allowed in the last name.
+// " < > |, a ':' anywhere but after the drive letter, and * or ? where
+// `wildcards` does not allow them.
 DosPath parseDosPath(const std::string& text, Wildcards wildcards);
-
-// `base` followed by `names`, with "." dropped and ".." going up one level,
-// never above the root.
-std::vector<std::string> normalise(std::vector<std::string> base, const std::vector<std::string>& names);
 
 }  // namespace pix

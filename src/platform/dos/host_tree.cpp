@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/dos/host_name.h"
 #include "platform/dos/wildcard.h"
 
 namespace pix {
@@ -19,17 +20,6 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string realPath(const std::string& p) {
   char buf[PATH_MAX];
@@ -62,7 +52,7 @@ bool HostTree::insideFolder(const std::string& hostPath) const {
   return target.size() > root.size() && target.compare(0, root.size(), root) == 0 && target[root.size()] == '/';
 }
 
-HostTree::Walk HostTree::walk(const std::vector<std::string>& names) const {
+HostTree::Walk HostTree::walk(const std::vector<std::string>& names, std::size_t hostNames) const {
   Walk w;
   struct stat st;
   if (::stat(folder_.c_str(), &st) != 0) {
@@ -70,7 +60,10 @@ HostTree::Walk HostTree::walk(const std::vector<std::string>& names) const {
     return w;
   }
   w.mode = st.st_mode;
-  for (const std::string& name : names) {
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const bool known = at < hostNames;
+    const std::string& wanted = names[at];
+    const std::string name = known ? wanted : hostText(wanted);
     if (!S_ISDIR(w.mode)) {
       w.error = ENOTDIR;
       return w;
@@ -94,6 +87,11 @@ HostTree::Walk HostTree::walk(const std::vector<std::string>& names) const {
       return true;
     };
     if (accept(name)) continue;
+    if (known) {
+      w.error = blocked ? ENOENT : errno;
+      w.blocked = blocked;
+      return w;
+    }
     // Why the exact name failed: a parent we may not search says more than
     // "missing" about what follows.
     const int exactErrno = blocked ? ENOENT : errno;
@@ -105,7 +103,7 @@ HostTree::Walk HostTree::walk(const std::vector<std::string>& names) const {
     }
     std::vector<std::string> alike;
     while (const dirent* e = ::readdir(d.get()))
-      if (e->d_name != name && sameIgnoringCase(e->d_name, name)) alike.emplace_back(e->d_name);
+      if (e->d_name != name && namesMatch(e->d_name, wanted)) alike.emplace_back(e->d_name);
     std::sort(alike.begin(), alike.end());
     bool found = false;
     for (const std::string& candidate : alike)
@@ -127,7 +125,7 @@ std::vector<std::string> HostTree::normalFiles(const std::vector<std::string>& d
   if (!d) return files;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string name = e->d_name;
-    if (name[0] == '.' || !matchesPattern(name, pattern)) continue;
+    if (name[0] == '.' || !matchesPattern(dosName(name), pattern)) continue;
     const std::string full = path + sep + name;
     struct stat st;
     if (::lstat(full.c_str(), &st) != 0) continue;

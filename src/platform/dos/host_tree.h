@@ -1,7 +1,7 @@
 #pragma once
-// The host side of a drive: finds the host entries that DOS names stand for
-// below a drive's folder, without regard to case, and never leaves the folder
-// (a symbolic link leading outside counts as missing).
+// The host side of a drive: finds the host entries that DOS names (code page
+// 437) stand for below a drive's folder, without regard to case, and never
+// leaves the folder (a symbolic link leading outside counts as missing).
 #include <sys/types.h>
 
 #include <string>
@@ -26,18 +26,21 @@ class HostTree {
     mode_t mode = 0;                // type of the last entry found (the folder when none)
     bool complete() const { return error == 0; }
   };
-  // Finds each name in turn below the folder: an exact match wins, otherwise
-  // the first match without regard to case in byte order. Names must not hold
-  // "." or "..".
-  Walk walk(const std::vector<std::string>& names) const;
+  // Finds each name in turn below the folder: the first `hostNames` are host
+  // names already found, the rest DOS names. For a DOS name the host name it
+  // spells wins, otherwise the first match (namesMatch) in byte order. Names
+  // must not hold "." or "..".
+  Walk walk(const std::vector<std::string>& names, std::size_t hostNames = 0) const;
 
   // Host names of the regular, not hidden files of a directory (given as
-  // host names below the folder) that match the DOS pattern, sorted.
+  // host names below the folder) whose DOS names match the DOS pattern, sorted.
   std::vector<std::string> normalFiles(const std::vector<std::string>& dir, const std::string& pattern) const;
 
- private:
-  // Follows an entry that is a link: its target must lie inside the folder.
+  // Whether a host path, followed through every link, lies inside the folder
+  // (a dangling link does not). Safe to call from several threads.
   bool insideFolder(const std::string& hostPath) const;
+
+ private:
   std::string folder_;
 };
 

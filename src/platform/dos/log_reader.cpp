@@ -1,5 +1,6 @@
 #include "platform/dos/log_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/runtime_error.h"
@@ -11,22 +12,13 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-std::size_t LogReader::nextDecision(std::size_t from) const {
-  // Three quick scans beat one that tests every byte three ways; each later
-  // scan only looks before what the earlier ones found.
-  const char* const start = buf_.data() + from;
-  std::size_t n = len_ - from;
-  for (const char c : {'\r', kCtrlZ, '\0'})
-    if (const void* hit = std::memchr(start, c, n)) n = std::size_t(static_cast<const char*>(hit) - start);
-  return from + n;
-}
-
 LogReader::LogReader(ByteSource source) : source_(std::move(source)), buf_(kChunk) {}
 
 void LogReader::fill() {
   if (eof_ || pos_ < len_) return;
   pos_ = 0;
   len_ = source_(buf_.data(), buf_.size());
+  cr_.known = ctrlZ_.known = nul_.known = false;
   if (len_ == 0) eof_ = true;
 }
 
@@ -40,20 +32,58 @@ bool LogReader::atEnd() {
   return c < 0 || c == kCtrlZ;
 }
 
+std::size_t LogReader::find(NextByte& next, char c, std::size_t from) {
+  // Each kind is searched for once per occurrence, so a buffer full of NULs
+  // costs one pass, not one pass per NUL.
+  if (!next.known || next.at < from) {
+    const void* hit = std::memchr(buf_.data() + from, c, len_ - from);
+    next.at = hit ? std::size_t(static_cast<const char*>(hit) - buf_.data()) : len_;
+    next.known = true;
+  }
+  return next.at;
+}
+
+std::size_t LogReader::nextDecision(std::size_t from) {
+  return std::min({find(cr_, '\r', from), find(ctrlZ_, kCtrlZ, from), find(nul_, '\0', from)});
+}
+
+void LogReader::skipNuls() {
+  for (;;) {
+    fill();
+    while (pos_ < len_ && buf_[pos_] == '\0') ++pos_;
+    if (pos_ < len_ || eof_) return;
+  }
+}
+
 std::string LogReader::readLine() {
   if (atEnd()) raise(err::InputPastEnd);
   std::string line;
+  continues_ = false;
   for (;;) {
     fill();
     if (pos_ >= len_) return line;  // a last line without a line end
     // Copy the run up to the next byte that needs a decision in one go.
-    const std::size_t i = nextDecision(pos_);
+    const std::size_t i = std::min(nextDecision(pos_), pos_ + (kPiece - line.size()));
     line.append(buf_.data() + pos_, i - pos_);
     pos_ = i;
+    if (line.size() == kPiece) {
+      // A full piece: the line goes on unless its end comes next. A line
+      // end here belongs to this piece, or the next read would find an
+      // empty line in it.
+      skipNuls();
+      const int c = peek();
+      if (c == '\r') {
+        ++pos_;
+        if (peek() == '\n') ++pos_;
+      } else {
+        continues_ = c >= 0 && c != kCtrlZ;
+      }
+      return line;
+    }
     if (pos_ >= len_) continue;
     const char c = buf_[pos_];
     if (c == '\0') {
-      ++pos_;
+      skipNuls();
       continue;
     }
     if (c == kCtrlZ) return line;  // left in place: the text ends here

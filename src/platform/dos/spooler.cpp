@@ -91,7 +91,24 @@ Spooler startSpooler(const std::string& command) {
   return Spooler{std::move(writeEnd), pid};
 }
 
-void finishSpooler(pid_t pid) {
+std::optional<int> spoolerStatus(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r == 0) return std::nullopt;
+  if (r < 0) return 0;  // not ours to wait for any more
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void stopSpooler(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {  // a spooler has half a second to clean up
+    if (spoolerStatus(pid)) return;
+    const timespec tick{0, 10'000'000};
+    ::nanosleep(&tick, nullptr);
+  }
+  ::kill(pid, SIGKILL);
   int status;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

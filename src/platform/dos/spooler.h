@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,12 @@ struct Spooler {
 // Splits `command` on blanks and starts it; its output goes nowhere, so it
 // cannot disturb the screen. Raises 68 when it cannot be started.
 Spooler startSpooler(const std::string& command);
-// Waits for the spooler to end.
-void finishSpooler(pid_t pid);
+// The spooler's exit status once it has ended (a signal counts as 128 and
+// its number), reaping it; nullopt while it runs. Never waits.
+std::optional<int> spoolerStatus(pid_t pid);
+// Ends a spooler that is still running (TERM, then KILL after a moment) and
+// reaps it.
+void stopSpooler(pid_t pid);
 
 // Writes all of `bytes`; returns 0 or the errno of the failing write.
 int writeAll(int fd, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "platform/presenters/cell_art.h"
 
+#include <algorithm>
 #include <bitset>
 #include <vector>
 
@@ -164,44 +165,76 @@ int brightness(Rgb c) { return c.r + c.g + c.b; }
 
 }  // namespace
 
-CellArt chooseCellArt(const CellPixels& px) {
+bool cellCharsetHas(CellCharset charset, char32_t ch) {
+  if (charset == CellCharset::Full) return true;
+  return !(ch == U'▀' || ch == U'▌' || ch == U'▐' || (ch >= U'▖' && ch <= U'▟'));
+}
+
+CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
   // At most a handful of colours meet in one cell.
   struct Count {
     Rgb colour;
     int n;
+    Mask mask;
   };
   std::vector<Count> counts;
   counts.reserve(4);
-  for (const Rgb& p : px) {
-    bool found = false;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    Count* found = nullptr;
     for (Count& c : counts)
-      if (c.colour == p) {
-        ++c.n;
-        found = true;
+      if (c.colour == px[i]) {
+        found = &c;
         break;
       }
-    if (!found) counts.push_back({p, 1});
+    if (!found) {
+      counts.push_back({px[i], 0, Mask{}});
+      found = &counts.back();
+    }
+    ++found->n;
+    found->mask.set(i);
   }
-  // On a tie the darker colour is the background and the brighter one draws,
-  // as on the Shell's screens.
-  const Count* bg = &counts[0];
-  for (const Count& c : counts)
-    if (c.n > bg->n || (c.n == bg->n && brightness(c.colour) < brightness(bg->colour))) bg = &c;
-  if (counts.size() == 1) return CellArt{U' ', bg->colour, bg->colour};
-  const Count* fg = nullptr;
-  for (const Count& c : counts)
-    if (&c != bg && (!fg || c.n > fg->n || (c.n == fg->n && brightness(c.colour) > brightness(fg->colour))))
-      fg = &c;
+  if (counts.size() == 1) return CellArt{U' ', counts[0].colour, counts[0].colour};
+  auto more = [](const Count* a, const Count* b, bool brighterWins) {
+    if (a->n != b->n) return a->n > b->n;
+    return brighterWins ? brightness(a->colour) > brightness(b->colour)
+                        : brightness(a->colour) < brightness(b->colour);
+  };
 
+  // Outline colours are one pixel wide: no two by two square of them.
+  std::vector<const Count*> areas, lines;
+  for (const Count& c : counts) (hasSolidSquare(c.mask) ? areas : lines).push_back(&c);
+
+  const Count* bg = nullptr;
+  const Count* fg = nullptr;
   Mask drawn;
-  for (std::size_t i = 0; i < px.size(); ++i)
-    if (!(px[i] == bg->colour)) drawn.set(i);
+  if (!areas.empty() && !lines.empty()) {
+    for (const Count* c : areas)
+      if (!bg || more(c, bg, false)) bg = c;
+    std::sort(lines.begin(), lines.end(), [&more](const Count* a, const Count* b) { return more(a, b, true); });
+    fg = lines[0];
+    // Dashes of two colours, neither a stray dot: the brighter in even
+    // cells, the other in odd ones, whichever has more pixels here.
+    if (lines.size() >= 2 && lines[1]->n * 2 >= lines[0]->n) {
+      const bool firstBrighter = brightness(lines[0]->colour) >= brightness(lines[1]->colour);
+      fg = firstBrighter != oddCell ? lines[0] : lines[1];
+    }
+    for (const Count* c : lines) drawn |= c->mask;
+  } else {
+    // On a tie the darker colour is the background and the brighter one
+    // draws, as on the Shell's screens.
+    for (const Count& c : counts)
+      if (!bg || more(&c, bg, false)) bg = &c;
+    for (const Count& c : counts)
+      if (&c != bg && (!fg || more(&c, fg, true))) fg = &c;
+    drawn = ~bg->mask;
+  }
 
   const Shape* best = nullptr;
   std::size_t bestDistance = drawn.size() + 1;
   auto consider = [&](const std::vector<Shape>& list) {
     for (const Shape& s : list) {
       if (bestDistance == 0) return;
+      if (!cellCharsetHas(charset, s.ch)) continue;
       const std::size_t d = (s.mask ^ drawn).count();
       if (d < bestDistance) {
         best = &s;

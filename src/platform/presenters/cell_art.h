@@ -17,8 +17,23 @@ struct CellArt {
 
 using CellPixels = std::array<Rgb, EgaModel::CellW * EgaModel::CellH>;
 
-// The colour covering most of the cell is the background; every other pixel
-// counts as drawn, shown in the commonest of the other colours.
-CellArt chooseCellArt(const CellPixels& pixels);
+// The characters a terminal's font can be trusted to have.
+enum class CellCharset {
+  Full,          // block elements, quadrants and lines
+  LinuxConsole,  // lines, the full and the lower half block only
+};
+
+// Whether the charset has this block or line character (any other
+// character is taken to be there).
+bool cellCharsetHas(CellCharset charset, char32_t ch);
+
+// A cell that holds an outline (colours one pixel wide, crossing areas of
+// fill or margin) shows the outline: its character in the outline's colour
+// on the commonest area colour. A two-colour dashed outline takes its
+// colours in turn from cell to cell (`oddCell`: (row + column) is odd), so
+// the dashes still read along every side. Any other cell: the colour
+// covering most of it is the background and every other pixel counts as
+// drawn, shown in the commonest of the other colours.
+CellArt chooseCellArt(const CellPixels& pixels, bool oddCell = false, CellCharset charset = CellCharset::Full);
 
 }  // namespace pix

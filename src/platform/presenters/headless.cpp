@@ -21,6 +21,7 @@ HeadlessPresenter::HeadlessPresenter(std::vector<ScriptItem> script, std::string
 void HeadlessPresenter::runAction(EgaModel& model, const ScriptItem& item) {
   switch (item.kind) {
     case ScriptItem::Kind::Snap:
+    case ScriptItem::Kind::Peek:
       if (!snapDir_.empty()) writeSnapshot(model, snapDir_, item.name);
       break;
     case ScriptItem::Kind::Eject:
@@ -44,6 +45,7 @@ void HeadlessPresenter::end(EgaModel& model) {
 
 std::optional<Key> HeadlessPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
   silentSince_.reset();
+  busySince_.reset();
   for (;;) {
     const ScriptItem* item = head();
     // Nothing more will ever come: a wait without end would never return.
@@ -61,7 +63,18 @@ std::optional<Key> HeadlessPresenter::nextKey(EgaModel& model, double deadline, 
   }
 }
 
+bool HeadlessPresenter::peekReady(int fd) {
+  const Steady::time_point t = Steady::now();
+  if (!peekDue_) peekDue_ = t;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0) return false;  // what is on its way is drawn first
+  auto seconds = [t](Steady::time_point since) { return std::chrono::duration<double>(t - since).count(); };
+  return seconds(*silentSince_) >= kPeekQuietSeconds || seconds(*peekDue_) >= kPeekLongestSeconds;
+}
+
 Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
+  if (fd < 0) return busyKey(model);
+  busySince_.reset();
   const Steady::time_point realStart = Steady::now();
   const double virtualStart = now_;
   if (!silentSince_) silentSince_ = realStart;
@@ -70,20 +83,30 @@ Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, do
 
   for (;;) {
     follow();
-    // Only keys reach a child program; an action waits until the Shell asks
-    // again, and so does every key behind it.
+    // Only keys and peeks reach a running child program; any other action
+    // waits until the Shell asks again, and so does every item behind it.
     const ScriptItem* item = head();
-    const bool keyComing = item && item->kind == ScriptItem::Kind::Key && item->time > childSince_;
-    if (keyComing && item->time <= now_) {
+    const bool forChild = item && item->time > childSince_ &&
+                          (item->kind == ScriptItem::Kind::Key || item->kind == ScriptItem::Kind::Peek);
+    const bool due = forChild && item->time <= now_;
+    if (due && item->kind == ScriptItem::Kind::Key) {
       ++next_;
       silentSince_ = Steady::now();
       return {Wake::Key, item->key};
     }
+    if (due && peekReady(fd)) {
+      ++next_;
+      peekDue_.reset();
+      runAction(model, *item);
+      continue;
+    }
     if (deadline <= now_) return {Wake::Deadline, {}};
 
-    double wait = (keyComing ? std::min(deadline, item->time) : deadline) - now_;
-    // With no key to come, a child that stays silent would wait forever.
-    if (!keyComing) wait = std::min(wait, std::max(0.0, silenceLimit_ - elapsed(*silentSince_)));
+    double wait = (forChild ? std::min(deadline, item->time) : deadline) - now_;
+    // A due peek looks again soon for the pause it waits for.
+    if (due) wait = std::min(deadline - now_, kPeekQuietSeconds / 4);
+    // With nothing to come, a child that stays silent would wait forever.
+    if (!forChild) wait = std::min(wait, std::max(0.0, silenceLimit_ - elapsed(*silentSince_)));
     const double target = now_ + wait;
     const int ms = int(std::min(std::ceil(wait * 1000), double(INT_MAX)));
 
@@ -99,8 +122,26 @@ Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, do
       return {Wake::Fd, {}};
     }
     now_ = std::max(now_, target);
-    if (!keyComing && elapsed(*silentSince_) >= silenceLimit_) end(model);
+    if (!forChild && elapsed(*silentSince_) >= silenceLimit_) end(model);
   }
+}
+
+Presenter::WakeResult HeadlessPresenter::busyKey(EgaModel& model) {
+  // The platform works on its own (a batch file between two lines) and only
+  // asks whether a key has come: the virtual clock follows the real time
+  // since it last asked, so keys come while it works as they would.
+  const Steady::time_point real = Steady::now();
+  if (busySince_) now_ += std::chrono::duration<double>(real - *busySince_).count();
+  else busyStart_ = real;
+  busySince_ = real;
+  const ScriptItem* item = head();
+  if (item && item->kind == ScriptItem::Kind::Key && item->time > childSince_ && item->time <= now_) {
+    ++next_;
+    return {Wake::Key, item->key};
+  }
+  // Work that no key can reach any more would go on for ever.
+  if (!item && std::chrono::duration<double>(real - busyStart_).count() >= silenceLimit_) end(model);
+  return {Wake::Deadline, {}};
 }
 
 }  // namespace pix

@@ -26,6 +26,10 @@ class HeadlessPresenter : public Presenter {
   // How long a child program may stay silent, once no key can reach it any
   // more, before the run is ended.
   static constexpr double kSilenceSeconds = 10;
+  // A peek at a running program waits until its output has paused this long
+  // (real time), or at most kPeekLongestSeconds once it is due.
+  static constexpr double kPeekQuietSeconds = 0.3;
+  static constexpr double kPeekLongestSeconds = 3;
 
   double now() override { return now_; }
   void present(EgaModel&) override {}
@@ -34,6 +38,7 @@ class HeadlessPresenter : public Presenter {
   void beginChild() override {
     childSince_ = now_;
     silentSince_.reset();
+    peekDue_.reset();
   }
   void tone(double, int, double) override {}
   void beep(double) override {}
@@ -45,7 +50,9 @@ class HeadlessPresenter : public Presenter {
   using Steady = std::chrono::steady_clock;
   const ScriptItem* head() const { return next_ < script_.size() ? &script_[next_] : nullptr; }
   void runAction(EgaModel& model, const ScriptItem& item);
+  bool peekReady(int fd);
   [[noreturn]] void end(EgaModel& model);
+  WakeResult busyKey(EgaModel& model);
 
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
@@ -55,6 +62,9 @@ class HeadlessPresenter : public Presenter {
   double childSince_ = -1;  // keys of this time or earlier arrived before the child
   double silenceLimit_ = kSilenceSeconds;
   std::optional<Steady::time_point> silentSince_;  // while a child program runs
+  std::optional<Steady::time_point> peekDue_;      // when the peek at the head came due
+  std::optional<Steady::time_point> busySince_;    // the last look for a key while the platform works
+  Steady::time_point busyStart_;                   // when that work began
 };
 
 }  // namespace pix

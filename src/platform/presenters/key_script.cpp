@@ -46,6 +46,9 @@ constexpr Named kNamedKeys[] = {
     {"<Down>", {0, scan::Down}},      {"<Left>", {0, scan::Left}},    {"<Right>", {0, scan::Right}},
     {"<Home>", {0, scan::Home}},      {"<End>", {0, scan::End}},      {"<Ins>", {0, scan::Ins}},
     {"<Del>", {0, scan::Del}},        {"<PgUp>", {0, scan::PgUp}},    {"<PgDn>", {0, scan::PgDn}},
+    // What stops a batch file: Ctrl-C as typed, and Ctrl-Break, which the
+    // keyboard gives as a key of code 0 and scan code 0.
+    {"<Ctrl-C>", {3, 0x2E}},          {"<Ctrl-Break>", {0, 0}},
 };
 
 struct LineError {
@@ -138,6 +141,8 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
     const std::string_view name = trimRight(line);
     for (const Named& n : kNamedKeys)
       if (name == n.name) return key(n.key);
+    if (name.size() == 7 && name.starts_with("<Alt-") && name.back() == '>')
+      if (std::optional<Key> k = altKey(name[5])) return key(*k);
     throw LineError{"unknown key " + std::string(name)};
   }
   const std::string_view trimmed = trimRight(line);
@@ -146,8 +151,8 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
   const std::string_view arg = space == std::string_view::npos ? std::string_view() : trimmed.substr(space + 1);
   if (word == "wait") {
     time += parseSeconds(arg);
-  } else if (word == "snap") {
-    action(ScriptItem::Kind::Snap).name = parseSnapName(arg);
+  } else if (word == "snap" || word == "peek") {
+    action(word == "snap" ? ScriptItem::Kind::Snap : ScriptItem::Kind::Peek).name = parseSnapName(arg);
   } else if (word == "eject" || word == "insert") {
     action(word == "eject" ? ScriptItem::Kind::Eject : ScriptItem::Kind::Insert).drive = parseDrive(word, arg);
   } else if (word == "printer") {

@@ -10,11 +10,12 @@
 namespace pix {
 
 struct ScriptItem {
-  enum class Kind { Key, Snap, Eject, Insert, Printer };
+  // Peek: a snapshot that is taken while a program runs too.
+  enum class Kind { Key, Snap, Eject, Insert, Printer, Peek };
   Kind kind = Kind::Key;
   double time = 0;                              // seconds: the sum of the waits before it
   Key key{};                                    // Key
-  std::string name;                             // Snap: the snapshot's file name without extension
+  std::string name;                             // Snap, Peek: the snapshot's file name without extension
   char drive = 0;                               // Eject, Insert: upper-case drive letter
   Printer::Fault fault = Printer::Fault::None;  // Printer
   bool operator==(const ScriptItem&) const = default;

@@ -46,7 +46,8 @@ class Presenter {
   virtual void beginChild() {}
 
   // Sound scheduled on this presenter's clock: a tone of `hertz` from `start`
-  // lasting `seconds`; a beep is the standard short bell.
+  // lasting `seconds`; a beep is the standard short bell. `start` may lie
+  // ahead (where the sounding one ends), so that the two join.
   virtual void tone(double start, int hertz, double seconds) = 0;
   virtual void beep(double start) = 0;
 

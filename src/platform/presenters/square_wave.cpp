@@ -14,8 +14,10 @@ void synthesize(std::span<const ToneEvent> tones, double firstSample, int sample
     const ToneEvent* sounding = nullptr;
     long long index = 0;
     for (const ToneEvent& e : tones) {
+      // The end is rounded as the next tone's start would be, so a tone
+      // that starts where another ends takes over at the very next sample.
       const long long n = std::llround((t - e.start) * sampleRate);
-      if (n < 0 || n >= std::llround(e.seconds * sampleRate)) continue;
+      if (n < 0 || std::llround((t - e.end()) * sampleRate) >= 0) continue;
       if (!sounding || e.start >= sounding->start) {
         sounding = &e;
         index = n;

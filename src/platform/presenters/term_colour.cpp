@@ -42,7 +42,9 @@ ColourDepth colourDepthFor(const char* colorterm, bool rgbFlag, int colours) {
   }
   if (rgbFlag || colours >= 0x1000000) return ColourDepth::TrueColour;
   if (colours >= 256) return ColourDepth::Palette256;
-  return ColourDepth::Basic16;
+  if (colours >= 16) return ColourDepth::Basic16;
+  if (colours >= 8) return ColourDepth::Basic8;
+  return ColourDepth::None;
 }
 
 int nearest256(Rgb c) {
@@ -57,14 +59,19 @@ int nearest256(Rgb c) {
   return distance(c, grey, grey, grey) < cubeDistance ? 232 + step : cube;
 }
 
-int nearest16(Rgb c) {
+namespace {
+int nearestBasic(Rgb c, int count) {
   int best = 0;
-  for (int i = 1; i < 16; ++i) {
+  for (int i = 1; i < count; ++i) {
     const Rgb b = basic(i), n = basic(best);
     if (distance(c, b.r, b.g, b.b) < distance(c, n.r, n.g, n.b)) best = i;
   }
   return best;
 }
+}  // namespace
+
+int nearest16(Rgb c) { return nearestBasic(c, 16); }
+int nearest8(Rgb c) { return nearestBasic(c, 8); }
 
 std::string sgrColour(Rgb c, bool foreground, ColourDepth depth) {
   switch (depth) {
@@ -77,6 +84,15 @@ std::string sgrColour(Rgb c, bool foreground, ColourDepth depth) {
       const int i = nearest16(c);
       return std::to_string((foreground ? 30 : 40) + (i & 7) + (i >= 8 ? 60 : 0));
     }
+    case ColourDepth::Basic8: {
+      // Such terminals (the Linux console) show bold as bright and have
+      // no bright backgrounds.
+      if (!foreground) return std::to_string(40 + nearest8(c));
+      const int i = nearest16(c);
+      return std::string(i >= 8 ? "1;" : "22;") + std::to_string(30 + (i & 7));
+    }
+    case ColourDepth::None:
+      return {};
   }
   return {};
 }

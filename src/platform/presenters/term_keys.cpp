@@ -110,7 +110,10 @@ Decoded decodeEscape(std::string_view b, const KeyMap& map, bool final) {
     if (auto k = keypadKey(b[2])) return got(*k, 3);
     return skip(3);
   }
-  // ESC before anything else (another ESC, or Alt+key): the Esc key alone.
+  // Terminals send Alt+key as ESC and the key.
+  if (std::optional<Key> k = altKey(b[1])) return got(*k, 2);
+  // ESC before anything else (another ESC, or Alt with another key): the Esc
+  // key alone.
   return got(keyEsc, 1);
 }
 

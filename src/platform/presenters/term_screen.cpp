@@ -32,8 +32,19 @@ CellArt canonical(CellArt c) {
   return c;
 }
 
-ScreenWriter::ScreenWriter(ColourDepth depth, std::string hideCursor, std::string showCursor)
-    : depth_(depth), hideCursor_(std::move(hideCursor)), showCursor_(std::move(showCursor)) {}
+ScreenWriter::ScreenWriter(ColourDepth depth, std::string hideCursor, std::string showCursor, std::string reverse,
+                           std::string plain)
+    : depth_(depth),
+      hideCursor_(std::move(hideCursor)),
+      showCursor_(std::move(showCursor)),
+      reverse_(std::move(reverse)),
+      plain_(std::move(plain)) {}
+
+CellArt withoutColour(CellArt c, Rgb screenBackground) {
+  const Rgb black{0, 0, 0}, white{0xFF, 0xFF, 0xFF};
+  const bool standsOut = !(c.bg == screenBackground);
+  return CellArt{c.ch, standsOut ? black : white, standsOut ? white : black};
+}
 
 void ScreenWriter::forget() {
   known_.reset();
@@ -44,6 +55,12 @@ void ScreenWriter::forget() {
 }
 
 void ScreenWriter::setPen(std::string& out, const CellArt& c) {
+  if (depth_ == ColourDepth::None) {
+    if (penBg_ != c.bg) out += c.bg == Rgb{0xFF, 0xFF, 0xFF} ? reverse_ : plain_;
+    penFg_ = c.fg;
+    penBg_ = c.bg;
+    return;
+  }
   std::string params;
   // A blank shows only its background, whatever the pen's foreground.
   if (c.ch != U' ' && penFg_ != c.fg) {

@@ -23,7 +23,11 @@ struct TermCursor {
 
 class ScreenWriter {
  public:
-  ScreenWriter(ColourDepth depth, std::string hideCursor, std::string showCursor);
+  // Without colours (ColourDepth::None) a cell's background is either the
+  // screen's own (given as black) or stands out from it (white): shown in
+  // reverse video, turned on by `reverse` and off by `plain`.
+  ScreenWriter(ColourDepth depth, std::string hideCursor, std::string showCursor, std::string reverse = "\x1b[7m",
+               std::string plain = "\x1b[m");
 
   // The terminal's cells, pen and cursor are unknown (it was cleared, resized,
   // or another program had it): the next update writes everything.
@@ -38,7 +42,7 @@ class ScreenWriter {
   void put(std::string& out, const CellArt& c);
 
   ColourDepth depth_;
-  std::string hideCursor_, showCursor_;
+  std::string hideCursor_, showCursor_, reverse_, plain_;
   TermCells shown_{};
   std::bitset<kTermCols * kTermRows> known_;
   std::optional<Rgb> penFg_, penBg_;
@@ -48,5 +52,9 @@ class ScreenWriter {
 
 // The same cell as the terminal would show it: a blank has no foreground.
 CellArt canonical(CellArt c);
+
+// A cell for a terminal without colours: white on black where its
+// background is the screen's, black on white (reverse video) elsewhere.
+CellArt withoutColour(CellArt c, Rgb screenBackground);
 
 }  // namespace pix

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 #include "platform/console/font.h"
 #include "platform/console/snapshot.h"
@@ -23,6 +26,8 @@ namespace {
 // A lone ESC with nothing after it for this long is the Esc key; the bytes of
 // one escape sequence arrive much closer together.
 constexpr double kEscapeWait = 0.05;
+// How long a terminal asked to resize itself may take to do it.
+constexpr double kResizeWait = 0.3;
 
 int msUntil(double until, double now) {
   if (std::isinf(until)) return -1;
@@ -39,7 +44,7 @@ class TerminalPresenter final : public Presenter {
         out_(s.outFd),
         caps_(caps),
         tty_(s.inFd, s.outFd, caps),
-        writer_(caps.depth, caps.hideCursor, caps.showCursor),
+        writer_(caps.depth, caps.hideCursor, caps.showCursor, caps.reverse, caps.resetColours),
         start_(std::chrono::steady_clock::now()) {}
 
   bool start(std::string* whyNot) {
@@ -55,7 +60,10 @@ class TerminalPresenter final : public Presenter {
   void present(EgaModel& model) override {
     const auto damage = model.takeDamage();
     for (int i = 0; i < kTermCols * kTermRows; ++i)
-      if (allStale_ || damage.test(i)) want_[i] = terminalCellFor(model, i / kTermCols, i % kTermCols);
+      if (allStale_ || damage.test(i)) {
+        want_[i] = terminalCellFor(model, i / kTermCols, i % kTermCols, caps_.charset);
+        if (caps_.depth == ColourDepth::None) want_[i] = withoutColour(want_[i], model.colourOf(0));
+      }
     allStale_ = false;
     if (tooSmall_) return;
     std::string out;
@@ -96,7 +104,10 @@ class TerminalPresenter final : public Presenter {
 
   // The terminal has no tone generator; its bell is the beep.
   void tone(double, int, double) override {}
-  void beep(double) override { writeAll(out_, "\a"); }
+  void beep(double start) override {
+    if (start <= now()) writeAll(out_, "\a");
+    else bells_.push_back(start);
+  }
 
   void suspend() override { tty_.giveBack(); }
   void resume() override {
@@ -115,7 +126,21 @@ class TerminalPresenter final : public Presenter {
       }
       const double t = now();
       if (polled && t >= deadline) return Wake::Deadline;
-      const double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWait);
+      double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWait);
+      while (!bells_.empty() && bells_.front() <= t) {
+        writeAll(out_, "\a");
+        bells_.pop_front();
+      }
+      if (!bells_.empty()) until = std::min(until, bells_.front());
+      if (resizeAnswerBy_) {
+        if (t >= *resizeAnswerBy_) {
+          // The terminal did not take the size it was asked for.
+          resizeAnswerBy_.reset();
+          if (tooSmall_) showTooSmall();
+        } else {
+          until = std::min(until, *resizeAnswerBy_);
+        }
+      }
       pollfd fds[3] = {{in_, POLLIN, 0}, {tty_.wakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
       const int n = ::poll(fds, fd >= 0 ? 3 : 2, msUntil(until, t));
       polled = true;
@@ -171,7 +196,29 @@ class TerminalPresenter final : public Presenter {
     tty_.size(cols, rows);
     const bool known = cols > 0 && rows > 0;
     tooSmall_ = known && (cols < kTermCols || rows < kTermRows);
-    if (!tooSmall_) return;
+    if (!tooSmall_) {
+      resizeAnswerBy_.reset();
+      return;
+    }
+    // Most terminals open at 80x24: ask for the size (once; the user may
+    // have reasons for theirs), give the answer a moment, and put the old
+    // size back on the way out.
+    if (caps_.canResize && !askedResize_) {
+      askedResize_ = true;
+      char ask[32], back[32];
+      std::snprintf(ask, sizeof ask, "\x1b[8;%d;%dt", std::max(rows, kTermRows), std::max(cols, kTermCols));
+      std::snprintf(back, sizeof back, "\x1b[8;%d;%dt", rows, cols);
+      tty_.alsoOnLeave(back);
+      writeAll(out_, ask);
+      resizeAnswerBy_ = now() + kResizeWait;
+      return;
+    }
+    if (!resizeAnswerBy_) showTooSmall();
+  }
+
+  void showTooSmall() {
+    int cols = 0, rows = 0;
+    tty_.size(cols, rows);
     std::string line = "Please enlarge the terminal to 80x25 (it is " + std::to_string(cols) + "x" +
                        std::to_string(rows) + ")";
     if (int(line.size()) > cols) line.resize(std::size_t(cols));
@@ -188,6 +235,9 @@ class TerminalPresenter final : public Presenter {
   bool allStale_ = true;
   bool needClear_ = true;
   bool tooSmall_ = false;
+  bool askedResize_ = false;
+  std::optional<double> resizeAnswerBy_;
+  std::deque<double> bells_;  // rung when their time comes  // waiting for the size asked for until then
   std::string input_;
   std::string heldForShell_;
   double lastInput_ = -1;
@@ -196,15 +246,15 @@ class TerminalPresenter final : public Presenter {
 
 }  // namespace
 
-CellArt terminalCellFor(const EgaModel& model, int row0, int col0) {
+CellArt terminalCellFor(const EgaModel& model, int row0, int col0, CellCharset charset) {
   const CellReading reading = readCell(model, row0, col0);
-  if (reading.isGlyph) {
+  if (reading.isGlyph && cellCharsetHas(charset, cp437ToUnicode(reading.code))) {
     const char32_t u = cp437ToUnicode(reading.code);
     return showsAsBlank(u) ? CellArt{U' ', reading.bg, reading.bg} : CellArt{u, reading.fg, reading.bg};
   }
   CellPixels pixels;
   model.renderCell(row0, col0, pixels);
-  return chooseCellArt(pixels);
+  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset);
 }
 
 std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot) {

@@ -18,6 +18,6 @@ struct TerminalSetup {
 std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot);
 
 // What the terminal shows for one cell of the model.
-CellArt terminalCellFor(const EgaModel& model, int row0, int col0);
+CellArt terminalCellFor(const EgaModel& model, int row0, int col0, CellCharset charset = CellCharset::Full);
 
 }  // namespace pix

@@ -18,7 +18,28 @@ namespace pix {
 
 namespace {
 
+std::string* padded = nullptr;
+int collect(int c) {
+  if (padded) padded->push_back(char(c));
+  return c;
+}
+
+// A string of the description as the terminal must be sent it: its padding
+// ("$<5>") turned by the library into what this terminal needs, often
+// nothing at all.
 std::string cap(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  padded = &out;
+  tputs(s, 1, collect);
+  padded = nullptr;
+  return out;
+}
+
+// Key sequences are matched as the terminal sends them, padding and all
+// never being part of them.
+std::string keyCap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
@@ -137,6 +158,7 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
   const std::string sgr0 = cap("sgr0");
   const bool rgb = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
   const int colours = tigetnum("colors");
+  const bool hasSetaf = !cap("setaf").empty() || !cap("setf").empty();
 
   struct Named {
     const char* name;
@@ -148,8 +170,10 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
       {"kich1", Key{0, scan::Ins}},   {"kdch1", Key{0, scan::Del}},   {"kpp", Key{0, scan::PgUp}},
       {"knp", Key{0, scan::PgDn}},
   };
-  for (const Named& n : named) caps.keys.add(cap(n.name), n.key);
-  for (int f = 1; f <= 12; ++f) caps.keys.add(cap(("kf" + std::to_string(f)).c_str()), Key{0, scan::function(f)});
+  for (const Named& n : named) caps.keys.add(keyCap(n.name), n.key);
+  for (int f = 1; f <= 12; ++f)
+    caps.keys.add(keyCap(("kf" + std::to_string(f)).c_str()), Key{0, scan::function(f)});
+  caps.reverse = cap("rev");
 
   TERMINAL* t = set_curterm(nullptr);
   if (t) del_curterm(t);
@@ -163,11 +187,19 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
   caps.enter = smcup + smkx + caps.hideCursor;
   caps.leave = sgr0 + caps.showCursor + rmkx + rmcup;
   caps.depth = colourDepthFor(colorterm, rgb, colours);
+  // A colour terminal without a way to set colours is none.
+  if (caps.depth != ColourDepth::TrueColour && !hasSetaf) caps.depth = ColourDepth::None;
+  const std::string name(term);
+  // The Linux console's fonts have the line characters but few blocks, and
+  // its window cannot be resized; terminals that emulate xterm's can.
+  const bool linuxConsole = name == "linux" || name.starts_with("linux-") || name.starts_with("linux+");
+  if (linuxConsole) caps.charset = CellCharset::LinuxConsole;
+  else caps.canResize = true;
   return true;
 }
 
 TtySession::TtySession(int inFd, int outFd, const TermCaps& caps)
-    : in_(inFd), out_(outFd), enter_(caps.enter) {
+    : in_(inFd), out_(outFd), enter_(caps.enter), leave_(caps.leave) {
   g.in = inFd;
   g.out = outFd;
   g.leaveLength = std::min(caps.leave.size(), sizeof g.leave);
@@ -221,6 +253,16 @@ bool TtySession::take(std::string* whyNot) {
   g.taken = 1;
   writeAll(out_, enter_);
   return true;
+}
+
+void TtySession::alsoOnLeave(const std::string& bytes) {
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const std::string leave = leave_ + bytes;
+  g.leaveLength = std::min(leave.size(), sizeof g.leave);
+  std::memcpy(g.leave, leave.data(), g.leaveLength);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TtySession::giveBack() {

@@ -4,6 +4,7 @@
 // out of the program, signals included.
 #include <string>
 
+#include "platform/presenters/cell_art.h"
 #include "platform/presenters/term_colour.h"
 #include "platform/presenters/term_keys.h"
 
@@ -15,8 +16,11 @@ struct TermCaps {
   std::string clear;
   std::string resetColours;
   std::string hideCursor, showCursor;
+  std::string reverse;  // reverse video on; resetColours turns it off
+  bool canResize = false;  // may be asked to change its size (xterm's window operation)
   KeyMap keys;
   ColourDepth depth = ColourDepth::Basic16;
+  CellCharset charset = CellCharset::Full;
 };
 
 // Reads the terminfo description of `term` for the terminal on fd. false,
@@ -51,9 +55,13 @@ class TtySession {
   // Columns and rows; 0 when the terminal does not say.
   void size(int& cols, int& rows) const;
 
+  // Bytes sent after the usual ones whenever the terminal is given back
+  // for good (its size restored, say).
+  void alsoOnLeave(const std::string& bytes);
+
  private:
   int in_, out_;
-  std::string enter_;
+  std::string enter_, leave_;
   int wake_[2] = {-1, -1};
   bool handlers_ = false;
 };

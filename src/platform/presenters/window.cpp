@@ -4,10 +4,14 @@
 
 #include <poll.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "platform/presenters/window_keys.h"
 #include "platform/presenters/window_layout.h"
@@ -20,9 +24,8 @@ constexpr int kBeepHertz = 800;
 constexpr double kBeepSeconds = 0.25;
 }  // namespace
 
-WindowPresenter::WindowPresenter(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer), start_(std::chrono::steady_clock::now()) {
-  canvas_ = std::make_unique<WindowCanvas>(renderer_);
+WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window), start_(std::chrono::steady_clock::now()) {
+  canvas_ = std::make_unique<WindowCanvas>(window_);
   audio_ = std::make_unique<WindowAudio>([this] { return now(); });
   fdWatch_ = std::make_unique<FdWatch>();
   SDL_StartTextInput();
@@ -32,7 +35,6 @@ WindowPresenter::~WindowPresenter() {
   fdWatch_.reset();
   audio_.reset();
   canvas_.reset();
-  SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL gone: let it close its desktop-bus connection too.
@@ -58,7 +60,7 @@ void WindowPresenter::presentAt(EgaModel& model, double t) {
     const int attr = model.mode() == ScreenMode::Text ? model.cell(row, col).attr & 15 : 15;
     cursor = WindowCanvas::Cursor{row, col, model.colourOf(attr)};
   }
-  canvas_->show(cursor);
+  if (!canvas_->show(cursor)) return;  // no buffer now: try again at the next chance
   shownVersion_ = model.version();
   shownCursor_ = cursorOn;
   shownOnce_ = true;
@@ -86,14 +88,6 @@ void WindowPresenter::handle(const SDL_Event& e) {
           break;
       }
       break;
-    case SDL_RENDER_TARGETS_RESET:
-      canvas_->refit();
-      redraw_ = true;
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      canvas_->reset();
-      shownOnce_ = false;
-      break;
     case SDL_KEYDOWN:
       if (isFullScreenToggle(e.key.keysym)) {
         if (!e.key.repeat) toggleFullScreen();
@@ -101,11 +95,18 @@ void WindowPresenter::handle(const SDL_Event& e) {
         break;
       }
       pendingScan_ = pcScanCode(e.key.keysym.scancode);
-      if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) pending_.push_back(*k);
+      textIsKey_ = true;
+      if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) {
+        pending_.push_back(*k);
+        // Alt+letter still brings the letter's text on some desktops.
+        textIsKey_ = false;
+      }
       break;
     case SDL_TEXTINPUT:
-      for (Key k : keysFromText(e.text.text, pendingScan_)) pending_.push_back(k);
+      if (textIsKey_)
+        for (Key k : keysFromText(e.text.text, pendingScan_)) pending_.push_back(k);
       pendingScan_ = 0;
+      textIsKey_ = true;
       break;
     default:
       break;
@@ -185,12 +186,77 @@ void WindowPresenter::tone(double start, int hertz, double seconds) { audio_->pl
 
 void WindowPresenter::beep(double start) { tone(start, kBeepHertz, kBeepSeconds); }
 
+namespace {
+
+// Xlib's own handler ends the program on any protocol error. A request that
+// names a window the server has just destroyed (the window manager closing
+// it while an event is sent to it) is harmless; other errors go on to the
+// handler that was there.
+XErrorHandler previousXErrorHandler = nullptr;
+int onXError(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  return previousXErrorHandler ? previousXErrorHandler(display, e) : 0;
+}
+
+// Opens SDL's video on the display the environment names, and only there:
+// SDL would otherwise try every driver it has, each failing one saying so on
+// the terminal. SDL_VIDEODRIVER, when set, is the user's own choice.
+bool initVideo(std::string* whyNot) {
+  auto fail = [whyNot](const std::string& why) {
+    if (whyNot) *whyNot = why;
+    return false;
+  };
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  } else {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    // A Wayland display named by a relative name lies in XDG_RUNTIME_DIR;
+    // without it the library could only complain.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const bool waylandReachable = wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime));
+    std::vector<std::string> tried;
+    bool open = false;
+    for (const auto& [driver, name, reachable] : {std::tuple{"wayland", wayland, waylandReachable},
+                                                  std::tuple{"x11", x, x && *x}}) {
+      if (!name || !*name) continue;
+      const std::string shown = driver == std::string("x11") ? std::string(name) : "Wayland " + std::string(name);
+      if (!reachable) {
+        tried.push_back(shown);
+        continue;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        open = true;
+        break;
+      }
+      tried.push_back(shown);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!open) {
+      std::string names;
+      for (const std::string& t : tried) names += (names.empty() ? "" : " or ") + t;
+      return fail(names.empty() ? "no display" : "cannot open the display " + names);
+    }
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") {
+    XErrorHandler mine = onXError;
+    XErrorHandler before = XSetErrorHandler(mine);
+    if (before != mine) previousXErrorHandler = before;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
   auto fail = [whyNot](const std::string& why) -> std::unique_ptr<Presenter> {
     if (whyNot) *whyNot = why;
     return nullptr;
   };
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  if (!initVideo(whyNot)) return nullptr;
   auto quit = [] { SDL_QuitSubSystem(SDL_INIT_VIDEO); };
   // SDL falls back to drivers that show nothing to anyone; unless asked for
   // by name, only a real display counts.
@@ -221,21 +287,10 @@ std::unique_ptr<Presenter> openWindowPresenter(std::string* whyNot) {
     SDL_SetWindowSize(window, fitted.w, fitted.h);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
-  // No vsync: a frame is drawn only when something changed, and waiting for
-  // the next refresh would only delay the echo of a key.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
-    std::string why = SDL_GetError();
-    SDL_DestroyWindow(window);
-    quit();
-    return fail(why);
-  }
   try {
-    return std::make_unique<WindowPresenter>(window, renderer);
+    return std::make_unique<WindowPresenter>(window);
   } catch (const std::exception& e) {
     // The presenter's destructor did not run: give back what it was handed.
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     quit();
     return fail(e.what());

@@ -30,7 +30,9 @@ bool WindowAudio::open() {
     return false;
   }
   rate_ = have.freq;
-  lag_ = double(have.samples) / have.freq;
+  // Two buffers: a sound asked for a moment after the one before it ended
+  // (the program woke a little late) is still ahead of the samples made.
+  lag_ = 2.0 * have.samples / have.freq;
   {
     std::lock_guard lock(mutex_);
     streaming_ = false;
@@ -47,11 +49,22 @@ void WindowAudio::close() {
 
 void WindowAudio::play(ToneEvent tone) {
   if (tone.seconds <= 0) return;
+  const double askedEnd = tone.end();
   {
     std::lock_guard lock(mutex_);
+    // Sounds are played on the device's sample clock. One that comes too
+    // late for its start (the samples of that moment are made already) is
+    // moved to the next sample rather than cut, and those joined to it move
+    // with it; after a silence the schedule is on time again.
+    if (tone.start > lastEnd_) shift_ = 0;
+    tone.start += shift_;
+    if (streaming_ && tone.start < nextSample_) {
+      shift_ += nextSample_ - tone.start;
+      tone.start = nextSample_;
+    }
     tones_.push_back(tone);
   }
-  lastEnd_ = std::max(lastEnd_, tone.end());
+  lastEnd_ = std::max(lastEnd_, askedEnd);
   open();
 }
 
@@ -72,20 +85,25 @@ void WindowAudio::callback(void* self, Uint8* stream, int len) {
 void WindowAudio::fill(std::int16_t* out, int count) {
   const double now = clock_();
   std::lock_guard lock(mutex_);
-  // The sample clock runs a buffer behind the presenter's, so a tone that
+  // The sample clock runs two buffers behind the presenter's, so a tone that
   // starts now is still ahead of the samples being made and sounds whole.
-  // After a stall (or at the start) it is set again from the clock; a tone
-  // waiting to start when the stream begins is not cut short either.
+  // It counts samples from there on, so sounds keep their lengths whatever
+  // the moments the device asks at; only after a long stall (or at the
+  // start) is it set again from the clock. A tone waiting to start when the
+  // stream begins is not cut short either.
   const double wanted = now - lag_;
-  if (!streaming_ || std::fabs(nextSample_ - wanted) > 4 * lag_) {
+  if (!streaming_ || std::fabs(nextSample_ - wanted) > kMaxDrift) {
     nextSample_ = wanted;
     for (const ToneEvent& e : tones_)
       if (e.end() > wanted) nextSample_ = std::min(nextSample_, e.start);
+    streamStart_ = nextSample_;
+    samples_ = 0;
     streaming_ = true;
   }
   std::erase_if(tones_, [this](const ToneEvent& e) { return e.end() <= nextSample_; });
   synthesize(tones_, nextSample_, rate_, std::span(out, std::size_t(count)));
-  nextSample_ += double(count) / rate_;
+  samples_ += count;
+  nextSample_ = streamStart_ + double(samples_) / rate_;
 }
 
 }  // namespace pix

@@ -28,6 +28,9 @@ class WindowAudio {
 
   // How long after the last tone ends the device stays open.
   static constexpr double kKeepOpen = 2.0;
+  // The device's clock and the presenter's drift apart this far before the
+  // samples are set on the clock again.
+  static constexpr double kMaxDrift = 0.25;
 
  private:
   static void callback(void* self, Uint8* stream, int len);
@@ -39,12 +42,15 @@ class WindowAudio {
   bool available_ = false;
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;
-  double lag_ = 0;  // sample time runs this far behind the clock: a whole buffer
+  double lag_ = 0;  // sample time runs this far behind the clock: two buffers
   double lastEnd_ = 0;
 
   std::mutex mutex_;            // guards what the audio thread reads
   std::vector<ToneEvent> tones_;
   double nextSample_ = 0;       // time of the next sample to make
+  double streamStart_ = 0;      // time of the stream's first sample
+  long long samples_ = 0;       // made since then
+  double shift_ = 0;            // how late joined sounds are played
   bool streaming_ = false;
 };
 

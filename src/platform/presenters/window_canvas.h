@@ -1,13 +1,18 @@
 #pragma once
-// The EGA picture on the window's renderer: a 640x350 texture kept equal to
-// the model (only changed cells are sent), enlarged by whole pixels and then
-// smoothly fitted to the 4:3 picture box. The fitted picture is kept, so a
-// frame that only blinks the cursor is one plain copy and a small rectangle.
+// The EGA picture in the window, drawn into the window's own pixel buffer and
+// sent to the display a rectangle at a time: a key's echo sends the few cells
+// it changed, a cursor blink one cell. The picture is scaled in software
+// with a filter that looks as whole-pixel enlargement followed by a smooth
+// reduction to the 4:3 picture box would (every EGA pixel the same size, only
+// the reduction blending neighbours); scaling only the damaged rectangle costs
+// a fraction of what redrawing a whole 3D frame on a software rasteriser does.
 #include <SDL.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/console/ega_model.h"
 #include "platform/presenters/window_layout.h"
@@ -19,41 +24,47 @@ class WindowCanvas {
   struct Cursor {
     int row = 0, col = 0;  // cell, from 0
     Rgb colour;
+    bool operator==(const Cursor&) const = default;
   };
 
-  // Throws std::runtime_error when the renderer cannot make its texture.
-  explicit WindowCanvas(SDL_Renderer* renderer);
+  explicit WindowCanvas(SDL_Window* window);
   ~WindowCanvas();
   WindowCanvas(const WindowCanvas&) = delete;
   WindowCanvas& operator=(const WindowCanvas&) = delete;
 
-  // Sends the model's damaged cells to the texture.
+  // Scales the model's damaged cells into the window's picture.
   void update(EgaModel& model);
-  // Draws the picture, and the cursor when given, into the window and shows it.
-  void show(const std::optional<Cursor>& cursor);
-  // The renderer lost its textures: make them again.
-  void reset();
-  // Draw the fitted picture afresh in the next show(): its contents were
-  // lost, or the window changed (which some drivers notice only when the
-  // drawing area is set again, as fitting does).
-  void refit() { fittedValid_ = false; }
+  // Sends what changed since the last show, the cursor drawn over the
+  // picture when given. false when the window has no pixel buffer to draw in.
+  bool show(const std::optional<Cursor>& cursor);
+  // The window changed size or lost its contents: fit and send everything.
+  void refit() { fitted_ = false; }
 
   Box pictureBox() const { return box_; }
 
  private:
-  void makeTextures();
-  // Draws the picture into the box of the current render target.
-  void drawPicture();
-  bool fitPicture(Size output);
+  // One output pixel's two source pixels along an axis and the weight of the
+  // second, of 256.
+  struct Tap {
+    int first = 0, second = 0, weight = 0;
+  };
+  bool fit(SDL_Surface* surface);
+  // Scales source rectangle [x0, x1) x [y0, y1) into the picture.
+  void scale(int x0, int y0, int x1, int y1);
+  SDL_Rect cursorRect(const Cursor& c) const;
+  void markDirty(const SDL_Rect& r);
 
-  SDL_Renderer* renderer_;
-  SDL_Texture* picture_ = nullptr;   // 640x350, as the adapter shows it
-  SDL_Texture* enlarged_ = nullptr;  // whole-pixel enlargement
-  SDL_Texture* fitted_ = nullptr;    // the window's picture without the cursor
-  Size enlargedFactors_, fittedSize_;
-  bool fittedValid_ = false;
+  SDL_Window* window_;
+  SDL_Surface* picture_ = nullptr;  // window-sized, the picture without the cursor
+  bool fitted_ = false;
+  bool everUpdated_ = false;
+  Size output_;
   Box box_;
-  bool sendAll_ = true;
+  std::vector<Tap> xTaps_, yTaps_;                 // per output column / row of the box
+  std::vector<int> firstOutX_, lastOutX_, firstOutY_, lastOutY_;  // per source column / row
+  std::vector<std::uint32_t> across_;  // each source row scaled across the box
+  std::vector<SDL_Rect> dirty_;
+  std::optional<Cursor> shownCursor_;
   std::array<Rgb, EgaModel::Width * EgaModel::Height> frame_{};
 };
 

@@ -92,6 +92,10 @@ std::optional<Key> keyFromKeyDown(const SDL_Keysym& key) {
   // Ctrl with Alt is AltGr on many systems and types text instead.
   if ((key.mod & KMOD_CTRL) && !(key.mod & (KMOD_ALT | KMOD_MODE)) && key.sym >= SDLK_a && key.sym <= SDLK_z)
     return Key{std::uint8_t(1 + (key.sym - SDLK_a)), sc};
+  // Alt with a letter or digit types no character on a PC. Only the left Alt:
+  // the right one is AltGr on many layouts, and types text.
+  if ((key.mod & KMOD_LALT) && !(key.mod & (KMOD_CTRL | KMOD_MODE)) && key.sym < 0x80)
+    if (std::optional<Key> k = altKey(char(key.sym))) return k;
   return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ namespace pix {
 std::uint8_t pcScanCode(SDL_Scancode sc);
 
 // The key a key-down event stands for, when no text event will follow for it:
-// Enter, Esc, Backspace, Tab, function and cursor keys, Ctrl+letter. nullopt
+// Enter, Esc, Backspace, Tab, function and cursor keys, Ctrl+letter,
+// Alt+letter or digit (left Alt). Text an event of these brings is no key. nullopt
 // for keys that type text, modifiers and keys the PC does not report.
 std::optional<Key> keyFromKeyDown(const SDL_Keysym& key);
 

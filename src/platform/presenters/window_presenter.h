@@ -17,8 +17,8 @@ namespace pix {
 
 class WindowPresenter final : public Presenter {
  public:
-  // Takes the window and its renderer; SDL's video is initialised.
-  WindowPresenter(SDL_Window* window, SDL_Renderer* renderer);
+  // Takes the window; SDL's video is initialised.
+  explicit WindowPresenter(SDL_Window* window);
   ~WindowPresenter() override;
 
   double now() override;
@@ -47,13 +47,13 @@ class WindowPresenter final : public Presenter {
   void toggleFullScreen();
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<WindowCanvas> canvas_;
   std::unique_ptr<WindowAudio> audio_;
   std::unique_ptr<FdWatch> fdWatch_;
   std::deque<Key> pending_;
   std::uint8_t pendingScan_ = 0;  // of the last key-down, for its text
+  bool textIsKey_ = true;         // false: the last key-down was the key already
   std::uint64_t shownVersion_ = 0;
   bool shownCursor_ = false;
   bool shownOnce_ = false;

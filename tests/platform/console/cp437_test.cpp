@@ -27,7 +27,7 @@ TEST(Cp437, OtherCodePointsHaveNoCode) {
   EXPECT_EQ(unicodeToCp437(U'\t'), 9);      // control characters stand for themselves
 }
 
-TEST(Font, FullBlockFillsTheCellAndNoCharacterIsInvisible) {
+TEST(Font, FullBlockFillsTheCellAndEveryCharacterHasAGlyphOfItsOwn) {
   for (auto row : glyph(219)) EXPECT_EQ(row, 0xFF);
   for (auto row : glyph(0)) EXPECT_EQ(row, 0x00);
   for (int code = 1; code < 256; ++code) {
@@ -36,7 +36,13 @@ TEST(Font, FullBlockFillsTheCellAndNoCharacterIsInvisible) {
     for (auto row : glyph(std::uint8_t(code))) ink |= row != 0;
     EXPECT_TRUE(ink) << code;
   }
-  // Double frames must not look like single ones.
+  // No two characters look alike: not the triangles and the arrows, not the
+  // double frames and the single ones.
+  for (int a = 1; a < 255; ++a)
+    for (int b = a + 1; b < 255; ++b)
+      if (a != ' ' && b != ' ') {
+        EXPECT_NE(glyph(std::uint8_t(a)), glyph(std::uint8_t(b))) << a << " and " << b;
+      }
   EXPECT_NE(glyph(205), glyph(196));
   EXPECT_NE(glyph(186), glyph(179));
   EXPECT_NE(glyph(201), glyph(218));

@@ -50,5 +50,30 @@ TEST(EgaModelTest, AWholeCellDrawsAsItsRowsOneByOneInEveryWriteMode) {
     }
 }
 
+TEST(EgaModelTest, TextRowsScrollAndFillAsWholeRowsDamagingOnlyThem) {
+  EgaModel m;
+  for (int r = 0; r < EgaModel::Rows; ++r)
+    for (int c = 0; c < EgaModel::Cols; ++c) m.setCell(r, c, Cell{std::uint8_t('A' + r), std::uint8_t(c & 0x7F)});
+  m.takeDamage();
+  const Cell blank{' ', 0x1B};
+  m.scrollCellRows(4, 19, blank);
+  for (int c = 0; c < EgaModel::Cols; ++c) {
+    EXPECT_EQ(m.cell(3, c), (Cell{'D', std::uint8_t(c & 0x7F)}));  // above: untouched
+    EXPECT_EQ(m.cell(4, c), (Cell{'F', std::uint8_t(c & 0x7F)}));  // row 5 came up
+    EXPECT_EQ(m.cell(18, c), (Cell{'T', std::uint8_t(c & 0x7F)}));
+    EXPECT_EQ(m.cell(19, c), blank);
+    EXPECT_EQ(m.cell(20, c), (Cell{'U', std::uint8_t(c & 0x7F)}));  // below: untouched
+  }
+  auto damage = m.takeDamage();
+  EXPECT_EQ(damage.count(), 16u * EgaModel::Cols);
+  EXPECT_TRUE(damage.test(4 * EgaModel::Cols) && damage.test(19 * EgaModel::Cols + 79));
+  EXPECT_FALSE(damage.test(4 * EgaModel::Cols - 1) || damage.test(20 * EgaModel::Cols));
+
+  m.fillCellRows(24, 24, blank);  // the last row: no spill past the screen
+  EXPECT_EQ(m.cell(24, 79), blank);
+  EXPECT_EQ(m.cell(23, 79), (Cell{'X', 79}));
+  EXPECT_EQ(m.takeDamage().count(), std::size_t(EgaModel::Cols));
+}
+
 }  // namespace
 }  // namespace pix

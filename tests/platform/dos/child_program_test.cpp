@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <set>
 
 #include "platform/dos/child_process.h"
@@ -44,6 +45,7 @@ TEST_F(ChildProgramTest, ArgumentsThatAreNoPathsGoAsTyped) {
   installPixtrim(c());
   processor->execute("path c:\\");
   processor->execute("cd sub");
+  writeFile(c() + "/top.gif", "GIF89a");
   struct Case {
     std::string line;
     std::vector<std::string> args;
@@ -52,6 +54,7 @@ TEST_F(ChildProgramTest, ArgumentsThatAreNoPathsGoAsTyped) {
       {"pixtrim -s :\\ :\\", {"-s", ":\\", ":\\"}},
       {"pixtrim -m3 c:cat.gif \\top.gif", {"-m3", c() + "/sub/cat.gif", c() + "/top.gif"}},
       {"pixtrim -o q:\\unmapped.gif plain.gif c:", {"-o", "q:\\unmapped.gif", "plain.gif", "c:"}},
+      {"pixtrim \\sub\\new.gif \\033[2J \\n", {c() + "/sub/new.gif", "\\033[2J", "\\n"}},
       {"..\\pixtrim.exe -9 deeper", {"-9", "deeper"}},
   };
   for (const Case& cs : cases) {
@@ -103,7 +106,18 @@ TEST_F(ChildProgramTest, OutputIsDrawnAsATeletypeAndKeysReachTheChild) {
   EXPECT_TRUE(presenter.childKeys.empty());
 }
 
-TEST_F(ChildProgramTest, TheChildGetsADumbTerminalOf80By25AndNoInheritedDescriptors) {
+TEST_F(ChildProgramTest, CtrlCInterruptsTheChild) {
+  // "ready" comes once the program that waits is running (a shell script
+  // would take the key for itself in between).
+  writeFile(c() + "/wait.exe", "#!/bin/sh\n(sleep 0.5; echo ready) &\nexec sleep 60\n", true);
+  presenter.childKeys = {Key{3, 0x2E}};
+  const auto start = std::chrono::steady_clock::now();
+  processor->RunCommand("wait");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(row(1), "ready");
+}
+
+TEST_F(ChildProgramTest, TheChildGetsTheEmulatorsTerminalOfTheWindowsSizeAndNoInheritedDescriptors) {
   // What this test process itself was given may reach the child; nothing the
   // run opens (the terminal's master side, the start-up pipe) may.
   std::set<std::string> ours;
@@ -118,7 +132,7 @@ TEST_F(ChildProgramTest, TheChildGetsADumbTerminalOf80By25AndNoInheritedDescript
   const std::string out = readFile(root.path() + "/probe.txt");
   const std::vector<std::string> l = lines(out);
   ASSERT_GE(l.size(), 2u) << out;
-  EXPECT_EQ(l[0], "dumb");
+  EXPECT_EQ(l[0], "xterm-256color");
   EXPECT_EQ(l[1], "25 80");
   for (const std::string& line : l) {
     const std::size_t arrow = line.find(" -> ");
@@ -128,6 +142,49 @@ TEST_F(ChildProgramTest, TheChildGetsADumbTerminalOf80By25AndNoInheritedDescript
       EXPECT_TRUE(ours.count(target)) << "leaked: " << line;
     }
   }
+  console->SetTextWindow(4, 21);
+  processor->RunCommand("probe");
+  EXPECT_EQ(lines(readFile(root.path() + "/probe.txt")).at(1), "18 80");
+}
+
+TEST_F(ChildProgramTest, SetVariablesReachTheChildOverTheHostsOwn) {
+  // A host PATH folder outside every drive stays; the DOS PATH's folders come first.
+  ::setenv("PIXSHELL_TEST_HOST_VAR", "kept", 1);
+  ::setenv("PIXSHELL_TEST_OVERRIDE", "host", 1);
+  writeFile(c() + "/bin/env.exe", "#!/bin/sh\nenv > '" + root.path() + "/env.txt'\n", true);
+  run({"set greeting=Hello World", "SET pixshell_test_override=dos", "set cafe=caf\x82", "path c:\\bin;q:\\gone",
+       "env"});
+  ::unsetenv("PIXSHELL_TEST_HOST_VAR");
+  ::unsetenv("PIXSHELL_TEST_OVERRIDE");
+  const std::vector<std::string> env = lines(readFile(root.path() + "/env.txt"));
+  auto value = [&env](const std::string& name) -> std::string {
+    for (const std::string& e : env)
+      if (e.rfind(name + "=", 0) == 0) return e.substr(name.size() + 1);
+    return "(unset)";
+  };
+  EXPECT_EQ(value("GREETING"), "Hello World");
+  EXPECT_EQ(value("greeting"), "(unset)");  // DOS upper-cases the names
+  EXPECT_EQ(value("PIXSHELL_TEST_OVERRIDE"), "dos");
+  EXPECT_EQ(value("CAFE"), "caf\xc3\xa9");  // typed in code page 437, given in UTF-8
+  EXPECT_EQ(value("PIXSHELL_TEST_HOST_VAR"), "kept");
+  EXPECT_EQ(value("PROMPT"), "$p$g");
+  EXPECT_EQ(value("TERM"), "xterm-256color");
+  const std::string path = value("PATH");
+  const std::string host = ::getenv("PATH") ? ::getenv("PATH") : "";
+  EXPECT_EQ(path.substr(0, path.find(':')), c() + "/bin") << path;
+  EXPECT_NE(path.find(":" + host.substr(0, host.find(':'))), std::string::npos) << path;
+}
+
+TEST_F(ChildProgramTest, QuotedArgumentsAndBatchParametersReachTheChildWhole) {
+  installPixtrim(c());
+  std::filesystem::create_directories(c() + "/My Pics");
+  writeFile(c() + "/My Pics/Cat.gif", "GIF89a");
+  processor->execute("pixtrim -b \"c:\\my pics\\cat.gif\" \"two words\" \"\"");
+  EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-b", c() + "/My Pics/Cat.gif", "two words", ""}));
+
+  writeFile(c() + "/job.bat", "@echo off\r\nset target=%2\r\npixtrim -%0 %1 %target% \"%3\"\r\n");
+  processor->execute("job \"c:\\my pics\\cat.gif\" out.gif last one");
+  EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-job", c() + "/My Pics/Cat.gif", "out.gif", "last"}));
 }
 
 TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
@@ -140,7 +197,7 @@ TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   EXPECT_EQ(row(1), "Bad command or file name");
   EXPECT_EQ(row(2), "Bad command or file name");
   EXPECT_EQ(readFile(traceFile).find("Exec"), std::string::npos);  // nothing was started
-  EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c()));
+  EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c(), {}));
 }
 
 TEST_F(ChildProgramTest, ExecutableKinds) {

@@ -59,42 +59,5 @@ TEST(ChildTerminalFilter, LoneLineFeedsOfHostTextFiles) {
   EXPECT_EQ(filtered("a\nb", false), "a\nb");
 }
 
-TEST(ChildTerminalKeys, BytesATerminalSends) {
-  struct Case {
-    Key key;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {Key{'a', 0x1E}, "a"},
-      {Key{'Z', 0x2C}, "Z"},
-      {keyEnter, "\r"},
-      {Key{8, scan::Backspace}, "\x7f"},
-      {Key{8, 0x23}, "\x08"},  // Ctrl-H is not the Backspace key
-      {keyEsc, "\x1b"},
-      {Key{9, scan::Tab}, "\t"},
-      {Key{3, 0x2E}, "\x03"},
-      {Key{0x82, 0}, "\xc3\xa9"},
-      {Key{0, scan::Up}, "\x1b[A"},
-      {Key{0, scan::Down}, "\x1b[B"},
-      {Key{0, scan::Right}, "\x1b[C"},
-      {Key{0, scan::Left}, "\x1b[D"},
-      {Key{0xE0, scan::Left}, "\x1b[D"},
-      {Key{0, scan::Home}, "\x1b[H"},
-      {Key{0, scan::End}, "\x1b[F"},
-      {Key{0, scan::Ins}, "\x1b[2~"},
-      {Key{0, scan::Del}, "\x1b[3~"},
-      {Key{0, scan::PgUp}, "\x1b[5~"},
-      {Key{0, scan::PgDn}, "\x1b[6~"},
-      {Key{0, scan::function(1)}, "\x1bOP"},
-      {Key{0, scan::function(4)}, "\x1bOS"},
-      {Key{0, scan::function(5)}, "\x1b[15~"},
-      {Key{0, scan::function(10)}, "\x1b[21~"},
-      {Key{0, scan::function(12)}, "\x1b[24~"},
-      {Key{0, 0x77}, ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(keyBytes(c.key), c.bytes) << int(c.key.ch) << "/" << int(c.key.scan);
-}
-
 }  // namespace
 }  // namespace pix

@@ -27,6 +27,7 @@ class PtyPresenter : public FakePresenter {
  public:
   std::deque<Key> childKeys;
   WakeResult waitFdOrKey(EgaModel&, int fd, double) override {
+    if (fd < 0) return {Wake::Deadline, {}};  // between two lines of a batch file: no key
     pollfd p{fd, POLLIN, 0};
     if (!childKeys.empty() && heard_ && ::poll(&p, 1, 0) == 0) {
       Key k = childKeys.front();

@@ -84,6 +84,28 @@ TEST_F(DirCommandTest, HiddenNamesWithA) {
   EXPECT_TRUE(shows(".hidden"));
 }
 
+// What TYPE, CD and FindFile treat as missing DIR does not list either.
+TEST_F(DirCommandTest, LinksLeadingOutOfTheDriveAreNotListed) {
+  namespace fs = std::filesystem;
+  const std::string outside = root.path() + "/outside";
+  writeFile(outside + "/secret.txt", std::string(77, 's'));
+  fs::create_directory_symlink(outside, c() + "/Gif/outdir");
+  fs::create_symlink(outside + "/secret.txt", c() + "/Gif/secret.txt");
+  fs::create_symlink(root.path() + "/nowhere", c() + "/Gif/dangling");
+  fs::create_symlink(c() + "/Gif/dog.gif", c() + "/Gif/inlink.gif");
+  fs::create_directory_symlink(c() + "/Gif/PICS", c() + "/Gif/alias");
+  for (const char* listing : {"dir gif /w", "dir gif"}) {
+    console->ClearScreen();
+    processor->execute(listing);
+    EXPECT_FALSE(shows("outdir") || shows("OUTDIR")) << listing;
+    EXPECT_FALSE(shows("secret") || shows("SECRET")) << listing;
+    EXPECT_FALSE(shows("dangling")) << listing;
+    EXPECT_TRUE(shows("inlink")) << listing;
+    EXPECT_TRUE(shows("alias")) << listing;
+    EXPECT_TRUE(shows("6 file(s)          3,256 bytes")) << listing;  // inlink.gif counts, secret.txt does not
+  }
+}
+
 TEST_F(DirCommandTest, Failures) {
   run({"dir nothere", "dir q:", "dir gif\\*.zip", "dir /z"});
   EXPECT_EQ(row(1), "File not found");

@@ -159,8 +159,6 @@ TEST_F(DosTest, BadNamesUnmappedDrivesAndNonLetters) {
       {"FindFile colon", [&] { dos->FindFile("C:a:b"); }, err::BadFileName},
       {"FindFile digit drive", [&] { dos->FindFile("1:\\x"); }, err::BadFileName},
       {"FindFile control", [&] { dos->FindFile("a\x01" "b"); }, err::BadFileName},
-      {"FindFile wildcard folder", [&] { dos->FindFile("*\\x.gif"); }, err::BadFileName},
-      {"FindFile wildcard folder", [&] { dos->FindFile("a?\\"); }, err::BadFileName},
       {"CurrentDir 1", [&] { dos->CurrentDir("1"); }, err::IllegalFunctionCall},
       {"CurrentDir Q", [&] { dos->CurrentDir("q"); }, err::DeviceUnavailable},
       {"ChangeDrive 1", [&] { dos->ChangeDrive("1"); }, err::IllegalFunctionCall},
@@ -172,10 +170,16 @@ TEST_F(DosTest, BadNamesUnmappedDrivesAndNonLetters) {
       {"ChangeDir file", [&] { dos->ChangeDir("FILE.TXT"); }, err::PathFileAccess},
       {"ChangeDir through a file", [&] { dos->ChangeDir("file.txt\\sub"); }, err::PathFileAccess},
       {"ChangeDir Q", [&] { dos->ChangeDir("Q:\\"); }, err::DeviceUnavailable},
-      {"ChangeDir wildcard", [&] { dos->ChangeDir("fil*"); }, err::BadFileName},
       {"hostPath Q", [&] { dos->hostPath("Q:x"); }, err::DeviceUnavailable},
   };
   for (const Case& k : cases) EXPECT_EQ(errorOf(k.op), k.error) << k.what;
+  // A directory name that no directory can have is a path not found, like a
+  // missing one; a file pattern that cannot exist finds nothing.
+  for (const char* bad : {"a|b", "a<b", "a>b", "a\"b", "p*", "pi?s", "C:a:b", "1:\\x", "a\x01" "b", "fil*\\x"})
+    EXPECT_EQ(errorOf([&] { dos->ChangeDir(bad); }), err::PathNotFound) << bad;
+  tmp.write("c/pics/cat.gif", "x");
+  for (const char* none : {"c:\\p*\\cat.gif", "c:\\pi?s\\cat.gif", "*\\x.gif", "a?\\", "\\p*\\*.gif"})
+    EXPECT_EQ(dos->FindFile(none), "") << none;
   // None of the failures moved anything.
   EXPECT_EQ(dos->CurrentDir(), "C:\\");
   dos->ChangeDrive("");

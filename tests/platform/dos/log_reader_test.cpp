@@ -74,15 +74,43 @@ TEST(LogReaderTest, ReadingPastTheEndIs62AndCtrlZStaysTheEnd) {
   }
 }
 
-TEST(LogReaderTest, LinesLongerThanABufferAndACrLfSplitAcrossTwo) {
-  constexpr std::size_t chunk = 64 * 1024;
-  const std::string first(chunk - 1, 'x');  // its CR is the last byte of the first chunk
-  const std::string longLine(3 * chunk + 17, 'y');
-  LogReader r(sourceOf(first + "\r\n" + longLine + "\r\nz", std::size_t(1) << 30));
-  EXPECT_EQ(r.readLine(), first);
-  EXPECT_EQ(r.readLine(), longLine);  // no empty line from the LF after the boundary
-  EXPECT_EQ(r.readLine(), "z");
-  EXPECT_TRUE(r.atEnd());
+// Each read: the text handed out and whether the same line goes on.
+using Reads = std::vector<std::pair<std::string, bool>>;
+
+Reads readsOf(LogReader& r) {
+  Reads reads;
+  while (!r.atEnd()) {
+    std::string text = r.readLine();
+    reads.emplace_back(std::move(text), r.lineContinues());
+  }
+  return reads;
+}
+
+TEST(LogReaderTest, ALongLineComesInPiecesAndItsEndIsNeverAnExtraLine) {
+  constexpr std::size_t piece = LogReader::kPiece;
+  const std::string full(piece, 'x');
+  const std::string nuls(70000, '\0');  // more than a buffer
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Reads reads;
+  };
+  const Case cases[] = {
+      {"two pieces and a rest", full + full + "abc\r\nz", {{full, true}, {full, true}, {"abc", false}, {"z", false}}},
+      {"exactly one piece, then CR LF", full + "\r\nz", {{full, false}, {"z", false}}},
+      {"exactly one piece, NULs, then CR", full + nuls + "\rz", {{full, false}, {"z", false}}},
+      {"one piece, NULs, more of the line", full + nuls + "y\r\n", {{full, true}, {"y", false}}},
+      {"exactly one piece, then Ctrl-Z", full + "\x1A" "after", {{full, false}}},
+      {"exactly one piece at the end", full, {{full, false}}},
+      {"a piece split by a CR LF across buffers", std::string(65535, 'a') + "\r\n" + full + "b",
+       {{std::string(65535, 'a'), false}, {full, true}, {"b", false}}},
+      {"a long run of NULs between lines", "HEAD\r\n" + nuls + nuls + "TAIL\r\n", {{"HEAD", false}, {"TAIL", false}}},
+  };
+  for (const Case& k : cases)
+    for (std::size_t size : {std::size_t(7), std::size_t(1) << 30}) {
+      LogReader r(sourceOf(k.bytes, size));
+      EXPECT_EQ(readsOf(r), k.reads) << k.what << " in pieces of " << size;
+    }
 }
 
 }  // namespace

@@ -258,6 +258,133 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAFaultAndLeavesTheSignalsAsTheyWere) {
   EXPECT_EQ(slurp(out), "a whole job\r\n");
 }
 
+// --- printers that do not take data --------------------------------------------
+
+constexpr double kShortTimeout = 0.3;
+
+// A print job's lines as the printer counts them printed.
+struct Counted {
+  std::vector<std::string> lines;
+  void watch(Printer& p) {
+    p.onPrinted([this](const std::string& t) { lines.push_back(t); });
+  }
+};
+
+// A spooler script: `body` runs with $1 = the output file.
+std::string spoolerScript(const test::TempDir& tmp, const std::string& name, const std::string& body) {
+  return tmp.write(name, "#!/bin/sh\n" + body + "\n", true);
+}
+
+TEST_F(PrinterTest, APrinterThatTakesNoDataIsNotReadyAfterTheTimeout) {
+  const std::string fifo = tmp.path() + "/nobody.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string stops = spoolerScript(tmp, "stops.sh", "exec sleep 30");
+  const std::string lingers = spoolerScript(tmp, "lingers.sh", "cat > \"$1\"; exec sleep 30");
+  struct Case {
+    const char* what;
+    std::string target;
+    std::size_t bytes;   // one line of this many characters
+    int putError;        // what the put meets
+    int endError;        // what the end of the job meets
+    std::size_t printed; // lines counted as printed
+  };
+  const Case cases[] = {
+      {"a named pipe nobody opens", fifo, 10, err::DeviceTimeout, 0, 0},
+      {"a spooler that stops reading", "|" + stops, 1 << 20, err::DeviceTimeout, 0, 0},
+      {"a spooler that takes the job but never ends", "|" + lingers + " " + out, 10, 0, err::DeviceTimeout, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printer p(PrinterSettings{c.target, kShortTimeout});
+    Counted counted;
+    counted.watch(p);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { p.put(std::string(c.bytes, 'x')); }), c.putError);
+    EXPECT_EQ(p.endJob(), c.endError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // stopped, not waited for
+    EXPECT_EQ(counted.lines.size(), c.printed);
+  }
+}
+
+TEST_F(PrinterTest, ASpoolerThatFailsIsReportedAndOnlyWhatItReadCounts) {
+  const std::string good = spoolerScript(tmp, "good.sh", "cat >> \"$1\"");
+  const std::string failing = spoolerScript(tmp, "failing.sh", "cat >> \"$1\"; exit 3");
+  // Reads the first line alone (the shell's read takes one byte at a time),
+  // then ends well after the second has gone into the pipe.
+  const std::string early = spoolerScript(tmp, "early.sh", "IFS= read -r line; printf '%s\\n' \"$line\" >> \"$1\"; sleep 0.3");
+  struct Case {
+    const char* what;
+    std::string spooler;
+    int endError;
+    std::vector<std::string> printed;
+  };
+  const Case cases[] = {
+      {"a good print", good, 0, {"one", "two"}},
+      {"a spooler that exits with a failure", failing, err::DeviceIO, {"one", "two"}},
+      {"a spooler that reads one line and ends", early, 0, {"one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printer p(PrinterSettings{"|" + c.spooler + " " + out, 5});
+    Counted counted;
+    counted.watch(p);
+    p.put("one");
+    p.put("two");
+    EXPECT_EQ(p.endJob(), c.endError);
+    EXPECT_EQ(counted.lines, c.printed);
+  }
+}
+
+TEST_F(PrinterTest, ANamedPipeCountsALineOnceItsReaderHasReadIt) {
+  const std::string fifo = tmp.path() + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  Printer p(PrinterSettings{fifo, 5});
+  Counted counted;
+  counted.watch(p);
+  p.put("first");
+  p.put("second");
+  EXPECT_EQ(p.endJob(), 0);
+  reader.join();
+  EXPECT_EQ(got, "first\r\nsecond\r\n");
+  EXPECT_EQ(counted.lines, (std::vector<std::string>{"first", "second"}));
+}
+
+// Esc while the printer is waited for: the job stops, nothing more of it is
+// printed, and no error is raised.
+struct EscAtOnce : DeviceWait {
+  int waits = 0;
+  Outcome wait(int, short, double) override {
+    ++waits;
+    return Outcome::Cancelled;
+  }
+};
+
+TEST_F(PrinterTest, EscWhileWaitingStopsTheJobWithoutAnError) {
+  const std::string fifo = tmp.path() + "/nobody.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string stops = spoolerScript(tmp, "stops.sh", "exec sleep 30");
+  for (const std::string& target : {fifo, "|" + stops}) {
+    SCOPED_TRACE(target);
+    EscAtOnce esc;
+    Printer p(PrinterSettings{target, 30});
+    p.setWait(&esc);
+    Counted counted;
+    counted.watch(p);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { p.put(std::string(1 << 20, 'x')); }), 0);
+    EXPECT_EQ(errorOf([&] { p.put("dropped"); }), 0);
+    EXPECT_EQ(p.endJob(), 0);
+    EXPECT_EQ(esc.waits, 1);
+    EXPECT_TRUE(counted.lines.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
 struct EnvGuard {
   std::string name;
   std::optional<std::string> old;

@@ -166,5 +166,23 @@ TEST_F(HeadlessTest, KeysBehindAnActionDoNotReachAChild) {
   EXPECT_TRUE(snapped("final"));
 }
 
+TEST_F(HeadlessTest, APeekLooksAtARunningChildOnceItsOutputHasPaused) {
+  Pipe out;
+  HeadlessPresenter p = make("peek during\ny");
+  show("BEFORE");
+  ASSERT_EQ(write(out.fd[1], "x", 1), 1);
+  // The peek is due, but output on its way is taken in first.
+  EXPECT_EQ(p.waitFdOrKey(model, out.fd[0], kForever).wake, Presenter::Wake::Fd);
+  char c;
+  ASSERT_EQ(read(out.fd[0], &c, 1), 1);
+  show("AFTER");
+  EXPECT_FALSE(snapped("during"));
+  // Then the peek, and the key behind it goes to the child.
+  const auto w = p.waitFdOrKey(model, out.fd[0], kForever);
+  EXPECT_EQ(w.wake, Presenter::Wake::Key);
+  EXPECT_EQ(w.key, (Key{'y', 0x15}));
+  EXPECT_EQ(firstLine("during"), "AFTER");
+}
+
 }  // namespace
 }  // namespace pix

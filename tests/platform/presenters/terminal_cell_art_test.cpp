@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/console/console.h"
 #include "platform/console/snapshot.h"
 #include "platform/presenters/cell_art.h"
@@ -113,14 +115,46 @@ TEST(TerminalCellArt, ColoursOfMixedCells) {
   EXPECT_EQ(show(a.ch), show(U'═'));
   EXPECT_EQ(a.fg, yellow);
   EXPECT_EQ(a.bg, black);
-  // The edge of a red panel: black outside, the outline, red inside.
+  // The next cell along takes the other colour of the dashes.
+  a = chooseCellArt(picture({e, e, e, e, e, "rryyrryy", e, "yyrryyrr", e, e, e, e, e, e}), true);
+  EXPECT_EQ(show(a.ch), show(U'═'));
+  EXPECT_EQ(a.fg, lightRed);
+  // The edge of a red panel: black outside, the outline, red inside. The
+  // outline wins over both areas.
   a = chooseCellArt(picture(std::vector<std::string>(14, "....yRRR")));
-  EXPECT_EQ(show(a.ch), show(U'▐'));
-  EXPECT_EQ(a.fg, red);
+  EXPECT_EQ(show(a.ch), show(U'│'));
+  EXPECT_EQ(a.fg, yellow);
   EXPECT_EQ(a.bg, black);
+  // Its top edge, a dash of each colour, with more red than black.
+  a = chooseCellArt(picture({e, e, e, e, "yyrryyrr", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR",
+                             "RRRRRRRR", "RRRRRRRR", "RRRRRRRR", "RRRRRRRR"}),
+                    true);
+  EXPECT_EQ(show(a.ch), show(U'─'));
+  EXPECT_EQ(a.fg, lightRed);
+  EXPECT_EQ(a.bg, red);
   // A blank cell takes its one colour as background.
   a = chooseCellArt(picture(std::vector<std::string>(14, "RRRRRRRR")));
   EXPECT_EQ(a, (CellArt{U' ', red, red}));
+}
+
+// The Linux console's fonts lack most block elements: such cells take the
+// nearest character they have.
+TEST(TerminalCellArt, OnlyCharactersTheLinuxConsoleHas) {
+  const std::string e = "........", h = "####....", r = "....####", q = "....####";
+  const std::vector<std::vector<std::string>> cells = {
+      {h, h, h, h, h, h, h, h, h, h, h, h, h, h},            // left half
+      {r, r, r, r, r, r, r, r, r, r, r, r, r, r},            // right half
+      {"########", "########", "########", "########", "########", "########", "########", e, e, e, e, e, e, e},
+      {e, e, e, e, e, e, e, q, q, q, q, q, q, q},            // lower right quarter
+  };
+  for (const auto& rows : cells) {
+    const CellArt full = chooseCellArt(picture(rows));
+    const CellArt onConsole = chooseCellArt(picture(rows), false, CellCharset::LinuxConsole);
+    EXPECT_FALSE(cellCharsetHas(CellCharset::LinuxConsole, full.ch)) << show(full.ch);
+    EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, onConsole.ch)) << show(onConsole.ch);
+  }
+  EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, U'═'));
+  EXPECT_TRUE(cellCharsetHas(CellCharset::LinuxConsole, U'▄'));
 }
 
 // The main menu's frame and a filled panel, drawn by the console as the
@@ -160,6 +194,37 @@ TEST_F(DrawnScreen, TheDoubleDashedFrameReadsAsFrameCharactersOnAllSides) {
     EXPECT_EQ(artAt(r, 79), "║") << r;
   }
   EXPECT_EQ(artAt(12, 40), " ");
+}
+
+// Every cell an outline crosses shows it in the outline's colours, yellow
+// and light red in turn along each side: the frame, the panels with a fill
+// (the yes/no questions, the menus) and the example box without one.
+TEST_F(DrawnScreen, OutlinesKeepTheirColoursAndDashesOnEverySide) {
+  struct Panel {
+    int x1, y1, x2, y2, fill;
+  };
+  const Panel panels[] = {{-1, 0, 0, 0, 0}, {149, 74, 451, 151, 4}, {140, 55, 460, 170, 4}, {10, 175, 625, 245, -1}};
+  for (const Panel& p : panels) {
+    SCOPED_TRACE(testing::Message() << "panel at " << p.x1 << "," << p.y1);
+    if (p.x1 >= 0) {
+      console.ClearScreen();
+      outline(p.x1, p.y1, p.x2, p.y2);
+      if (p.fill >= 0) console.FillRect(p.x1 + 1, p.y1 + 1, p.x2 - 1, p.y2 - 1, p.fill);
+    }
+    int cells = 0;
+    for (int r = 0; r < EgaModel::Rows; ++r)
+      for (int c = 0; c < EgaModel::Cols; ++c) {
+        CellPixels px;
+        model.renderCell(r, c, px);
+        if (std::none_of(px.begin(), px.end(), [](Rgb p) { return p == yellow || p == lightRed; })) continue;
+        ++cells;
+        const CellArt a = chooseCellArt(px, (r + c) % 2 == 1);
+        EXPECT_NE(a.ch, U' ') << r << "," << c;
+        // In turn, as the cells come along a side.
+        EXPECT_EQ(a.fg, (r + c) % 2 == 1 ? lightRed : yellow) << r << "," << c << " " << show(a.ch);
+      }
+    EXPECT_GT(cells, 80);
+  }
 }
 
 TEST_F(DrawnScreen, APanelReadsAsAPanel) {

@@ -19,8 +19,10 @@ TEST(TerminalColour, DepthFromWhatTheTerminalSays) {
       {nullptr, false, 256, ColourDepth::Palette256},
       {"yes", false, 256, ColourDepth::Palette256},
       {nullptr, false, 88, ColourDepth::Basic16},
-      {nullptr, false, 8, ColourDepth::Basic16},
-      {nullptr, false, -1, ColourDepth::Basic16},
+      {nullptr, false, 16, ColourDepth::Basic16},
+      {nullptr, false, 8, ColourDepth::Basic8},
+      {nullptr, false, 2, ColourDepth::None},
+      {nullptr, false, -1, ColourDepth::None},
   };
   for (const Case& c : cases)
     EXPECT_EQ(colourDepthFor(c.colorterm, c.rgb, c.colours), c.depth)
@@ -60,6 +62,24 @@ TEST(TerminalColour, SgrParametersForEachDepth) {
   EXPECT_EQ(sgrColour(lightRed, false, ColourDepth::Basic16), "101");
   EXPECT_EQ(sgrColour(blue, false, ColourDepth::Basic16), "44");
   EXPECT_EQ(sgrColour(egaRgb(7), true, ColourDepth::Basic16), "37");
+  // Eight colours: bright foregrounds are bold, backgrounds never bright.
+  EXPECT_EQ(sgrColour(lightRed, true, ColourDepth::Basic8), "1;31");
+  EXPECT_EQ(sgrColour(egaRgb(7), true, ColourDepth::Basic8), "22;37");
+  EXPECT_EQ(sgrColour(egaRgb(4), false, ColourDepth::Basic8), "41");
+  EXPECT_EQ(sgrColour(egaRgb(63), false, ColourDepth::Basic8), "47");
+  EXPECT_EQ(sgrColour(lightRed, true, ColourDepth::None), "");
+}
+
+// The notes page's colours (orange text, the yellow and light red frame,
+// the dark cyan page) stay apart with 16 colours.
+TEST(TerminalColour, TheNotesPageKeepsItsColoursApartIn16) {
+  const int values[] = {38, 62, 60, 24};
+  for (int a : values)
+    for (int b : values)
+      if (a != b) {
+        EXPECT_NE(sgrColour(egaRgb(a), true, ColourDepth::Basic16), sgrColour(egaRgb(b), true, ColourDepth::Basic16))
+            << a << " " << b;
+      }
 }
 
 }  // namespace

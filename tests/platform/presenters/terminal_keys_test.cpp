@@ -94,7 +94,11 @@ TEST(TerminalKeys, EscapeSequencesWithoutADescription) {
       {"\x1b[200~", false, S, {}, 6},  // bracketed paste marker
       {"\x1b[?1;2c", false, S, {}, 7},  // a device report
       {"\x1bOz", false, S, {}, 3},
-      {"\x1bx", false, G, keyEsc, 1},   // Alt+x: Esc, then x
+      {"\x1bx", false, G, noChar(0x2D), 2},  // Alt+x
+      {"\x1bQ", false, G, noChar(0x10), 2},  // Alt+Shift+q
+      {"\x1b" "1", false, G, noChar(0x78), 2},
+      {"\x1b" "0", false, G, noChar(0x81), 2},
+      {"\x1b-", false, G, keyEsc, 1},  // Alt with another key: Esc, then the key
       {"\x1b\x1b[A", false, G, keyEsc, 1},
       {"\x1b[A\x1b[B", false, G, noChar(scan::Up), 3},
   });
@@ -154,8 +158,21 @@ TEST(TerminalKeys, DescriptionOfARealTerminal) {
 
   ASSERT_TRUE(loadTermCaps("xterm-256color", "truecolor", -1, caps, &why));
   EXPECT_EQ(caps.depth, ColourDepth::TrueColour);
+  // What each description says it has: colours, padding, fonts, a window.
   ASSERT_TRUE(loadTermCaps("xterm", nullptr, -1, caps, &why));
+  EXPECT_EQ(caps.depth, ColourDepth::Basic8);
+  EXPECT_TRUE(caps.canResize);
+  ASSERT_TRUE(loadTermCaps("xterm-16color", nullptr, -1, caps, &why));
   EXPECT_EQ(caps.depth, ColourDepth::Basic16);
+  ASSERT_TRUE(loadTermCaps("vt100", nullptr, -1, caps, &why));
+  EXPECT_EQ(caps.depth, ColourDepth::None);
+  EXPECT_EQ(caps.clear.find('$'), std::string::npos) << caps.clear;  // "$<50>" padding is the library's
+  EXPECT_EQ(caps.reverse.find('$'), std::string::npos) << caps.reverse;
+  EXPECT_NE(caps.clear.find("\x1b[H\x1b[J"), std::string::npos);
+  ASSERT_TRUE(loadTermCaps("linux", nullptr, -1, caps, &why));
+  EXPECT_EQ(caps.depth, ColourDepth::Basic8);
+  EXPECT_EQ(caps.charset, CellCharset::LinuxConsole);
+  EXPECT_FALSE(caps.canResize);
 
   EXPECT_FALSE(loadTermCaps("no-such-terminal-xyz", nullptr, -1, caps, &why));
   EXPECT_NE(why.find("terminfo"), std::string::npos) << why;

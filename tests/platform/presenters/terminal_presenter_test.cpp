@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -116,7 +118,28 @@ TEST_F(TerminalOnPty, ColoursFromThePaletteWhenTheTerminalHasNoTrueColour) {
   p = open("xterm", nullptr);
   p->present(model);
   out = pty.output();
+  EXPECT_NE(out.find("\x1b[1;31;44mx"), std::string::npos);  // eight colours: bright is bold
+  p.reset();
+  model.markAll();
+  p = open("xterm-16color", nullptr);
+  p->present(model);
+  out = pty.output();
   EXPECT_NE(out.find("\x1b[91;44mx"), std::string::npos);
+}
+
+// A terminal without colours: the cells whose background stands out from
+// the screen's show in reverse video, the rest plain; no colour is sent.
+TEST_F(TerminalOnPty, WithoutColoursPanelsShowInReverseVideo) {
+  putText(model, 0, 0, "ab", 0x1C);  // light red on blue: stands out
+  putText(model, 0, 2, "cd", 0x07);  // on the screen's black
+  auto p = open("vt100", nullptr);
+  p->present(model);
+  std::string out = pty.output();
+  EXPECT_EQ(out.find("$<"), std::string::npos);  // padding is the library's: a few NULs at most
+  std::erase(out, '\0');
+  EXPECT_NE(out.find("\x1b[7mab"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\x1b\\[m\x0f?cd"))) << out;  // sgr0, shift-in
+  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[34][0-7]m"))) << "a colour was sent";
 }
 
 TEST_F(TerminalOnPty, TheCursorShowsInTextModeWhereTheModelHasIt) {
@@ -219,6 +242,10 @@ TEST(TerminalSmall, AsksToBeEnlargedAndRedrawsOnceItIs) {
   auto p = openTerminalPresenterOn(TerminalSetup{pty.slave, pty.slave, "xterm-256color", "truecolor"}, &why);
   ASSERT_TRUE(p) << why;
   p->present(model);
+  // First it asks the terminal to take 80x25; this one does not, and after
+  // a moment the message shows.
+  EXPECT_NE(pty.output().find("\x1b[8;25;80t"), std::string::npos);
+  EXPECT_EQ(p->nextKey(model, p->now() + 0.5, true), std::nullopt);
   const std::string asked = pty.output();
   EXPECT_NE(asked.find("Please enlarge the terminal to 80x25"), std::string::npos);
   EXPECT_EQ(asked.find("Centre"), std::string::npos);
@@ -235,6 +262,27 @@ TEST(TerminalSmall, AsksToBeEnlargedAndRedrawsOnceItIs) {
   ::raise(SIGWINCH);
   EXPECT_EQ(p->nextKey(model, p->now() + 0.02, true), std::nullopt);
   EXPECT_NE(pty.output().find("Please enlarge"), std::string::npos);
+}
+
+// An 80x24 terminal that does as asked: no message, the screen drawn, and
+// its own size back at the end.
+TEST(TerminalSmall, An80x24TerminalIsAskedFor25RowsAndGivenItsSizeBack) {
+  test::Pty pty(80, 24);
+  EgaModel model;
+  putText(model, 24, 30, "Bottom");
+  std::string why;
+  auto p = openTerminalPresenterOn(TerminalSetup{pty.slave, pty.slave, "xterm-256color", "truecolor"}, &why);
+  ASSERT_TRUE(p) << why;
+  p->present(model);
+  EXPECT_NE(pty.output().find("\x1b[8;25;80t"), std::string::npos);
+  pty.resize(80, 25);
+  ::raise(SIGWINCH);
+  EXPECT_EQ(p->nextKey(model, p->now() + 0.5, true), std::nullopt);
+  const std::string shown = pty.output();
+  EXPECT_EQ(shown.find("Please enlarge"), std::string::npos);
+  EXPECT_NE(shown.find("Bottom"), std::string::npos);
+  p.reset();
+  EXPECT_NE(pty.output().find("\x1b[8;24;80t"), std::string::npos);
 }
 
 TEST(TerminalOpen, NeedsATerminalItKnows) {

@@ -104,14 +104,18 @@ class ShellInTmux : public testing::Test {
 
   // pixshell in a pane of 80x25; the pane's shell notes the terminal's
   // modes before and after, and pixshell's exit status.
-  void start() {
+  // `term`: the TERM pixshell is given (else the pane's own); `rows`: the
+  // pane's height.
+  void start(const std::string& term = "", int rows = 25) {
     const std::string d = dir_.path();
     const std::string script = "stty -a > " + d + "/before.txt; sh -c 'echo $$ > " + d +
                                "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " +
-                               PIXSHELL_BINARY + "'; echo $? > " + d + "/status.tmp; stty -a > " + d +
-                               "/after.txt; mv " + d + "/status.tmp " + d + "/status.txt; exec sleep 600";
+                               (term.empty() ? "" : "TERM=" + term + " ") + PIXSHELL_BINARY + "'; echo $? > " + d +
+                               "/status.tmp; stty -a > " + d + "/after.txt; mv " + d + "/status.tmp " + d +
+                               "/status.txt; exec sleep 600";
     int status = -1;
-    tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", work_, "sh", "-c", script}, &status, false);
+    tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", work_, "sh", "-c", script}, &status,
+         false);
     ASSERT_EQ(status, 0) << "tmux did not start";
   }
 
@@ -194,7 +198,8 @@ TEST_F(ShellInTmux, ShowsWhatTheHeadlessConsoleReadsAndGivesTheTerminalBackOnTer
     EXPECT_TRUE(isFrame(menu[r][79])) << "right, row " << r + 1;
   }
 
-  tmux({"send-keys", "g"});
+  // Alt+q and Alt+g reach the Shell as keys without a character: nothing.
+  tmux({"send-keys", "M-q", "M-g", "g"});
   auto popup = paneWhen(showing("VIEW A DIRECTORY"));
   expectSameGlyphs(popup, headless.snap("popup"));
   tmux({"send-keys", "n"});
@@ -210,6 +215,31 @@ TEST_F(ShellInTmux, ShowsWhatTheHeadlessConsoleReadsAndGivesTheTerminalBackOnTer
   // Back on the pane's own screen.
   auto after = pane();
   EXPECT_FALSE(showing("press (key) for choice")(after));
+}
+
+// Descriptions with padding, without colours, with eight: the screen reads
+// the same and no padding junk shows.
+TEST_F(ShellInTmux, EveryCommonTerminalShowsTheSameGlyphs) {
+  test::ShellOptions options;
+  options.cwd = work_;
+  options.script = "snap menu\n";
+  const test::ShellRun headless = test::runShell(options);
+  for (const char* term : {"vt100", "linux", "xterm-16color"}) {
+    SCOPED_TRACE(term);
+    socket_ = dir_.path() + "/tmux-" + term + ".sock";  // a server of its own
+    start(term);
+    auto menu = paneWhen(showing("press (key) for choice"));
+    expectSameGlyphs(menu, headless.snap("menu"));
+    for (const auto& line : menu) EXPECT_EQ(line.find(U"$<"), std::u32string::npos);
+    tmux({"kill-server"});
+  }
+}
+
+// A pane of 80x24 cannot grow (tmux ignores the request): then, and only
+// then, the message shows.
+TEST_F(ShellInTmux, TooFewRowsAsksThenSaysSo) {
+  start("", 24);
+  paneWhen(showing("Please enlarge the terminal to 80x25 (it is 80x24)"));
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST(WindowKeys, KeysWithoutTextComeFromTheKeyDown) {
       // A French keyboard: the letter Z sits where the US W is.
       {"Ctrl+Z on AZERTY", keysym(SDL_SCANCODE_W, SDLK_z, KMOD_LCTRL), {26, 0x11}},
       {"Ctrl+Shift+C", keysym(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL | KMOD_LSHIFT), {3, 0x2E}},
+      {"Alt+Q", keysym(SDL_SCANCODE_Q, SDLK_q, KMOD_LALT), {0, 0x10}},
+      {"Alt+Shift+B", keysym(SDL_SCANCODE_B, SDLK_b, KMOD_LALT | KMOD_LSHIFT), {0, 0x30}},
+      {"Alt+1", keysym(SDL_SCANCODE_1, SDLK_1, KMOD_LALT), {0, 0x78}},
+      {"Alt+0", keysym(SDL_SCANCODE_0, SDLK_0, KMOD_LALT), {0, 0x81}},
   };
   for (const Case& c : cases) {
     std::optional<Key> got = keyFromKeyDown(c.in);
@@ -68,6 +72,8 @@ TEST(WindowKeys, KeysThatTypeTextOrAreNoKeysGiveNothingOnKeyDown) {
       // AltGr reported as Ctrl+Alt, or as the mode key: text follows.
       keysym(SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_RALT),
       keysym(SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_MODE),
+      keysym(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT),
+      keysym(SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT),
       keysym(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),  // full screen
       keysym(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN),
   };

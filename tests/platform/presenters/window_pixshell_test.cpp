@@ -14,6 +14,8 @@
 #include "support/shell_run.h"
 #include "window_xvfb.h"
 
+#include <X11/Xlib.h>
+
 namespace pix {
 namespace {
 
@@ -131,6 +133,49 @@ TEST(PixshellInAWindow, ShowsWhatTheHeadlessSnapshotsShow) {
   EXPECT_TRUE(showsSoon(notes, 1));
   keys("Escape q");
   EXPECT_EQ(shell.waitExit(20), 0);
+}
+
+// The window manager's close, as it sends it: the program ends as QUIT does.
+TEST(PixshellInAWindow, ClosingTheWindowIsQuit) {
+  if (!testing::onPath("Xvfb") || !testing::onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (access(PIXSHELL_BINARY, X_OK) != 0) GTEST_SKIP() << "pixshell is not built";
+  test::TempDir dir;
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  Display* d = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(d, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    PixshellWindow shell(dir.path());
+    ASSERT_TRUE(shell.started());
+    const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no pixshell window appeared";
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = ::Window(std::stoul(id));
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XFlush(d);
+    EXPECT_EQ(shell.waitExit(20), 0) << "round " << round;
+  }
+  XCloseDisplay(d);
+}
+
+// A display that cannot be opened is named in one line, with nothing from
+// the libraries that tried it.
+TEST(PixshellInAWindow, AnUnreachableDisplayIsOneLine) {
+  test::ShellOptions opts;
+  opts.env = {{"PIXSHELL_CONSOLE", "window"}, {"DISPLAY", ":99"}};
+  opts.script = "q\n";
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("SDL_VIDEODRIVER");
+  const test::ShellRun run = test::runShell(opts);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.stderrText, "pixshell: cannot open a window: cannot open the display :99\n");
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "platform/console/console.h"
 #include "platform/presenters/window.h"
 #include "platform/presenters/window_layout.h"
 #include "platform/presenters/window_presenter.h"
 #include "window_xvfb.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 
 namespace pix {
@@ -191,11 +197,11 @@ TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeys) {
   EgaModel m;
   presenter_->present(m);
   type("key a shift+b space Return Escape BackSpace Tab F1 F10 F12 Up Next Delete ctrl+c ctrl+z alt+Return "
-       "type 'x#'");
+       "alt+q alt+1 type 'x#'");
   const std::vector<Key> want = {{'a', 0x1E}, {'B', 0x30}, {' ', 0x39}, {13, 0x1C}, {27, 0x01},
                                  {8, 0x0E},   {9, 0x0F},   {0, 0x3B},   {0, 0x44},  {0, 0x86},
                                  {0, 0x48},   {0, 0x51},   {0, 0x53},   {3, 0x2E},  {26, 0x2C},
-                                 {'x', 0x2D}, {'#', 0x04}};
+                                 {0, 0x10},   {0, 0x78},   {'x', 0x2D}, {'#', 0x04}};
   std::vector<Key> got;
   const double deadline = presenter_->now() + 10;
   while (got.size() < want.size()) {
@@ -246,6 +252,27 @@ TEST_F(WindowOnXvfb, ClosingTheWindowEndsTheProgram) {
   EXPECT_THROW(presenter_->nextKey(m, kForever, true), CloseRequested);
 }
 
+TEST_F(WindowOnXvfb, AnEventSentToAWindowAlreadyGoneIsNoError) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(presenter_->window(), &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* d = info.info.x11.display;
+  // The id of a window that is gone, as when the window manager has just
+  // destroyed one that an event is on its way to.
+  const ::Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 32;
+  XSendEvent(d, gone, False, NoEventMask, &e);
+  XSync(d, False);  // the error arrives; Xlib's own handler would end the program here
+  EgaModel m;
+  presenter_->present(m);
+  EXPECT_EQ(presenter_->nextKey(m, presenter_->now() + 0.05, true), std::nullopt);
+}
+
 TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
   testing::SystemLibraryAllocations quiet;
   const char* old = std::getenv("DISPLAY");
@@ -272,27 +299,21 @@ namespace {
 // The speaker through SDL's own audio thread, written to a file by SDL's disk
 // driver instead of a sound card: the tones come out whole, in order, at their
 // frequencies.
-TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
-  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  testing::SystemLibraryAllocations quiet;
-  testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty());
-  const std::string file = ::testing::TempDir() + "window_speaker.raw";
+// The speaker's output through SDL's disk driver: the samples it played.
+std::vector<std::int16_t> playedThroughDiskAudio(const std::function<void(Presenter&)>& play) {
+  // One file a test: tests run side by side.
+  const std::string file = ::testing::TempDir() + "window_speaker_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {
     std::string why;
     std::unique_ptr<Presenter> p = openWindowPresenter(&why);
-    ASSERT_NE(p, nullptr) << why;
-    EgaModel m;
-    const double t = p->now();
-    p->tone(t, 440, 0.5);
-    p->beep(t + 0.5);
-    p->nextKey(m, t + 1.0, false);
+    EXPECT_NE(p, nullptr) << why;
+    if (p) play(*p);
   }
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
-
   std::vector<std::int16_t> s;
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
     std::int16_t buf[4096];
@@ -300,23 +321,107 @@ TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
     std::fclose(f);
   }
   std::remove(file.c_str());
-  ASSERT_FALSE(s.empty());
-  std::size_t first = s.size(), last = 0;
+  return s;
+}
+
+struct Sounded {
+  std::size_t first = 0, last = 0;  // samples [first, last) hold sound
+  std::size_t silentInside = 0;     // zero samples between them
+};
+Sounded sounded(const std::vector<std::int16_t>& s) {
+  Sounded r{s.size(), 0, 0};
   for (std::size_t i = 0; i < s.size(); ++i)
     if (s[i] != 0) {
-      first = std::min(first, i);
-      last = i + 1;
+      r.first = std::min(r.first, i);
+      r.last = i + 1;
     }
-  ASSERT_LT(first, last);
-  const int rate = 48000;  // asked for; the disk driver takes it as it is
-  auto cyclesPerSecond = [&](std::size_t a, std::size_t b) {
-    int changes = 0;
-    for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
-    return changes / 2.0 / (double(b - a) / rate);
-  };
-  EXPECT_NEAR(double(last - first) / rate, 0.75, 0.002);
-  EXPECT_NEAR(cyclesPerSecond(first, first + rate / 2), 440, 4);
-  EXPECT_NEAR(cyclesPerSecond(first + rate / 2, last), 800, 8);
+  for (std::size_t i = r.first; i < r.last; ++i) r.silentInside += s[i] == 0;
+  return r;
+}
+
+constexpr int kRate = 48000;  // asked for; the disk driver takes it as it is
+
+double cyclesPerSecond(const std::vector<std::int16_t>& s, std::size_t a, std::size_t b) {
+  int changes = 0;
+  for (std::size_t i = a + 1; i < b; ++i) changes += (s[i] > 0) != (s[i - 1] > 0);
+  return changes / 2.0 / (double(b - a) / kRate);
+}
+
+TEST(WindowSpeaker, PlaysScheduledTonesThroughTheAudioDevice) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const auto s = playedThroughDiskAudio([](Presenter& p) {
+    EgaModel m;
+    const double t = p.now();
+    p.tone(t, 440, 0.5);
+    p.beep(t + 0.5);
+    p.nextKey(m, t + 1.0, false);
+  });
+  const Sounded r = sounded(s);
+  ASSERT_LT(r.first, r.last);
+  EXPECT_NEAR(double(r.last - r.first) / kRate, 0.75, 0.002);
+  EXPECT_NEAR(cyclesPerSecond(s, r.first, r.first + kRate / 2), 440, 4);
+  EXPECT_NEAR(cyclesPerSecond(s, r.first + kRate / 2, r.last), 800, 8);
+}
+
+// The lengths of the stretches of one frequency in a square wave, from the
+// half-cycles between its sign changes.
+std::vector<std::pair<int, double>> stretches(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to,
+                                              const std::vector<int>& hertz) {
+  std::vector<std::pair<int, double>> out;
+  std::size_t runStart = from;
+  for (std::size_t i = from + 1; i <= to; ++i) {
+    if (i < to && (s[i] > 0) == (s[i - 1] > 0)) continue;
+    const double halfCycle = double(i - runStart);
+    int best = hertz[0];
+    for (int h : hertz)
+      if (std::fabs(kRate / 2.0 / h - halfCycle) < std::fabs(kRate / 2.0 / best - halfCycle)) best = h;
+    // Where two sounds meet, a half-cycle is cut short: it belongs to the
+    // stretch before.
+    const bool fragment = halfCycle < 0.75 * kRate / 2.0 / best;
+    if (out.empty() || (out.back().first != best && !fragment)) out.push_back({best, 0});
+    out.back().second += halfCycle / kRate;
+    runStart = i;
+  }
+  return out;
+}
+
+// Tones and beeps from the console, each waiting for the one before as the
+// Shell's do: they join without a gap, each its own length.
+TEST(WindowSpeaker, ConsecutiveSoundsJoinWithoutGaps) {
+  if (!testing::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const auto s = playedThroughDiskAudio([](Presenter& p) {
+    EgaModel m;
+    Console console(m, p);
+    console.Tone(440, 9);
+    console.Beep();
+    console.Tone(1200, 5);
+    console.Beep();
+    console.Tone(1200, 5);
+    console.Beep();
+    p.nextKey(m, p.now() + 0.5, false);
+  });
+  const Sounded r = sounded(s);
+  ASSERT_LT(r.first, r.last);
+  EXPECT_EQ(r.silentInside, 0u);
+  const double tone = 9 / Console::kTicksPerSecond, short_ = 5 / Console::kTicksPerSecond,
+               beep = Console::kBeepSeconds;
+  const std::vector<std::pair<int, double>> want = {{440, tone}, {800, beep}, {1200, short_},
+                                                    {800, beep}, {1200, short_}, {800, beep}};
+  const auto got = stretches(s, r.first, r.last, {440, 800, 1200});
+  std::string seen;
+  for (const auto& [h, len] : got) seen += std::to_string(h) + ":" + std::to_string(len) + " ";
+  ASSERT_EQ(got.size(), want.size()) << seen;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].first, want[i].first) << i;
+    // Within a millisecond, give or take the half-cycle where two meet.
+    EXPECT_NEAR(got[i].second, want[i].second, 0.001 + 0.5 / want[i].first) << i;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ void CommandContext::line(std::string_view text) {
   console.teletype('\n');
 }
 
+void CommandContext::glyphLine(std::string_view text) {
+  for (unsigned char c : text) console.teletypeGlyph(c);
+  line();
+}
+
 void CommandContext::report(const RuntimeError& e) { line(dosMessage(e.number())); }
 
 std::string dosMessage(int number) {

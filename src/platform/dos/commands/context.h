@@ -22,12 +22,15 @@ struct CommandContext {
   void print(std::string_view text);
   // The text and CR LF.
   void line(std::string_view text = {});
+  // The text with every code drawn as its glyph (names that may hold control
+  // characters), and CR LF.
+  void glyphLine(std::string_view text);
   // How DOS words a failure that an internal command reports and survives.
   void report(const RuntimeError& e);
 };
 
 // DOS's own wording for a failure number ("File not found" for 53, ...), and
-// DOS BASIC's text for numbers it has no word for.
+// the standard error report's text (errorText) for numbers it has no word for.
 std::string dosMessage(int number);
 
 }  // namespace pix

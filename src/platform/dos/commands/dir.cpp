@@ -136,7 +136,7 @@ void show(CommandContext& ctx, const std::vector<std::string>& lines, bool pause
       ctx.console.readKey();
       ctx.line();
     }
-    ctx.line(lines[i]);
+    ctx.glyphLine(lines[i]);
   }
 }
 
@@ -157,7 +157,11 @@ bool cmdDir(CommandContext& ctx, const std::string& rest) {
     }
     std::vector<std::string> lines = headerLines(target->drive, serialNumber(ctx.dos, target->drive),
                                                  displayPath(target->drive, target->components));
-    std::vector<DirEntry> entries = readFolder(target->hostDir, {!sw.wide, sw.all, target->pattern});
+    Dos& dos = ctx.dos;
+    const char drive = target->drive;
+    std::vector<DirEntry> entries =
+        readFolder(target->hostDir, {!sw.wide, sw.all, target->pattern,
+                                     [&dos, drive](const std::string& link) { return dos.insideDrive(drive, link); }});
     if (!target->components.empty()) {
       for (const char* dot : {".", ".."})
         if (target->pattern.empty() || matchesPattern(std::string(dot), std::string(target->pattern)))

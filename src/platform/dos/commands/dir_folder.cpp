@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_name.h"
 #include "platform/dos/wildcard.h"
 #include "platform/runtime_error.h"
 
@@ -46,19 +47,26 @@ namespace {
 enum class Kind : std::uint8_t { Known, Look, LookOrDrop, Gone };
 
 // Fills sizes (and dates) from the host; a name that has vanished since the
-// folder was read, or a dangling link, is marked Gone.
-void statRange(int dirFd, std::vector<DirEntry>& entries, std::vector<Kind>& kinds, std::size_t from, std::size_t to,
-               bool stamps) {
+// folder was read, a dangling link or one leading out of the drive is marked
+// Gone.
+void statRange(int dirFd, const std::string& hostDir, const FolderScan& scan, std::vector<DirEntry>& entries,
+               std::vector<Kind>& kinds, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
     if (kinds[i] == Kind::Known) continue;
     struct stat st {};
+    if (kinds[i] == Kind::LookOrDrop && scan.linkInside &&
+        ::fstatat(dirFd, entries[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+        !scan.linkInside(hostDir + (hostDir.back() == '/' ? "" : "/") + entries[i].name)) {
+      kinds[i] = Kind::Gone;
+      continue;
+    }
     if (::fstatat(dirFd, entries[i].name.c_str(), &st, 0) != 0) {
       if (kinds[i] == Kind::LookOrDrop) kinds[i] = Kind::Gone;
       continue;
     }
     entries[i].directory = S_ISDIR(st.st_mode);
     entries[i].size = entries[i].directory ? 0 : std::uint64_t(st.st_size);
-    if (stamps) entries[i].stamp = stampOf(st);
+    if (scan.stamps) entries[i].stamp = stampOf(st);
   }
 }
 
@@ -80,7 +88,7 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.' && !scan.hidden) continue;
-    if (!scan.pattern.empty() && !matchesPattern(std::string(name), std::string(scan.pattern))) continue;
+    if (!scan.pattern.empty() && !matchesPattern(dosName(name), scan.pattern)) continue;
     DirEntry e;
     e.name = name;
     e.directory = d->d_type == DT_DIR;
@@ -98,17 +106,18 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
   const unsigned threads =
       n < 4096 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (threads == 1) {
-    statRange(fd, entries, kinds, 0, n, scan.stamps);
+    statRange(fd, hostDir, scan, entries, kinds, 0, n);
   } else {
     std::vector<std::jthread> pool;
     const std::size_t chunk = (n + threads - 1) / threads;
     for (std::size_t from = 0; from < n; from += chunk)
-      pool.emplace_back(statRange, fd, std::ref(entries), std::ref(kinds), from, std::min(n, from + chunk),
-                        scan.stamps);
+      pool.emplace_back(statRange, fd, std::cref(hostDir), std::cref(scan), std::ref(entries), std::ref(kinds), from,
+                        std::min(n, from + chunk));
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i)
     if (kinds[i] != Kind::Gone) {
+      entries[i].name = dosName(entries[i].name);
       if (kept != i) entries[kept] = std::move(entries[i]);
       ++kept;
     }

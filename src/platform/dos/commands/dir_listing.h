@@ -15,7 +15,7 @@ struct DosStamp {
 };
 
 struct DirEntry {
-  std::string name;  // host name as it is
+  std::string name;  // the DOS name of the host entry (code page 437)
   bool directory = false;
   std::uint64_t size = 0;
   DosStamp stamp;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/dos/command_processor.h"
 #include "platform/dos/commands/handlers.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime_error.h"
@@ -24,8 +25,8 @@ void changeDrive(CommandContext& ctx, std::string_view word) {
 }
 
 bool cmdCd(CommandContext& ctx, const std::string& rest) {
-  // Long host names may hold blanks: the whole rest is the path.
-  const std::string path = trimmed(rest);
+  // Long host names may hold blanks: the whole rest is the path, quoted or not.
+  const std::string path = unquoted(trimmed(rest));
   try {
     if (path.empty())
       ctx.line(ctx.dos.CurrentDir());

@@ -67,7 +67,7 @@ bool cmdEcho(CommandContext& ctx, const std::string& rest) {
 }
 
 bool cmdType(CommandContext& ctx, const std::string& rest) {
-  const std::string name = trimmed(rest);
+  const std::string name = unquoted(trimmed(rest));
   if (name.empty()) {
     ctx.line("Required parameter missing");
     return true;

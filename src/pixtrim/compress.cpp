@@ -1,0 +1,290 @@
+#include "pixtrim/compress.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "gif/gif.h"
+#include "pixtrim/failure.h"
+#include "pixtrim/files.h"
+#include "pixtrim/header.h"
+#include "pixtrim/paths.h"
+#include "pixtrim/picture.h"
+#include "pixtrim/report.h"
+#include "pixtrim/statistics.h"
+#include "pixtrim/usage_log.h"
+
+namespace pixtrim {
+
+namespace {
+
+// Ends the job with its one line: the path as the user knows it, then what is wrong.
+struct Job {
+  const Surroundings& env;
+
+  std::string shown(const std::string& absolute) const { return shownPath(absolute, env.programDir, env.home); }
+  [[noreturn]] void fail(Status s, const std::string& path, const std::string& what) const {
+    throw Failure(s, fitted("pixtrim: ", shown(path), " " + what));
+  }
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// NAME.GIF keeps its original as NAME.BAK, name.gif as name.bak.
+std::string backupPath(const std::string& source) {
+  const std::string folder = folderOf(source), name = nameOf(source);
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+  const bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(), [](unsigned char c) { return std::islower(c); });
+  return folder + "/" + stem + (upper ? ".BAK" : ".bak");
+}
+
+// The Shell finds names whatever their case, so any case of the name counts
+// as taken: the path of the file that takes it.
+std::optional<std::string> takenBy(const std::string& path) {
+  const std::string want = lower(nameOf(path));
+  DIR* d = ::opendir(folderOf(path).c_str());
+  if (!d) return ::access(path.c_str(), F_OK) == 0 ? std::optional(path) : std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* e = ::readdir(d))
+    if (lower(e->d_name) == want) {
+      found = folderOf(path) + "/" + e->d_name;
+      break;
+    }
+  ::closedir(d);
+  return found;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::vector<std::uint8_t>& v) { return {v.data(), v.size()}; }
+
+std::string errorText(const std::system_error& e) { return std::strerror(e.code().value()); }
+
+// What the decoder said, after the file's name: "is truncated in image data
+// at byte 216", "is damaged: unknown block type 153 at byte 205".
+std::string decodeFailure(const gif::DecodeError& e) {
+  const std::string what = e.what();
+  const auto says = [&](const char* start) { return what.rfind(start, 0) == 0; };
+  switch (e.kind) {
+    case gif::DecodeError::Kind::NotGif: return says("not a GIF") ? "is " + what : "is not a GIF file";
+    case gif::DecodeError::Kind::Truncated:
+      return says("truncated") ? "is " + what : "is truncated at byte " + std::to_string(e.offset);
+    case gif::DecodeError::Kind::Damaged: break;
+  }
+  return "is damaged: " + what;
+}
+
+Status decodeStatus(gif::DecodeError::Kind k) {
+  switch (k) {
+    case gif::DecodeError::Kind::NotGif: return NotGif;
+    case gif::DecodeError::Kind::Truncated: return Truncated;
+    case gif::DecodeError::Kind::Damaged: break;
+  }
+  return Damaged;
+}
+
+struct Archive {
+  std::string path;  // where the output goes (a link's target)
+  bool exists = false, isSource = false;
+  struct stat st {};
+};
+
+}  // namespace
+
+void compress(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace) {
+  const Job job{env};
+  const std::string source = absolutePath(o.source, env.cwd);
+  trace.source = source;
+
+  // The source.
+  struct stat srcStat {};
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = readWhole(source, &srcStat);
+  } catch (const ReadError& e) {
+    switch (e.problem) {
+      case ReadError::Problem::Missing: job.fail(SourceMissing, source, "does not exist");
+      case ReadError::Problem::Folder: job.fail(SourceIsFolder, source, "is a folder, not a GIF file");
+      case ReadError::Problem::NotAFile: job.fail(SourceUnreadable, source, "is not a file");
+      case ReadError::Problem::Unreadable: job.fail(SourceUnreadable, source, "cannot be read: " + std::string(e.what()));
+    }
+  }
+  trace.before = bytes.size();
+
+  // The archive: a folder receives the source's name, as cp does.
+  Archive arc;
+  arc.path = absolutePath(o.archive, env.cwd);
+  {
+    struct stat st {};
+    const bool slash = !o.archive.empty() && o.archive.back() == '/';
+    if (slash || (::stat(arc.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) arc.path += "/" + nameOf(source);
+  }
+  trace.archive = arc.path;
+  if (::stat(arc.path.c_str(), &arc.st) == 0) {
+    arc.exists = true;
+    if (S_ISDIR(arc.st.st_mode)) job.fail(OutputUnwritable, arc.path, "is a folder");
+    if (!S_ISREG(arc.st.st_mode)) job.fail(OutputUnwritable, arc.path, "is not a file that can be replaced");
+    arc.isSource = sameFile(arc.st, srcStat);
+    std::error_code ec;
+    // Writing through a link replaces what it points at, not the link.
+    const std::string target = std::filesystem::canonical(arc.path, ec).string();
+    if (!ec) arc.path = target;
+    if (!arc.isSource && !o.overwrite) job.fail(OutputExists, arc.path, "exists; -o replaces it");
+  } else if (errno != ENOENT) {
+    job.fail(OutputUnwritable, arc.path, "cannot be written: " + std::string(std::strerror(errno)));
+  }
+  const std::string folder = folderOf(arc.path);
+  {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      job.fail(OutputUnwritable, arc.path, "cannot be written: its folder does not exist");
+  }
+  const bool backup = arc.isSource && !o.noBackup;
+  const std::string bak = backupPath(source);
+  if (backup)
+    if (const std::optional<std::string> older = takenBy(bak))
+      job.fail(BackupExists, *older, "exists already; -b works without a backup");
+
+  // The GIF.
+  gif::Stream stream;
+  try {
+    stream = gif::decode(bytesOf(bytes));
+  } catch (const gif::DecodeError& e) {
+    job.fail(decodeStatus(e.kind), source, decodeFailure(e));
+  }
+  const std::optional<Header> earlier = findHeader(stream);
+  if (earlier && !o.acceptHeader)
+    job.fail(AlreadyProcessed, source, "was made by pixtrim already; -i takes it again");
+
+  // Nothing has been shown yet: a refused job prints its one line alone.
+  std::optional<PendingFile> pending;
+  try {
+    pending.emplace(folder);
+  } catch (const std::system_error& e) {
+    job.fail(OutputUnwritable, arc.path, "cannot be written: " + errorText(e));
+  }
+
+  out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
+      << '\n';
+  const std::vector<std::string> facts = describe(stream, bytes.size(), earlier);
+  if (o.textOnly) {
+    // As many of the facts as the line holds, the first ones first.
+    std::string line;
+    for (const std::string& f : facts) {
+      const std::string longer = line.empty() ? f : line + ", " + f;
+      if (columns(longer) > std::size_t(kWidth)) break;
+      line = longer;
+    }
+    out << line << '\n';
+  } else {
+    const Picture pic = picture(stream, kPictureColumns, kPictureRows, env.colours);
+    for (const std::string& l : pictureBeside(pic, facts)) out << l << '\n';
+  }
+  out << std::flush;
+
+  // The optimiser works on the stream without our old mark; a new one is added after.
+  if (earlier) removeHeaders(stream);
+  if (o.signature89a) stream.version = "89a";
+  ProgressLine progress(out, env.interactive && !o.textOnly);
+  gif::OptimiseOptions opt;
+  opt.method = o.method;
+  opt.progress = [&](double done) { progress.update(done); };
+  std::vector<std::uint8_t> result = gif::optimise(stream, opt);
+  if (!o.textOnly) progress.finish();
+
+  // Never larger: the header goes only where it still leaves the file smaller.
+  bool headerAdded = false, keptSource = false, headerDropped = false;
+  if (!o.noHeader) {
+    Header h;
+    h.method = o.method;
+    h.originalSize = bytes.size();
+    h.checksum = crc32Of(bytesOf(bytes));
+    h.date = env.now.tv_sec;
+    std::vector<std::uint8_t> marked = withHeader(result, h);
+    if (marked.size() < bytes.size()) {
+      result = std::move(marked);
+      headerAdded = true;
+    } else {
+      headerDropped = result.size() < bytes.size();
+    }
+  }
+  if (result.size() >= bytes.size()) {
+    result = bytes;
+    keptSource = true;
+    // The newer signature costs nothing: every GIF87a stream is a valid GIF89a one.
+    if (o.signature89a && result.size() >= 6) std::memcpy(&result[3], "89a", 3);
+  }
+
+  // Out of sight until complete, then named in one step.
+  try {
+    pending->write(bytesOf(result));
+    const mode_t mode = arc.exists ? arc.st.st_mode : (srcStat.st_mode & 0777 & ~env.umask);
+    pending->setMode(mode);
+    struct timespec omit {};
+    omit.tv_nsec = UTIME_OMIT;
+    pending->setTimes(omit, o.currentTime ? env.now : srcStat.st_mtim);
+  } catch (const std::system_error& e) {
+    job.fail(OutputUnwritable, arc.path, "cannot be written: " + errorText(e));
+  }
+  bool madeBackup = false;
+  if (backup) {
+    if (::link(source.c_str(), bak.c_str()) == 0) {
+      madeBackup = true;
+    } else if (errno == EEXIST) {
+      job.fail(BackupExists, bak, "exists already; -b works without a backup");
+    } else {
+      // Where the file system has no hard links, the original is copied.
+      try {
+        PendingFile copy(folder);
+        copy.write(bytesOf(bytes));
+        copy.setMode(srcStat.st_mode);
+        copy.setTimes(srcStat.st_atim, srcStat.st_mtim);
+        copy.commit(bak, false);
+        madeBackup = true;
+      } catch (const std::system_error& e) {
+        if (e.code().value() == EEXIST)
+          job.fail(BackupExists, bak, "exists already; -b works without a backup");
+        job.fail(OutputUnwritable, bak, "cannot be written: " + errorText(e));
+      }
+    }
+  }
+  try {
+    pending->commit(arc.path, arc.exists);
+    syncFolder(folder);
+  } catch (const std::system_error& e) {
+    if (madeBackup) ::unlink(bak.c_str());
+    if (e.code().value() == EEXIST) job.fail(OutputExists, arc.path, "appeared meanwhile; -o replaces it");
+    job.fail(OutputUnwritable, arc.path, "cannot be written: " + errorText(e));
+  }
+
+  // What was done: the caller prints it in at most two lines.
+  const std::string arcShown = shownPath(arc.path, env.programDir, env.home);
+  if (keptSource)
+    trace.summary = fitted("No smaller encoding found: ", arcShown,
+                           " holds the source's " + grouped(bytes.size()) + " bytes" +
+                               (o.signature89a && std::memcmp(&bytes[3], "89a", 3) != 0 ? ", now GIF89a." : "."));
+  else
+    trace.summary = fitted(grouped(bytes.size()) + " -> " + grouped(result.size()) + " bytes, " +
+                               savingText(bytes.size(), result.size()) + " saved: ",
+                           arcShown, "");
+  if (headerAdded) trace.notes.push_back("pixtrim header added");
+  if (headerDropped) trace.notes.push_back("no pixtrim header: it would have made the file larger");
+  if (madeBackup) trace.notes.push_back("original kept as " + nameOf(bak));
+  trace.after = result.size();
+  trace.keptSource = keptSource;
+}
+
+}  // namespace pixtrim

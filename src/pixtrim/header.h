@@ -1,0 +1,38 @@
+#pragma once
+// Our mark in a compressed file: an application extension that says which
+// method made it, from how many bytes, from which source (its CRC-32) and
+// when. GIF87a defines the extension introducer for decoders to skip, so the
+// mark may stand in either version.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gif/gif.h"
+
+namespace pixtrim {
+
+struct Header {
+  int formatVersion = 1;
+  int method = 1;
+  std::uint64_t originalSize = 0;
+  std::uint32_t checksum = 0;  // CRC-32 of the source's bytes
+  std::int64_t date = 0;       // seconds since 1970, UTC
+};
+
+inline constexpr std::size_t kHeaderBytes = 38;  // the whole extension as written
+
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
+
+gif::Extension headerExtension(const Header& h);
+// Our extension, read back; nullopt for any other extension or a broken one.
+std::optional<Header> readHeader(const gif::Extension& e);
+// The first valid header of the stream.
+std::optional<Header> findHeader(const gif::Stream& s);
+// Removes every extension with our identifier, valid or not.
+void removeHeaders(gif::Stream& s);
+// The encoded stream with the header placed right before its trailer, where
+// no decoder takes it for part of a frame.
+std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> encoded, const Header& h);
+
+}  // namespace pixtrim

@@ -1,0 +1,54 @@
+// pixtrim: a GIF compressor, as the Shell calls it: pixtrim -X SOURCE ARCHIVE.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pixtrim/files.h"
+#include "pixtrim/run.h"
+#include "pixtrim/terminal.h"
+
+namespace {
+
+// The usage log lives beside the program itself, wherever it was started from.
+std::string programFolder(const char* argv0) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    buf[n] = '\0';
+    return pixtrim::folderOf(buf);
+  }
+  char* real = ::realpath(argv0, nullptr);
+  std::string dir = real ? pixtrim::folderOf(real) : ".";
+  std::free(real);
+  return dir;
+}
+
+std::string currentFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pixtrim::Surroundings env;
+  env.programDir = programFolder(argv[0]);
+  env.cwd = currentFolder();
+  if (const char* home = std::getenv("HOME")) env.home = home;
+  ::clock_gettime(CLOCK_REALTIME, &env.now);
+  const std::time_t seconds = env.now.tv_sec;
+  ::localtime_r(&seconds, &env.local);
+  env.umask = ::umask(0);
+  ::umask(env.umask);
+  env.interactive = ::isatty(STDOUT_FILENO) == 1;
+  if (env.interactive) env.colours = pixtrim::terminalColours(std::getenv("TERM"), std::getenv("NO_COLOR") != nullptr);
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return pixtrim::run(args, env, std::cout, std::cerr);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// How paths are shown: host paths handed over by the Shell are long, so a
+// path inside the program's own folder is shown relative to it (the folder
+// the Shell shows as a drive), one in the home folder from "~", and a path
+// that still does not fit loses its leading folders first.
+#include <string>
+
+namespace pixtrim {
+
+// Absolute and lexically normal, from `cwd` for a relative path.
+std::string absolutePath(const std::string& path, const std::string& cwd);
+
+std::string shownPath(const std::string& absolute, const std::string& programDir, const std::string& home);
+
+// "SOURCE -> ARCHIVE", the archive by its name alone when it sits beside the source.
+std::string shownJob(const std::string& source, const std::string& archive, const std::string& programDir,
+                     const std::string& home);
+
+// At most `room` characters (UTF-8 aware), cutting from the left behind "...".
+std::string fitLeft(const std::string& text, std::size_t room);
+
+// Control characters (a newline in a file name) become '?', so one job
+// stays one line.
+std::string printable(const std::string& text);
+
+// Characters of UTF-8 text as a terminal counts them.
+std::size_t columns(const std::string& text);
+
+}  // namespace pixtrim

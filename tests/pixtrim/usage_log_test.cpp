@@ -1,0 +1,132 @@
+// The usage log's line format, its reading back, and -s over it.
+#include <gtest/gtest.h>
+
+#include "pixtrim/paths.h"
+#include "pixtrim/pixtrim_fixture.h"
+#include "pixtrim/statistics.h"
+#include "pixtrim/usage_log.h"
+
+namespace pixtrim::test {
+namespace {
+
+std::tm at(int y, int mo, int d, int h, int mi) {
+  std::tm t{};
+  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = mi;
+  return t;
+}
+
+TEST(PixtrimLogLine, ColumnsAreFixedAndReadBack) {
+  const LogEntry e = logEntry(at(2026, 3, 7, 9, 5), 3, "DONE", 48213, 40117, "samples/cat.gif -> out.gif");
+  const std::string line = formatLogLine(e);
+  EXPECT_EQ(line, "2026-03-07 09:05 3 DONE    48213    40117 16.7% samples/cat.gif -> out.gif");
+  EXPECT_EQ(logHeading().find("SOURCE"), line.find("samples"));
+  EXPECT_EQ(logHeading().find("AFTER") + 5, line.find("40117") + 5);  // right-aligned under their headings
+  const auto back = parseLogLine(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->method, 3);
+  EXPECT_EQ(*back->before, 48213u);
+  EXPECT_EQ(*back->after, 40117u);
+  EXPECT_EQ(back->job, "samples/cat.gif -> out.gif");
+
+  const std::string fail = formatLogLine(logEntry(at(2026, 3, 7, 9, 6), 1, "FAIL", 120, std::nullopt, "x.gif -> y.gif"));
+  EXPECT_EQ(fail, "2026-03-07 09:06 1 FAIL      120        -     - x.gif -> y.gif");
+  ASSERT_TRUE(parseLogLine(fail));
+  EXPECT_FALSE(parseLogLine(logHeading()));
+}
+
+TEST(PixtrimLogLine, DamagedLinesAreNotTakenForJobs) {
+  for (const char* bad : {"", "garbage", "2026-03-07 09:05 4 DONE 1 1 0.0% a -> b",
+                          "2026-03-07 09:05 1 DONE 10 20 0.0% a -> b",  // larger: never written
+                          "2026-03-07 9:05 1 DONE 10 5 50.0% a -> b", "2026-03-07 09:05 1 GOOD 10 5 50.0% a -> b",
+                          "2026-03-07 09:05 1 DONE 10 x5 50.0% a -> b", "2026-03-07 09:05 1 DONE 10 5 50.0%"})
+    EXPECT_FALSE(parseLogLine(bad)) << bad;
+}
+
+TEST(PixtrimLogLine, SavingIsRoundedDownToATenth) {
+  EXPECT_EQ(savingText(1000, 1000), "0.0%");
+  EXPECT_EQ(savingText(1000, 999), "0.1%");
+  EXPECT_EQ(savingText(3, 2), "33.3%");
+  EXPECT_EQ(savingText(10000, 1), "99.9%");
+}
+
+TEST(PixtrimLogLine, LinesSplitAsTheShellReadsThem) {
+  EXPECT_EQ(splitLines("a\r\nb\rc\nd\x1a" "e\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(splitLines("last"), (std::vector<std::string>{"last"}));
+}
+
+std::string job(int day, int method, const char* status, int before, int after, const char* name) {
+  return formatLogLine(logEntry(at(2026, 12, day, 10, 0), method, status, before,
+                                status == std::string("FAIL") ? std::nullopt : std::optional<std::uint64_t>(after),
+                                name)) +
+         "\r\n";
+}
+
+TEST(PixtrimStatistics, SumsJobsByStatusAndMethodAndNamesTheBestFile) {
+  const std::string log = logHeading() + "\r\n" + job(1, 1, "DONE", 1000, 600, "a.gif -> a1.gif") +
+                          job(2, 3, "DONE", 2000, 1800, "b.gif -> b3.gif") + job(3, 3, "SAME", 500, 500, "c.gif -> c.gif") +
+                          "this line was typed in by hand\r\n" + job(4, 2, "FAIL", 70, 0, "d.txt -> d.gif") +
+                          job(5, 1, "DONE", 4000, 2400, "e.gif -> e1.gif");
+  const std::vector<std::string> lines = statisticsReport(log, "/home/u/demo/pixtrim.use");
+  std::string all;
+  for (const auto& l : lines) {
+    EXPECT_LE(columns(l), 79u) << l;
+    all += l + "\n";
+  }
+  EXPECT_LE(lines.size(), 22u);
+  EXPECT_NE(all.find("5 jobs from 2026-12-01 10:00 to 2026-12-05 10:00"), std::string::npos) << all;
+  EXPECT_NE(all.find("3 smaller (DONE), 1 kept the source's bytes (SAME), 1 failed (FAIL)"), std::string::npos);
+  EXPECT_NE(all.find("1 line of the log could not be read"), std::string::npos);
+  // Method 1: 5,000 -> 3,000 bytes; all: 7,500 -> 5,300.
+  EXPECT_NE(all.find("1 maximum               2          5,000          3,000   40.0%"), std::string::npos) << all;
+  EXPECT_NE(all.find("all                     4          7,500          5,300   29.3%"), std::string::npos) << all;
+  // Two files saved 40%: the one that saved more bytes wins.
+  EXPECT_NE(all.find("Best file: e.gif -> e1.gif"), std::string::npos) << all;
+}
+
+TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
+  Folder f;
+  Program program(f);
+  const Result missing = program.run({"-s", ":\\", ":\\"});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.out.find("no usage log yet"), std::string::npos) << missing.out;
+  EXPECT_FALSE(std::filesystem::exists(program.logPath()));
+
+  const std::string src = writeGif(f, "a.gif", still(80, 60));
+  ASSERT_EQ(program.run({"-m3", src, f / "b.gif"}).status, 0);
+  ASSERT_EQ(program.run({"-m3", src, f / "b.gif"}).status, 9);
+  const Result stats = program.run({"-s", ":\\", ":\\"});
+  EXPECT_EQ(stats.status, 0);
+  EXPECT_NE(stats.out.find("2 jobs"), std::string::npos) << stats.out;
+  EXPECT_NE(stats.out.find("1 failed (FAIL)"), std::string::npos) << stats.out;
+  EXPECT_LE(stats.outLines().size(), 22u);
+}
+
+TEST(PixtrimUsageLog, LinesAreAppendedWithCrLfAndPathsShownFromTheProgramsFolder) {
+  Folder f;
+  Program program(f);
+  // A log with a last line that lost its line end, and a Ctrl-Z after it.
+  f.write("pixtrim.use", std::string("an old line\r\nan unfinished one\x1a"));
+  const std::string src = writeGif(f, "pics/a.gif", still(80, 60));
+  ASSERT_EQ(program.run({"-m3", src, f / "out/b.gif"}).status, 8);
+  std::filesystem::create_directories(f / "out");
+  ASSERT_EQ(program.run({"-m3", src, f / "pics/c.gif"}).status, 0);
+  const std::vector<std::string> lines = program.logLines();
+  ASSERT_EQ(lines.size(), 4u) << program.log();
+  EXPECT_EQ(lines[0], "an old line");
+  EXPECT_EQ(lines[1], "an unfinished one");
+  EXPECT_NE(lines[2].find(" - pics/a.gif -> out/b.gif"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("% pics/a.gif -> c.gif"), std::string::npos) << lines[3];
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+}
+
+TEST(PixtrimPaths, HostPathsAreShownShort) {
+  EXPECT_EQ(shownPath("/demo/samples/a.gif", "/demo", "/home/u"), "samples/a.gif");
+  EXPECT_EQ(shownPath("/home/u/pics/a.gif", "/demo", "/home/u"), "~/pics/a.gif");
+  EXPECT_EQ(shownPath("/srv/a\nb.gif", "/demo", "/home/u"), "/srv/a?b.gif");
+  EXPECT_EQ(shownPath("/demonstration/a.gif", "/demo", ""), "/demonstration/a.gif");
+  EXPECT_EQ(fitLeft("/a/very/long/path/to/\u00e9t\u00e9.gif", 12), "...o/\u00e9t\u00e9.gif");
+  EXPECT_EQ(fitLeft("short", 12), "short");
+}
+
+}  // namespace
+}  // namespace pixtrim::test

@@ -1,0 +1,66 @@
+// A batch file is stopped between two of its lines by Ctrl-C or Ctrl-Break,
+// with DOS's question; keys typed ahead for the Shell still reach it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/shell_run.h"
+
+namespace pix {
+namespace {
+
+using test::runShell;
+using test::TempDir;
+
+// The DOS shell item in C:\WORK, which holds LOOP.BAT: a batch file that
+// names itself and so runs until it is stopped.
+struct Machine {
+  TempDir c;
+  Machine() { c.write("WORK/LOOP.BAT", "@echo off\r\nloop\r\n"); }
+  test::ShellRun run(const std::string& keys) const {
+    return runShell(test::sessionOptions("d\n" + keys + "snap after\ntext exit\n<Enter>\nq\n", c.path() + "/WORK",
+                                         "C=" + c.path()));
+  }
+};
+
+int rowsWith(const test::Snapshot& s, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : s.lines) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+TEST(BatchBreak, CtrlCOrCtrlBreakAsksAndYEndsTheBatch) {
+  for (const char* key : {"<Ctrl-C>", "<Ctrl-Break>"}) {
+    SCOPED_TRACE(key);
+    Machine m;
+    const auto run = m.run(std::string("text loop\n<Enter>\nwait 0.2\n") + key + "\nx\ny\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;  // the prompt came back, EXIT and q were read
+    const auto s = run.snap("after");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(rowsWith(s, "^C"), 1);
+    EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)? Y"), 1);  // x was no answer
+    EXPECT_EQ(rowsWith(s, "C:\\WORK>"), 2);                        // where loop was typed, and again
+  }
+}
+
+TEST(BatchBreak, NGoesOnWithTheBatch) {
+  Machine m;
+  const auto run = m.run("text loop\n<Enter>\nwait 0.2\n<Ctrl-C>\nn\nwait 0.2\n<Ctrl-C>\ny\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const auto s = run.snap("after");
+  EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)? N"), 1);
+  EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)? Y"), 1);
+}
+
+TEST(BatchBreak, KeysTypedAheadDuringABatchReachTheShell) {
+  Machine m;
+  m.c.write("WORK/TWO.BAT", "@echo off\r\necho one\r\necho two\r\n");
+  // EXIT and q are typed before the batch has run: they wait for the prompt
+  // and the main menu.
+  const auto run = runShell(
+      test::sessionOptions("d\ntext two\n<Enter>\ntext exit\n<Enter>\nq\n", m.c.path() + "/WORK", "C=" + m.c.path()));
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+}  // namespace
+}  // namespace pix
