@@ -3,12 +3,13 @@
 // any of a few symbols (a pixel that a frame leaves as it was can be its
 // colour or the transparent index; a lossy pixel any colour close enough), so
 // the encoder walks every string of its table that the pixels allow.
-// Flexible parsing looks one phrase ahead: of the prefixes of the longest
-// match it takes the one after which the next match reaches furthest. When
-// the table is full it clears, keeps the table frozen, or clears once the
-// frozen table stops paying; the caller tries them and keeps the smallest.
+// Flexible parsing looks one phrase ahead: of the longest match and its
+// longer prefixes it takes the one after which the next match reaches
+// furthest. Clears come either when the table is full or where clearPoints()
+// places them: the caller tries both and keeps the smaller.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gif/lzw.h"
@@ -18,7 +19,8 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : alphabet_(1u << minCodeSize),
+      : minCodeSize_(minCodeSize),
+        alphabet_(1u << minCodeSize),
         child_(std::size_t(kMaxCodes) << minCodeSize, 0),
         firstChild_(kMaxCodes, 0),
         sibling_(kMaxCodes, 0),
@@ -34,6 +36,7 @@ class Trie {
   unsigned length(unsigned code) const { return length_[code]; }
   unsigned parent(unsigned code) const { return parent_[code]; }
   unsigned alphabet() const { return alphabet_; }
+  int minCodeSize() const { return minCodeSize_; }
 
   void add(unsigned node, unsigned s, unsigned code) {
     child_[node * alphabet_ + s] = std::uint16_t(code);
@@ -60,6 +63,7 @@ class Trie {
   }
 
  private:
+  int minCodeSize_;
   unsigned alphabet_;
   std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
@@ -67,57 +71,159 @@ class Trie {
   std::vector<std::uint16_t> defined_;
 };
 
-enum class ClearPolicy { WhenFull, Never, WhenWorse, Planned };
+// WhenFull: a clear code whenever the table fills. At: clears at
+// SearchOptions::clears alone, a full table kept frozen in between.
+enum class ClearPolicy { WhenFull, At };
 
 struct SearchOptions {
   ClearPolicy clear = ClearPolicy::WhenFull;
   // Flexible parsing: a shorter phrase only when the next one then reaches at
   // least this many pixels further than after the longest (0: greedy).
   unsigned lookahead = 1;
+  std::vector<std::size_t> clears;  // for At: ascending, the first 0
 };
 
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
 // start with at pos; extend(trie, node, pos, add) calls add(code) for each
-// child of node the pixel at pos allows; allows(pos, symbol).
+// child of node the pixel at pos allows; allows(pos, symbol); only(pos) the
+// one symbol the pixel allows, or -1 where it allows more.
 template <class Rule>
 class SearchEncoder {
  public:
   SearchEncoder(const Rule& rule, int minCodeSize, SearchOptions options)
-      : rule_(rule), minCodeSize_(minCodeSize), options_(options), trie_(minCodeSize), chosen_(rule.size()) {}
+      : rule_(rule), minCodeSize_(minCodeSize), options_(std::move(options)), own_(std::in_place, minCodeSize),
+        trie_(*own_), chosen_(rule.size()) {}
+  // With a table of the caller's, to spare setting up a new one for each
+  // encoding of the same pixels.
+  SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
+      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie),
+        chosen_(rule.size()) {}
 
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);
     BitSink sink;
-    if (options_.clear == ClearPolicy::Planned)
-      planned(sink, codes);
-    else
-      range(sink, codes, 0, rule_.size(), options_.clear, nullptr, nullptr);
+    const std::size_t n = rule_.size();
+    if (options_.clear == ClearPolicy::WhenFull) {
+      range(sink, codes, 0, n, true, nullptr);
+    } else {
+      const auto& at = options_.clears;
+      for (std::size_t c = 0; c < at.size(); ++c)
+        range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
+    }
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
   }
 
   const std::vector<std::uint8_t>& chosen() const { return chosen_; }
 
- private:
-  static constexpr std::size_t kWindow = 2048, kStep = 1024;
-  static constexpr std::size_t kMaxActive = 24;
+  // Where to clear, ascending from 0: a shortest path over candidate points.
+  // From each point a greedy trial run from a fresh table gives the cost of
+  // every stretch that starts there and ends at a later point, clear code
+  // included. The points lie 1/pointsPerLife of the first table's life
+  // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels).
+  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
+    const std::size_t n = rule_.size();
+    const unsigned lookahead = options_.lookahead;
+    options_.lookahead = 0;
+    Watch watch;
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> best;
+    auto trial = [&](std::size_t begin, std::size_t step) {
+      watch = Watch{};
+      watch.step = step;
+      if (begin) {
+        watch.best = &best;
+        watch.base = best[begin / step];
+      }
+      BitSink sink;
+      Codes codes(minCodeSize_);
+      range(sink, codes, begin, n, false, &watch);
+    };
+    trial(0, kMinStep);
+    const std::size_t life = watch.filled ? watch.filled : n;
+    const std::size_t maxPoints = 8 * pointsPerLife;
+    const std::size_t step = std::max(
+        {kMinStep, life / pointsPerLife / kMinStep * kMinStep, (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
+    const std::size_t points = (n + step - 1) / step;  // point k is pixel min(k * step, n)
+    best.assign(points + 1, kNone);
+    std::vector<std::size_t> from(points + 1, 0);
+    best[0] = std::size_t(minCodeSize_ + 1);
+    for (std::size_t k = 0; k < points; ++k) {
+      if (best[k] == kNone) continue;
+      if (k) trial(k * step, step);
+      for (std::size_t w = 0; w < watch.at.size(); ++w) {
+        if (watch.at[w] < n && watch.at[w] % step) continue;
+        std::size_t j = watch.at[w] >= n ? points : watch.at[w] / step;
+        std::size_t cost = best[k] + watch.bits[w] + std::size_t(watch.width[w]);
+        if (cost < best[j]) {
+          best[j] = cost;
+          from[j] = k;
+        }
+      }
+    }
+    options_.lookahead = lookahead;
+    std::vector<std::size_t> cuts;
+    for (std::size_t j = points; j > 0; j = from[j]) cuts.push_back(from[j] * step);
+    if (cuts.empty()) cuts.push_back(0);
+    std::reverse(cuts.begin(), cuts.end());
+    return cuts;
+  }
 
-  // [begin, end) from a fresh table, after a clear code. bitsAt[k] gets the
-  // bits written once pixel begin + k - 1 is, fill the pixel where the table
-  // filled up.
-  void range(BitSink& sink, Codes& codes, std::size_t begin, std::size_t end, ClearPolicy policy,
-             std::vector<std::size_t>* bitsAt, std::size_t* fill) {
+ private:
+  static constexpr std::size_t kMaxActive = 24;
+  static constexpr std::size_t kMinStep = 64, kSlack = 1024;
+  // Flexible parsing tries the longest match and its prefixes down to this
+  // much shorter: long runs would cost the square of their length.
+  static constexpr unsigned kShorterBy = 32;
+
+  // What a trial run reports at each multiple of `step` it passes (and at
+  // the end): the bits written by then, its leading clear code not counted,
+  // and the width the next code would be written at.
+  struct Watch {
+    std::size_t step = 0;
+    std::vector<std::size_t> at, bits;
+    std::vector<int> width;
+    std::size_t filled = 0;  // where the table filled up, 0 for never
+    // The best costs known so far at each point, and the cost at the start:
+    // a run that falls further behind than kSlack bits stops.
+    const std::vector<std::size_t>* best = nullptr;
+    std::size_t base = 0;
+    bool behind = false;  // no better than the best known way to the last point
+  };
+
+  // Records the points a trial run has passed; false where it falls behind.
+  bool watched(Watch& watch, std::size_t pos, std::size_t end, std::size_t& next, std::size_t bits, int width) {
+    if (!watch.filled && nextEntry_ >= kMaxCodes) watch.filled = pos;
+    for (; next <= pos || (pos >= end && next < end + watch.step); next += watch.step) {
+      watch.at.push_back(std::min(next, end));
+      watch.bits.push_back(bits);
+      watch.width.push_back(width);
+      if (watch.best && next < end) {
+        std::size_t known = (*watch.best)[next / watch.step], cost = watch.base + bits + std::size_t(width);
+        watch.behind = known != SIZE_MAX && cost >= known;
+        if (known != SIZE_MAX && cost > known + kSlack) return false;
+      }
+    }
+    return true;
+  }
+
+  // [begin, end) after a clear code, from a fresh table. A trial run (with a
+  // watch) stops where it falls far behind, and once the table has been
+  // full for as long as it took to fill unless it is still the best way to
+  // the points it passes: a table that keeps paying may stay to the end.
+  void range(BitSink& sink, Codes& codes, std::size_t begin, std::size_t end, bool clearWhenFull, Watch* watch) {
     end_ = end;
     const unsigned clear = codes.clear();
-    const std::size_t base = sink.bits();
-    sink.put(clear, codes.width());
-    codes.reset();
-    trie_.reset();
-    nextEntry_ = clear + 2;
-    pending_ = -1;
-    if (bitsAt) bitsAt->assign(end - begin + 1, 0);
-    std::size_t pos = begin, fullAt = 0, fullBits = 0, sinceClearPos = begin, sinceClearBits = sink.bits();
-    double fullRatio = 0;
+    auto fresh = [&] {
+      sink.put(clear, codes.width());
+      codes.reset();
+      trie_.reset();
+      nextEntry_ = clear + 2;
+      pending_ = -1;
+    };
+    fresh();
+    const std::size_t startBits = sink.bits();
+    std::size_t pos = begin, nextWatch = watch ? (begin / watch->step + 1) * watch->step : 0;
     while (pos < end) {
       Phrase p = choose(pos);
       if (pending_ >= 0 && nextEntry_ < kMaxCodes) {
@@ -127,76 +233,15 @@ class SearchEncoder {
           trie_.add(unsigned(pending_), chosen_[pos], nextEntry_);
         }
         ++nextEntry_;
-        if (nextEntry_ == kMaxCodes && fill) *fill = pos;
       }
       if (p.virtualEntry) p.code = nextEntry_ - 1;
       sink.put(p.code, codes.width());
       codes.afterCode();
       pending_ = int(p.code);
       pos += p.length;
-      if (bitsAt)
-        for (std::size_t k = pos - p.length + 1; k <= pos; ++k) (*bitsAt)[k - begin] = sink.bits() - base;
-      if (nextEntry_ < kMaxCodes || pos >= end) continue;
-      bool clearNow = false;
-      if (policy == ClearPolicy::WhenFull) {
-        clearNow = true;
-      } else if (policy == ClearPolicy::WhenWorse) {
-        if (!fullAt) {
-          fullAt = pos;
-          fullBits = sink.bits();
-          fullRatio = double(pos - sinceClearPos) / double(fullBits - sinceClearBits);
-        } else if (pos - fullAt >= kWindow) {
-          double recent = double(pos - fullAt) / double(sink.bits() - fullBits);
-          clearNow = recent < fullRatio * 0.92;
-          fullAt = pos;
-          fullBits = sink.bits();
-        }
-      }
-      if (clearNow) {
-        sink.put(clear, codes.width());
-        codes.reset();
-        trie_.reset();
-        nextEntry_ = clear + 2;
-        pending_ = -1;
-        fullAt = 0;
-        sinceClearPos = pos;
-        sinceClearBits = sink.bits();
-      }
-    }
-  }
-
-  // Clears where a fresh table would do better than the full one: after the
-  // table fills, every kStep pixels the frozen table's cost over the next
-  // stretch (as long as the last table took to fill) is held against a fresh
-  // table's over the same pixels.
-  void planned(BitSink& sink, Codes& codes) {
-    const std::size_t n = rule_.size();
-    std::vector<std::size_t> frozenBits;
-    std::size_t a = 0;
-    while (a < n) {
-      std::size_t fill = 0, b = n;
-      {
-        BitSink trial;
-        Codes trialCodes(minCodeSize_);
-        range(trial, trialCodes, a, n, ClearPolicy::Never, &frozenBits, &fill);
-      }
-      if (fill) {
-        const std::size_t stretch = std::max<std::size_t>(fill - a, kStep);
-        for (std::size_t c = fill; c < n; c += kStep) {
-          std::size_t e = std::min(n, c + stretch);
-          BitSink trial;
-          Codes trialCodes(minCodeSize_);
-          trialCodes.reset();
-          range(trial, trialCodes, c, e, ClearPolicy::Never, nullptr, nullptr);
-          std::size_t fresh = trial.bits() + 12;
-          if (fresh < frozenBits[e - a] - frozenBits[c - a]) {
-            b = c;
-            break;
-          }
-        }
-      }
-      range(sink, codes, a, b, ClearPolicy::Never, nullptr, nullptr);
-      a = b;
+      if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
+      if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && watch->behind) break;
+      if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
     }
   }
 
@@ -221,6 +266,20 @@ class SearchEncoder {
     m = {active_[0], 1};
     std::size_t p = pos + 1;
     while (p < end_) {
+      if (active_.size() == 1) {
+        // One string so far and pixels with one symbol each: a plain walk.
+        unsigned node = active_[0];
+        int s;
+        while (p < end_ && (s = rule_.only(p)) >= 0) {
+          unsigned c = trie_.child(node, unsigned(s));
+          if (!c) return {node, unsigned(p - pos)};
+          node = c;
+          ++p;
+        }
+        active_[0] = std::uint16_t(node);
+        m = {node, unsigned(p - pos)};
+        if (p >= end_) break;
+      }
       next_.clear();
       for (std::uint16_t node : active_) {
         rule_.extend(trie_, node, p, [&](unsigned code) {
@@ -261,7 +320,7 @@ class SearchEncoder {
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
-      for (unsigned l = m.length; l >= 1; --l) {
+      for (unsigned l = m.length; l >= 1 && l + kShorterBy >= m.length; --l) {
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {
@@ -289,7 +348,8 @@ class SearchEncoder {
   const Rule& rule_;
   int minCodeSize_;
   SearchOptions options_;
-  Trie trie_;
+  std::optional<Trie> own_;
+  Trie& trie_;
   std::vector<std::uint8_t> chosen_;
   std::vector<std::uint16_t> active_, next_;
   unsigned nextEntry_ = 0;

@@ -2,10 +2,11 @@
 // before it: a frame is cut to the box of what changes (frames that clear or
 // restore keep their box, since that box is what they clear), pixels that
 // stay may be written as transparent or as their colour, whichever the LZW
-// parse prefers, and tables hold only the colours in use. Lossy methods
+// parse prefers, and tables hold only the colours in use, a shared one laid
+// out so that frames of few colours get small code sizes. Lossy methods
 // let a pixel take any colour of the table within a distance of the source's
 // and count a pixel within that distance as unchanged. Each frame is encoded
-// several ways and the smallest kept.
+// several ways (parses, clear placements, row orders) and the smallest kept.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "gif/gif.h"
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
+#include "gif/palette.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -31,7 +33,7 @@ int distance(const Rgb& a, const Rgba& b) {
 }
 
 struct Table {
-  std::vector<Rgb> colours;
+  std::vector<Rgb> colours;  // the entry for transparency among them, black
   std::unordered_map<std::uint32_t, std::uint8_t> index;
   std::optional<std::uint8_t> transparent;
   void add(const Rgba& c) {
@@ -39,10 +41,13 @@ struct Table {
     index[key(c)] = std::uint8_t(colours.size());
     colours.push_back({c.r, c.g, c.b});
   }
+  void addTransparent() {
+    transparent = std::uint8_t(colours.size());
+    colours.push_back({});
+  }
   ColourTable model() const {
     ColourTable t;
     t.colours = colours;
-    if (transparent) t.colours.push_back({});
     std::size_t n = 2;
     while (n < t.colours.size()) n *= 2;
     t.colours.resize(n);
@@ -54,9 +59,16 @@ struct Table {
 struct Pixels {
   std::vector<std::uint8_t> a, b;  // the colour, and the other symbol allowed (== a for none)
   std::vector<std::uint8_t> any;   // off the screen: anything goes
-  std::vector<Rgba> target;        // for the lossy rule
+  // Lossy: which of `near` holds the other entries close enough to the
+  // pixel's colour, kNotNear for none.
+  std::vector<std::uint16_t> close;
   std::size_t size() const { return a.size(); }
 };
+
+constexpr std::uint16_t kNotNear = 0xFFFF;
+
+// For each colour a frame shows, the entries of its table within the bound.
+using Near = std::vector<palette::Set>;
 
 struct ExactRule {
   const Pixels& px;
@@ -77,13 +89,12 @@ struct ExactRule {
       if (unsigned c = t.child(node, px.b[i])) add(c);
   }
   bool allows(std::size_t i, unsigned s) const { return px.any[i] || s == px.a[i] || s == px.b[i]; }
+  int only(std::size_t i) const { return px.any[i] || px.a[i] != px.b[i] ? -1 : px.a[i]; }
 };
 
 struct LossyRule {
   const Pixels& px;
-  const std::vector<Rgb>& colours;
-  std::optional<std::uint8_t> transparent;
-  int bound;
+  const Near& near;
   std::size_t size() const { return px.size(); }
   template <class F>
   void first(std::size_t i, F add) const {
@@ -91,14 +102,21 @@ struct LossyRule {
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    for (unsigned c = t.firstChild(node); c; c = t.sibling(c))
-      if (allows(i, t.symbol(c))) add(c);
+    if (px.any[i] || px.close[i] == kNotNear) {
+      ExactRule{px}.extend(t, node, i, add);
+      return;
+    }
+    const palette::Set& close = near[px.close[i]];
+    for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
+      unsigned s = t.symbol(c);
+      if (close[s] || s == px.a[i] || s == px.b[i]) add(c);
+    }
   }
   bool allows(std::size_t i, unsigned s) const {
     if (px.any[i] || s == px.a[i] || s == px.b[i]) return true;
-    if (px.target[i].a == 0 || s >= colours.size() || (transparent && s == *transparent)) return false;
-    return distance(colours[s], px.target[i]) <= bound;
+    return px.close[i] != kNotNear && near[px.close[i]][s];
   }
+  int only(std::size_t i) const { return px.close[i] == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
 
 int bitsFor(unsigned top) {
@@ -113,22 +131,43 @@ struct Encoded {
   int minCodeSize = 2;
 };
 
-Encoded encodeWith(const auto& rule, int size, lzw::SearchOptions o) {
-  lzw::SearchEncoder enc(rule, size, o);
+// One table for each code size, set up once for all the frames' encodings.
+class Tries {
+ public:
+  lzw::Trie& operator[](int size) {
+    auto& t = tries_[std::size_t(size)];
+    if (!t) t.emplace(size);
+    return *t;
+  }
+
+ private:
+  std::array<std::optional<lzw::Trie>, 9> tries_;
+};
+
+Encoded encodeWith(const auto& rule, lzw::Trie& trie, lzw::SearchOptions o) {
+  lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
   e.pixels = enc.chosen();
-  e.minCodeSize = size;
+  e.minCodeSize = trie.minCodeSize();
   return e;
 }
 
-// The smallest of the ways tried: pixels that stay written as the parse
-// prefers, all as their colour, or all transparent; then, for the best of
-// those, greedy and flexible parsing and, where the table fills, the clear
-// policies.
-template <class Rule>
-Encoded smallest(const Pixels& px, const Rule& make, unsigned symbols, bool quick) {
-  const int size = bitsFor(symbols ? symbols - 1 : 0);
+// The first pass: pixels that stay written as the parse prefers, all as
+// their colour, or all transparent, each parsed greedily with a clear
+// whenever the table fills. The best of them goes on to `refine`.
+struct Start {
+  Pixels pixels;
+  Encoded encoded;
+};
+
+template <class Make>
+Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
+  auto sizeOf = [](const Pixels& v) {
+    unsigned top = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) top |= unsigned(v.a[i]) | v.b[i];
+    return bitsFor(top);
+  };
   Pixels opaque = px, clear = px;
   for (std::size_t i = 0; i < px.size(); ++i) {
     opaque.b[i] = px.a[i];
@@ -139,23 +178,52 @@ Encoded smallest(const Pixels& px, const Rule& make, unsigned symbols, bool quic
   Encoded best;
   for (const Pixels* v : variants) {
     if (v != &px && v->a == px.a && v->b == px.b) continue;
-    Encoded e = encodeWith(make(*v), size, {lzw::ClearPolicy::WhenFull, 1});
+    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 0, {}});
     if (best.codes.empty() || e.codes.size() < best.codes.size()) {
       best = std::move(e);
       bestPixels = v;
     }
   }
-  if (quick) return best;
-  auto rule = make(*bestPixels);
-  auto attempt = [&](lzw::ClearPolicy policy, unsigned lookahead) {
-    Encoded e = encodeWith(rule, size, {policy, lookahead});
+  return {*bestPixels, std::move(best)};
+}
+
+// Then greedy and flexible parsing with margins of 1 and 3 with clears where
+// a search places them (on a coarser grid for the slower lossy rule), and for
+// lossy frames, whose parse the clear search fits less well, flexible
+// parsing with a margin of 3 and a clear whenever the table fills.
+// The margins won most often on real pictures, but which one wins for a
+// given frame is hard to foretell, and on some periodic pictures flexible
+// parsing does far worse than greedy.
+template <class Make>
+Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
+  auto rule = make(start.pixels);
+  Encoded best = std::move(start.encoded);
+  lzw::Trie& trie = tries[best.minCodeSize];
+  auto attempt = [&](lzw::SearchOptions o) {
+    Encoded e = encodeWith(rule, trie, std::move(o));
     if (e.codes.size() < best.codes.size()) best = std::move(e);
   };
-  for (unsigned lookahead : {0u, 3u}) attempt(lzw::ClearPolicy::WhenFull, lookahead);
-  // Only a table that fills up has a clear to place.
-  if (best.codes.size() * 8 > std::size_t(lzw::kMaxCodes) * unsigned(size + 1))
-    for (unsigned lookahead : {0u, 1u}) attempt(lzw::ClearPolicy::Planned, lookahead);
+  if (lossy) attempt({lzw::ClearPolicy::WhenFull, 3, {}});
+  std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
+  for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
   return best;
+}
+
+// The rows of an image `width` pixels wide in the order an interlaced image
+// stores them (`toStored`), or back.
+template <class T>
+std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool toStored) {
+  if (!width || rows.empty()) return rows;
+  Image shape;
+  shape.interlaced = true;
+  shape.height = std::uint16_t(rows.size() / width);
+  std::vector<T> out(rows.size());
+  for (std::size_t r = 0; r < shape.height; ++r) {
+    const std::size_t d = displayRow(shape, r);
+    std::copy_n(rows.begin() + std::ptrdiff_t((toStored ? d : r) * width), width,
+                out.begin() + std::ptrdiff_t((toStored ? r : d) * width));
+  }
+  return out;
 }
 
 // Weighted squared distances (see `distance`): about 8 and 16 levels in
@@ -230,6 +298,7 @@ class Planner {
   struct SourceWalk {
     const Stream& s;
     std::vector<Rgba> screen, saved;
+    std::vector<Rgba>* before = nullptr;  // when set, gets the screen the image is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
     explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
@@ -239,6 +308,7 @@ class Planner {
       const Image* im = &std::get<Image>(s.blocks[block++]);
       if (last) dispose(screen, saved, *last, s);
       if (im->control && im->control->disposal == 3) saved = screen;
+      if (before) *before = screen;
       canvas::draw(s, *im, screen);
       return last = im;
     }
@@ -252,8 +322,10 @@ class Planner {
 
   bool mayUseTransparency(const Image& im) const { return src_.version != "87a" || im.control.has_value(); }
 
-  // One global table of every colour ever shown, when they fit with a slot
-  // for transparency; otherwise each frame gets a table of its own.
+  // One global table of every colour ever shown, when they fit; otherwise
+  // each frame gets a table of its own. A frame's transparent index is an
+  // entry it does not draw with, so transparency needs no entry of its own
+  // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
     Table all;
     bool overflow = false;
@@ -261,23 +333,57 @@ class Planner {
       for (const Rgba& c : screen) {
         if (!c.a || overflow) continue;
         all.add(c);
-        if (all.colours.size() > 255) overflow = true;
+        if (all.colours.size() > 256) overflow = true;
       }
     });
-    if (!overflow) {
-      // A slot for transparency only where a frame can use it: a still that
-      // never was transparent would pay for it in table size.
-      bool sourceTransparent = false;
-      for (const Block& b : src_.blocks)
-        if (const Image* im = std::get_if<Image>(&b))
-          sourceTransparent |= im->control && im->control->transparent.has_value();
-      const std::size_t n = all.colours.size();
-      const bool doubles = n >= 2 && (n & (n - 1)) == 0;
-      if (sourceTransparent || (images_ > 1 && (slot_ || !doubles))) all.transparent = std::uint8_t(n);
-      slotDoubles_ = images_ > 1 && !sourceTransparent && doubles;
-      global_ = std::move(all);
+    if (overflow) return true;
+    std::vector<palette::Usage> frames = usage(all);
+    const std::size_t n = all.colours.size();
+    bool needsSlot = false;
+    for (const palette::Usage& u : frames) needsSlot |= u.spare && u.entries.count() == std::max<std::size_t>(n, 2);
+    // An entry only for transparency doubles the table when n is a power
+    // of two: the other choice is worth a try.
+    slotDoubles_ = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
+    if (needsSlot && n == 256) return true;  // local tables then
+    Table out;
+    for (std::uint8_t e : palette::order(n, frames)) {
+      const Rgb& c = all.colours[e];
+      out.add(Rgba{c.r, c.g, c.b, 255});
     }
+    if (needsSlot && (slot_ || !slotDoubles_)) out.colours.push_back({});
+    global_ = std::move(out);
     return true;
+  }
+
+  // What each frame of the source draws with: the colours that change, and
+  // a spare entry for transparency where its box holds something unchanged
+  // or transparent.
+  std::vector<palette::Usage> usage(const Table& all) const {
+    const std::size_t W = src_.width;
+    std::vector<palette::Usage> frames;
+    std::vector<Rgba> before;
+    SourceWalk walk(src_);
+    walk.before = &before;
+    while (const Image* im = walk.next()) {
+      palette::Usage u;
+      canvas::Rect r = canvas::onScreen(src_, *im);
+      std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
+      for (std::size_t y = r.y0; y < r.y1; ++y)
+        for (std::size_t x = r.x0; x < r.x1; ++x) {
+          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          if (t == b || !t.a) continue;
+          u.entries.set(all.index.at(key(t)));
+          u.weight += 1;
+          x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+      for (std::size_t y = y0; y < y1 && !u.spare && mayUseTransparency(*im); ++y)
+        for (std::size_t x = x0; x < x1 && !u.spare; ++x) {
+          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          u.spare = t == b || !t.a;
+        }
+      frames.push_back(u);
+    }
+    return frames;
   }
 
   // The box: what changes, and for a frame that clears or restores, what
@@ -343,19 +449,40 @@ class Planner {
           if (t.a && changed(b, t)) local.add(t);
         }
       if (local.colours.size() > 256) return std::nullopt;
-      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() < 255; ++y)
-        for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() < 255; ++x)
+      // Colours that stay may be written as themselves where the table has
+      // room for them without growing; a frame that cannot be transparent
+      // needs them all.
+      std::size_t room = 256;
+      if (transparency)
+        for (room = 4; room < local.colours.size() + 1 && room < 256;) room *= 2;
+      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() + 1 < room; ++y)
+        for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() + 1 < room; ++x)
           if (target[y * W + x].a) local.add(target[y * W + x]);
-      if (local.colours.size() < 256) local.transparent = std::uint8_t(local.colours.size());
+      if (local.colours.size() < 256) local.addTransparent();
     }
-    std::optional<std::uint8_t> trans = transparency ? table->transparent : std::nullopt;
+    std::optional<std::uint8_t> trans;
+    if (transparency && !global_) trans = local.transparent;
+    if (transparency && global_) {
+      // The first entry of the table this frame does not draw with.
+      palette::Set drawn;
+      for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
+        for (std::size_t x = x0; x < std::min(x1, W); ++x) {
+          const Rgba &t = target[y * W + x], &b = before[y * W + x];
+          if (t.a && changed(b, t)) drawn.set(global_->index.at(key(t)));
+        }
+      const std::size_t entries = global_->model().colours.size();
+      for (std::size_t e = 0; e < entries && !trans; ++e)
+        if (!drawn[e]) trans = std::uint8_t(e);
+    }
 
     Pixels px;
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
     px.a.resize(n);
     px.b.resize(n);
     px.any.assign(n, 0);
-    if (bound_) px.target.resize(n);
+    Near near;
+    std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
+    if (bound_) px.close.assign(n, kNotNear);
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -365,7 +492,7 @@ class Planner {
           continue;
         }
         const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
-        if (bound_) px.target[i] = t;
+        if (bound_ && t.a) px.close[i] = nearIndex(t, *table, trans, near, nearOf);
         auto found = t.a ? table->index.find(key(t)) : table->index.end();
         bool known = found != table->index.end();
         bool same = !changed(b, t);
@@ -388,11 +515,36 @@ class Planner {
     out.control = im.control;
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
-    const unsigned symbols = unsigned(table->colours.size() + (trans ? 1 : 0));
     const bool quick = n > (1u << 20);
-    Encoded e = bound_ ? smallest(px, [&](const Pixels& p) { return LossyRule{p, table->colours, trans, bound_}; },
-                                  symbols, quick)
-                       : smallest(px, [](const Pixels& p) { return ExactRule{p}; }, symbols, quick);
+    auto encode = [&](const auto& make) {
+      Start start = firstPass(px, make, tries_);
+      if (quick) return std::move(start.encoded);
+      // The frame stored interlaced may be the smaller. Where the first pass
+      // of it comes within a tenth, both orders go on.
+      Start other;
+      if (bh > 2) {
+        const Pixels& p = start.pixels;
+        other.pixels.a = interlaced(p.a, bw, true);
+        other.pixels.b = interlaced(p.b, bw, true);
+        other.pixels.any = interlaced(p.any, bw, true);
+        other.pixels.close = interlaced(p.close, bw, true);
+        other.encoded = encodeWith(make(other.pixels), tries_[start.encoded.minCodeSize],
+                                   {lzw::ClearPolicy::WhenFull, 0, {}});
+      }
+      const std::size_t close = start.encoded.codes.size() + start.encoded.codes.size() / 10;
+      Encoded e = refine(std::move(start), make, tries_, bound_ != 0);
+      if (bh > 2 && other.encoded.codes.size() < close) {
+        Encoded o = refine(std::move(other), make, tries_, bound_ != 0);
+        if (o.codes.size() < e.codes.size()) {
+          o.pixels = interlaced(o.pixels, bw, false);
+          out.interlaced = true;
+          return o;
+        }
+      }
+      return e;
+    };
+    Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
+                       : encode([](const Pixels& q) { return ExactRule{q}; });
     out.pixels = std::move(e.pixels);
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (usesTransparency) {
@@ -404,6 +556,22 @@ class Planner {
     f.minCodeSize = e.minCodeSize;
     f.codes = std::move(e.codes);
     return f;
+  }
+
+  // The entries of the table a lossy pixel of colour t may take, kNotNear
+  // where that is its own alone.
+  std::uint16_t nearIndex(const Rgba& t, const Table& table, std::optional<std::uint8_t> trans, Near& near,
+                          std::unordered_map<std::uint32_t, std::uint16_t>& nearOf) const {
+    auto [it, fresh] = nearOf.emplace(key(t), kNotNear);
+    if (!fresh) return it->second;
+    palette::Set set;
+    for (const auto& entry : table.index)
+      if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
+    if (set.count() > 1) {
+      it->second = std::uint16_t(near.size());
+      near.push_back(set);
+    }
+    return it->second;
   }
 
   bool changed(const Rgba& before, const Rgba& target) const {
@@ -419,6 +587,7 @@ class Planner {
   std::size_t images_ = 0;
   std::optional<Table> global_;
   bool slot_ = true;
+  Tries tries_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try

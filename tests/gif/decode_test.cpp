@@ -68,8 +68,7 @@ std::vector<Named> streams() {
     s.width = 300;
     s.height = 200;
     s.global = giftest::palette(256);
-    unsigned v = 1;
-    s.blocks.push_back(giftest::picture(300, 200, [&](auto, auto) { return (v = v * 1103515245u + 12345u) >> 24; }));
+    s.blocks.push_back(giftest::noise(300, 200, 1));
     s.blocks.push_back(giftest::picture(300, 200, [](auto x, auto) { return x < 299 ? 7 : 8; }));
     all.push_back({"large", s});
   }

@@ -22,6 +22,10 @@ gif::ColourTable palette(std::size_t n, unsigned seed) {
   return t;
 }
 
+gif::Image noise(std::uint16_t w, std::uint16_t h, unsigned seed) {
+  return picture(w, h, [&](std::size_t, std::size_t) { return (seed = seed * 1103515245u + 12345u) >> 24; });
+}
+
 gif::GraphicControl control(std::uint8_t disposal, std::optional<std::uint8_t> transparent, std::uint16_t delay) {
   gif::GraphicControl gc;
   gc.disposal = disposal;

@@ -28,6 +28,9 @@ gif::Image picture(std::uint16_t w, std::uint16_t h, F f) {
   return im;
 }
 
+// w × h indices of noise over all 256 colours.
+gif::Image noise(std::uint16_t w, std::uint16_t h, unsigned seed);
+
 gif::GraphicControl control(std::uint8_t disposal, std::optional<std::uint8_t> transparent = {},
                             std::uint16_t delay = 10);
 gif::Extension loopExtension(std::uint16_t loops);

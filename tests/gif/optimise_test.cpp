@@ -32,6 +32,74 @@ gif::Stream animationOf(std::uint8_t disposal, bool transparent) {
   return s;
 }
 
+// A background of 64 colours, then frames that each add a small disc of the
+// same three colours elsewhere, keeping what is there: the corners of each
+// disc's box stay as they were. The second disc's first corner shows the
+// colour that becomes the discs' transparent index.
+gif::Stream sprites() {
+  gif::Stream s;
+  s.width = 40;
+  s.height = 30;
+  s.global = giftest::palette(64);
+  auto background = [](std::size_t x, std::size_t y) { return (x + 3 * y) % 64; };
+  s.blocks.push_back(giftest::picture(40, 30, background));
+  const std::size_t at[4][2] = {{2, 3}, {16, 16}, {22, 4}, {30, 20}};
+  for (int f = 0; f < 4; ++f) {
+    const std::size_t left = at[f][0], top = at[f][1];
+    gif::Image im = giftest::picture(7, 7, [&](std::size_t x, std::size_t y) {
+      const int dx = int(x) - 3, dy = int(y) - 3;
+      bool inside = dx * dx + dy * dy <= 9;
+      return inside ? 10 + (x + y + f) % 3 : background(left + x, top + y);
+    });
+    im.left = std::uint16_t(left);
+    im.top = std::uint16_t(top);
+    im.control = giftest::control(1);
+    s.blocks.push_back(im);
+  }
+  return s;
+}
+
+// Two full frames of 256 colours each, from tables of their own, then a
+// frame that redraws two small squares far apart in three colours: more
+// colours than one table holds, so every frame has a table of its own.
+gif::Stream manyColours() {
+  gif::Stream s;
+  s.width = s.height = 32;
+  auto frame = [&](unsigned shift, unsigned seed) {
+    gif::Image im = giftest::picture(32, 32, [&](auto x, auto y) { return (x * 7 + y * 32 + shift) % 256; });
+    im.local = giftest::palette(256, seed);
+    im.control = giftest::control(1);
+    return im;
+  };
+  s.blocks.push_back(frame(0, 3));
+  s.blocks.push_back(frame(1, 4));
+  gif::Image squares = frame(1, 4);
+  for (std::size_t y = 0; y < 32; ++y)
+    for (std::size_t x = 0; x < 32; ++x)
+      if ((x >= 2 && x < 6 && y >= 3 && y < 7) || (x >= 25 && x < 29 && y >= 24 && y < 28))
+        squares.pixels[y * 32 + x] = std::uint8_t(200 + (x + y) % 3);
+  s.blocks.push_back(squares);
+  return s;
+}
+
+// Rows of noise that repeat by their pass of an interlaced image: stored
+// interlaced, each pass is one row over and over. `stored` says how the
+// source stores it.
+gif::Stream byPass(bool stored) {
+  gif::Stream s;
+  s.width = 64;
+  s.height = 48;
+  s.global = giftest::palette(16);
+  gif::Image rows = giftest::noise(64, 4, 7);
+  gif::Image im = giftest::picture(64, 48, [&](std::size_t x, std::size_t y) {
+    std::size_t pass = y % 8 == 0 ? 0 : y % 8 == 4 ? 1 : y % 2 == 0 ? 2 : 3;
+    return rows.pixels[pass * 64 + x] % 16;
+  });
+  im.interlaced = stored;
+  s.blocks.push_back(im);
+  return s;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> all;
   {
@@ -73,6 +141,32 @@ std::vector<Fixture> fixtures() {
     }));
     all.push_back({"noise", s});
   }
+  {
+    // Noise over 256 colours: clears long before the table fills pay.
+    gif::Stream s;
+    s.width = 64;
+    s.height = 48;
+    s.global = giftest::palette(256);
+    s.blocks.push_back(giftest::noise(64, 48, 11));
+    all.push_back({"noise over 256 colours", s});
+  }
+  all.push_back({"small sprites over many colours", sprites()});
+  all.push_back({"more colours than one table holds", manyColours()});
+  all.push_back({"rows repeating by interlace pass", byPass(false)});
+  {
+    // The second frame draws with every entry of a full table and keeps
+    // some pixels: transparency needs an entry of its own, which doubles
+    // the table, or the frame goes without.
+    gif::Stream s;
+    s.width = s.height = 16;
+    s.global = giftest::palette(8);
+    s.blocks.push_back(giftest::picture(16, 16, [](auto x, auto y) { return (x + 2 * y) % 8; }));
+    gif::Image im = giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 12) % 8; });
+    im.left = im.top = 4;
+    im.control = giftest::control(1);
+    s.blocks.push_back(im);
+    all.push_back({"every entry drawn, some pixels kept", s});
+  }
   return all;
 }
 
@@ -92,6 +186,65 @@ TEST(GifOptimise, LosslessFramesArePixelIdentical) {
       EXPECT_EQ(giftest::run("gifdiff -q " + a + " " + b), 0);
     }
   }
+}
+
+// Frames that draw three colours of a large table get them at its front,
+// with a fourth entry they do not draw as their transparent index: codes of
+// the smallest size, though the table has 64 entries.
+TEST(GifOptimise, FramesDrawingFewColoursGetSmallCodes) {
+  gif::Stream back = gif::decode(gif::optimise(sprites(), {3, {}}));
+  std::vector<int> sizes;
+  for (const auto& b : back.blocks)
+    if (const auto* im = std::get_if<gif::Image>(&b)) sizes.push_back(im->minCodeSize);
+  ASSERT_EQ(sizes.size(), 5u);
+  EXPECT_EQ(std::vector<int>(sizes.begin() + 1, sizes.end()), std::vector<int>(4, 2));
+}
+
+// A frame of few colours among frames of many gets a small table of its
+// own, not one filled up with colours it need not draw.
+TEST(GifOptimise, ALocalTableHoldsWhatTheFrameNeeds) {
+  gif::Stream back = gif::decode(gif::optimise(manyColours(), {3, {}}));
+  std::vector<std::size_t> sizes;
+  for (const auto& b : back.blocks)
+    if (const auto* im = std::get_if<gif::Image>(&b)) sizes.push_back(im->local ? im->local->colours.size() : 0);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[1], 256u);
+  EXPECT_LE(sizes[2], 4u);
+}
+
+// On a checkerboard flexible parsing does far worse than greedy parsing,
+// which therefore stays among the ways tried: the board costs what greedy
+// parsing makes of it, and the second frame, one pixel, next to nothing.
+TEST(GifOptimise, ACheckerboardCostsNoMoreThanGreedyParsing) {
+  gif::Stream s;
+  s.width = s.height = 128;
+  s.global = giftest::palette(2);
+  gif::Image board = giftest::picture(128, 128, [](auto x, auto y) { return (x / 8 + y / 8) % 2; });
+  s.blocks.push_back(board);
+  gif::Stream still = s;
+  board.pixels[0] ^= 1;
+  board.control = giftest::control(1);
+  s.blocks.push_back(board);
+  EXPECT_LE(gif::optimise(s, {3, {}}).size(), gif::encode(still).size() + 40);
+}
+
+// A frame goes out in whichever row order is the smaller, whatever the
+// source's.
+TEST(GifOptimise, RowsGoInTheSmallerOrder) {
+  auto stored = [](const gif::Stream& s) {
+    return std::get<gif::Image>(gif::decode(gif::optimise(s, {3, {}})).blocks.at(0)).interlaced;
+  };
+  EXPECT_TRUE(stored(byPass(false)));
+  EXPECT_TRUE(stored(byPass(true)));
+  gif::Stream s;
+  s.width = 64;
+  s.height = 48;
+  s.global = giftest::palette(4);
+  // Stripes across: each row one colour, runs of the same row in order.
+  gif::Image im = giftest::picture(64, 48, [](auto, auto y) { return y / 12; });
+  im.interlaced = true;
+  s.blocks.push_back(im);
+  EXPECT_FALSE(stored(s));
 }
 
 std::vector<gif::GraphicControl> controls(const gif::Stream& s) {

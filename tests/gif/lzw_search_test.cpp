@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "gif/fixtures.h"
+#include "gif/gif.h"
+#include "gif/lzw_search.h"
+#include "gif/writer.h"
+
+namespace {
+
+using giftest::Bytes;
+
+// Each pixel allows one symbol: the plain case of the encoder's rule.
+struct Plain {
+  const Bytes& px;
+  std::size_t size() const { return px.size(); }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    add(px[i]);
+  }
+  template <class F>
+  void extend(const gif::lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    if (unsigned c = t.child(node, px[i])) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const { return s == px[i]; }
+  int only(std::size_t i) const { return px[i]; }
+};
+
+Bytes noise(std::size_t n, unsigned symbols, unsigned seed) {
+  Bytes px(n);
+  for (auto& p : px) p = std::uint8_t(((seed = seed * 1103515245u + 12345u) >> 16) % symbols);
+  return px;
+}
+
+// What a decoder makes of the codes, as one image of a stream.
+Bytes decoded(const Bytes& codes, std::size_t n, int minCodeSize) {
+  gif::Stream s;
+  s.width = std::uint16_t(n / 100);
+  s.height = 100;
+  s.global = giftest::palette(256);
+  gif::Image shape;
+  shape.width = s.width;
+  shape.height = s.height;
+  Bytes file;
+  gif::writer::header(file, s, "89a");
+  gif::writer::image(file, shape, minCodeSize, codes);
+  gif::writer::trailer(file);
+  return std::get<gif::Image>(gif::decode(file).blocks.at(0)).pixels;
+}
+
+Bytes encoded(const Bytes& px, int size, gif::lzw::SearchOptions o) {
+  return gif::lzw::SearchEncoder(Plain{px}, size, std::move(o)).run();
+}
+
+// Clears anywhere: at the start alone (a table frozen once full), inside a
+// phrase, on neighbouring pixels, at the last pixel, on a regular beat, and
+// where the search puts them; each with greedy and flexible parsing.
+TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
+  Bytes px = noise(6000, 256, 3);
+  Bytes flat = noise(6000, 3, 5);
+  px.insert(px.end(), flat.begin(), flat.end());
+  const std::size_t n = px.size();
+  std::vector<std::size_t> beat;
+  for (std::size_t c = 0; c < n; c += 700) beat.push_back(c);
+  const std::vector<std::vector<std::size_t>> cases = {
+      {0}, {0, 1, 2, 6000, 6001, n - 1}, beat,
+      gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64)};
+  for (unsigned lookahead : {0u, 1u, 3u}) {
+    SCOPED_TRACE("lookahead " + std::to_string(lookahead));
+    EXPECT_EQ(decoded(encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}}), n, 8), px);
+    for (const auto& clears : cases) {
+      SCOPED_TRACE(std::to_string(clears.size()) + " clears");
+      EXPECT_EQ(decoded(encoded(px, 8, {gif::lzw::ClearPolicy::At, lookahead, clears}), n, 8), px);
+    }
+  }
+}
+
+// Noise over 256 colours gains nothing from a large table: clearing long
+// before it fills keeps the codes narrow. Where the picture changes
+// character, a fresh table pays. A picture tiled with one small patch of
+// noise is best with one table kept to the end, long after it fills. The
+// search finds all three.
+TEST(GifLzwSearch, ClearPointsBeatClearingWhenFullAndNeverClearing) {
+  struct Case {
+    const char* name;
+    Bytes px;
+  };
+  Bytes mixed = noise(3000, 16, 9);
+  for (int k = 0; k < 4; ++k) {
+    Bytes part = noise(3000, k % 2 ? 200 : 4, unsigned(k));
+    mixed.insert(mixed.end(), part.begin(), part.end());
+  }
+  Bytes patch = noise(32 * 32, 16, 5), tiled(256 * 256);
+  for (std::size_t i = 0; i < tiled.size(); ++i) tiled[i] = patch[(i / 256 % 32) * 32 + i % 32];
+  for (const auto& [name, px] : {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}, Case{"tiled", tiled}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::size_t> clears = gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(32);
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears.front(), 0u);
+    EXPECT_TRUE(std::is_sorted(clears.begin(), clears.end()));
+    EXPECT_LT(clears.back(), px.size());
+    std::size_t searched = encoded(px, 8, {gif::lzw::ClearPolicy::At, 0, clears}).size();
+    std::size_t whenFull = encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, 0, {}}).size();
+    std::size_t never = encoded(px, 8, {gif::lzw::ClearPolicy::At, 0, {0}}).size();
+    EXPECT_LT(double(searched), 0.9 * double(whenFull)) << searched << " bytes against " << whenFull;
+    EXPECT_LE(searched, never);
+  }
+}
+
+}  // namespace
