@@ -43,7 +43,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-// NAME.GIF keeps its original as NAME.BAK, name.gif as name.bak.
+// NAME.GIF is kept before it is replaced as NAME.BAK, name.gif as name.bak.
 std::string backupPath(const std::string& source) {
   const std::string folder = folderOf(source), name = nameOf(source);
   const std::size_t dot = name.rfind('.');
@@ -246,7 +246,7 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
     } else if (errno == EEXIST) {
       job.fail(BackupExists, bak, "exists already; -b works without a backup");
     } else {
-      // Where the file system has no hard links, the original is copied.
+      // Where the file system has no hard links, the source is copied.
       try {
         PendingFile copy(folder);
         copy.write(bytesOf(bytes));
