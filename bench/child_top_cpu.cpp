@@ -6,9 +6,6 @@
 // seconds; bytes_out, what the terminal presenter wrote meanwhile.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/shell_on_pty.h"
 
 namespace {
 
@@ -38,35 +37,9 @@ double cpuSeconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-class ShellOnPty {
+class ShellOnPty : public bench::ShellOnPty {
  public:
-  ShellOnPty() {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("PIXSHELL_CONSOLE", "terminal", 1);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("PIXSHELL_LPT1", "", 1);
-      setenv("PIXSHELL_DRIVES", "C=/", 1);
-      unsetenv("PIXSHELL_PATH");
-      unsetenv("PIXSHELL_TRACE");
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~ShellOnPty() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  ShellOnPty() : bench::ShellOnPty({{"PIXSHELL_DRIVES", "C=/"}, {"PIXSHELL_PATH", std::nullopt}}) {}
 
   // Reads (and throws away) what the Shell writes for `seconds`.
   std::size_t drain(double seconds) {
@@ -74,10 +47,10 @@ class ShellOnPty {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     char buf[65536];
     while (Clock::now() < end) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{fd(), POLLIN, 0};
       const int ms = int(std::chrono::duration<double, std::milli>(end - Clock::now()).count()) + 1;
       if (poll(&p, 1, ms) <= 0) continue;
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(fd(), buf, sizeof buf);
       if (n <= 0) break;
       bytes += std::size_t(n);
     }
@@ -85,14 +58,10 @@ class ShellOnPty {
   }
   void type(const std::string& keys) {
     for (char c : keys) {
-      if (write(master_, &c, 1) != 1) return;
+      if (write(fd(), &c, 1) != 1) return;
       drain(0.05);
     }
   }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
 };
 
 void TopForTenSeconds(benchmark::State& state) {

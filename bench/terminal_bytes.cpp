@@ -4,9 +4,6 @@
 // graphics screen (cell art for every cell) without any output.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,39 +13,16 @@
 #include "platform/console/console.h"
 #include "platform/presenters/term_screen.h"
 #include "platform/presenters/terminal_open.h"
+#include "support/shell_on_pty.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class ShellOnPty {
+class ShellOnPty : public bench::ShellOnPty {
  public:
-  explicit ShellOnPty(const char* colorterm) {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("PIXSHELL_CONSOLE", "terminal", 1);
-      setenv("TERM", "xterm-256color", 1);
-      if (colorterm) setenv("COLORTERM", colorterm, 1);
-      else unsetenv("COLORTERM");
-      setenv("PIXSHELL_LPT1", "", 1);
-      unsetenv("PIXSHELL_TRACE");
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~ShellOnPty() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return pid_ > 0; }
+  explicit ShellOnPty(const char* colorterm)
+      : bench::ShellOnPty({{"COLORTERM", colorterm ? std::optional<std::string>(colorterm) : std::nullopt}}) {}
 
   // Everything written until `text` has appeared and the output has then
   // been quiet for a while.
@@ -56,26 +30,22 @@ class ShellOnPty {
     std::string out;
     const auto limit = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < limit) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{fd(), POLLIN, 0};
       const bool seen = out.find(text) != std::string::npos;
       if (poll(&p, 1, seen ? 300 : 1000) <= 0) {
         if (seen) return out;
         continue;
       }
       char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(fd(), buf, sizeof buf);
       if (n <= 0) break;
       out.append(buf, std::size_t(n));
     }
     return out.find(text) != std::string::npos ? out : std::string();
   }
   void type(const std::string& s) {
-    if (write(master_, s.data(), s.size()) != ssize_t(s.size())) std::abort();
+    if (write(fd(), s.data(), s.size()) != ssize_t(s.size())) std::abort();
   }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
 };
 
 void measureShell(benchmark::State& state, const char* colorterm) {
