@@ -44,6 +44,12 @@ install(TARGETS pixshell-window LIBRARY DESTINATION ${PIXSHELL_MODULE_DIR}
 if(TARGET pixtrim)
   install(TARGETS pixtrim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET demo)
+  # The demo's samples, and the command that copies them with the compressor
+  # into a folder of the user's own and starts the Shell there.
+  install(FILES ${DEMO_SAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pixshell/demo/samples)
+  install(PROGRAMS packaging/pixshell-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 foreach(page ${PIXSHELL_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   install(FILES ${CMAKE_BINARY_DIR}/generated/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

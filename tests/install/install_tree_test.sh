@@ -15,7 +15,13 @@ expected() {
   local prefix=$1
   {
     echo "$prefix/bin/pixshell"
-    [ "$with_pixtrim" = 1 ] && echo "$prefix/bin/pixtrim"
+    if [ "$with_pixtrim" = 1 ]; then
+      echo "$prefix/bin/pixtrim"
+      echo "$prefix/bin/pixshell-demo"
+      for f in sunset.gif mandel.gif spinner.gif LICENCE.txt; do
+        echo "$prefix/share/pixshell/demo/samples/$f"
+      done
+    fi
     echo "$prefix/lib/pixshell/modules/pixshell-window.so"
     for page in "$source"/doc/*.1; do echo "$prefix/share/man/man1/$(basename "$page").gz"; done
     echo "$prefix/share/doc/pixshell/README.md"
@@ -41,6 +47,21 @@ p="$work/moved/prefix"
 version=$("$p/bin/pixshell" --version) || fail "--version failed"
 [[ "$version" =~ ^pixshell\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said \"$version\""
 bash "$here/window_opens.sh" "$p/bin/pixshell" || fail "the moved program opens no window"
+
+# The demo command makes the user's demo folder, keeps what is there already,
+# and starts the Shell in it with the compressor located.
+if [ "$with_pixtrim" = 1 ]; then
+  demo="$work/home/demo"
+  mkdir -p "$demo/samples"
+  echo "mine" > "$demo/samples/sunset.gif"
+  printf 'b\nsnap form\nx\nq\n' > "$work/demo.keys"
+  (cd "$work" && PIXSHELL_DEMO="$demo" PIXSHELL_CONSOLE=headless PIXSHELL_KEYS=demo.keys \
+     PIXSHELL_SNAPDIR=. PIXSHELL_LPT1= "$p/bin/pixshell-demo") || fail "pixshell-demo did not end with QUIT"
+  grep -q "SOURCE DRIVE" "$work/form.txt" 2>/dev/null || fail "the demo's compressor was not located"
+  cmp -s "$p/bin/pixtrim" "$demo/pixtrim.exe" || fail "the demo holds no copy of the compressor"
+  [ "$(cat "$demo/samples/sunset.gif")" = mine ] || fail "the demo replaced a file of the user's"
+  [ -s "$demo/samples/spinner.gif" ] || fail "the demo's samples were not copied"
+fi
 
 # The window check fails when the module is not where the program looks.
 mv "$p/lib/pixshell/modules/pixshell-window.so" "$work/aside.so"
