@@ -1,5 +1,7 @@
 #include "platform/presenters/key_script.h"
 
+#include "platform/text.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -59,17 +61,8 @@ struct LineError {
 std::optional<std::u32string> decodeUtf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = std::uint8_t(s[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return std::nullopt;
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      const auto c = std::uint8_t(s[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    const auto [cp, len] = utf8At(s, i);
+    if (len == 0) return std::nullopt;
     out += cp;
     i += len;
   }
