@@ -1,7 +1,5 @@
 #include "platform/presenters/key_script.h"
 
-#include "platform/text.h"
-
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <utility>
 
 #include "platform/console/font.h"
+#include "platform/text.h"
 
 namespace pix {
 
