@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "platform/dos/command_processor.h"
+#include "platform/dos/command/command_processor.h"
 #include "platform/dos/dos.h"
 
 namespace {

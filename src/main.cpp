@@ -11,7 +11,7 @@
 
 #include "core/shell.h"
 #include "platform/console/console.h"
-#include "platform/dos/command_processor.h"
+#include "platform/dos/command/command_processor.h"
 #include "platform/dos/dos.h"
 #include "platform/presenters/headless.h"
 #include "platform/presenters/key_script.h"

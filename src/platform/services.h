@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "platform/console/console.h"
-#include "platform/dos/command_processor.h"
+#include "platform/dos/command/command_processor.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime_error.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/dos/unique_fd.h"
-#include "platform/dos/search_path.h"
+#include "platform/unique_fd.h"
+#include "platform/dos/files/search_path.h"
 #include "platform/text.h"
 
 namespace pix {

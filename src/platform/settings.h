@@ -3,8 +3,8 @@
 // arguments and no configuration file.
 #include <string>
 
-#include "platform/dos/drive_map.h"
-#include "platform/dos/printer.h"
+#include "platform/dos/files/drive_map.h"
+#include "platform/dos/printer/printer.h"
 
 namespace pix {
 

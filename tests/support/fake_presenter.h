@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/presenters/presenter.h"
+#include "platform/console/presenter.h"
 #include "platform/runtime_error.h"
 
 namespace pix::test {

@@ -9,7 +9,7 @@
 
 #include "platform/console/font.h"
 #include "platform/console/line_field.h"
-#include "platform/dos/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
 

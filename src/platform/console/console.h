@@ -12,7 +12,7 @@
 #include "platform/console/ega_model.h"
 #include "platform/console/key.h"
 #include "platform/console/key_trap.h"
-#include "platform/presenters/presenter.h"
+#include "platform/console/presenter.h"
 
 namespace pix {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "platform/dos/dos_impl.h"
-#include "platform/dos/host_name.h"
-#include "platform/dos/wildcard.h"
+#include "platform/dos/files/host_name.h"
+#include "platform/dos/files/wildcard.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
 #include "platform/trace.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/drive_map.h"
-#include "platform/dos/log_reader.h"
-#include "platform/dos/printer.h"
+#include "platform/dos/files/drive_map.h"
+#include "platform/dos/files/log_reader.h"
+#include "platform/dos/printer/printer.h"
 
 namespace pix {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/dos_path.h"
-#include "platform/dos/host_tree.h"
-#include "platform/dos/log_reader.h"
-#include "platform/dos/unique_fd.h"
+#include "platform/dos/files/dos_path.h"
+#include "platform/dos/files/host_tree.h"
+#include "platform/dos/files/log_reader.h"
+#include "platform/unique_fd.h"
 #include "platform/runtime_error.h"
 
 namespace pix {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console/key.h"
-#include "platform/dos/printer.h"
+#include "platform/dos/printer/printer.h"
 
 namespace pix {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/presenters/cell_art.h"
-#include "platform/presenters/presenter.h"
+#include "platform/console/presenter.h"
 
 namespace pix {
 

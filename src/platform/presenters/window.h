@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/presenters/presenter.h"
+#include "platform/console/presenter.h"
 
 namespace pix {
 

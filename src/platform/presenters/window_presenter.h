@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/presenters/presenter.h"
+#include "platform/console/presenter.h"
 #include "platform/presenters/window_audio.h"
 #include "platform/presenters/window_canvas.h"
 #include "platform/presenters/window_fd_watch.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/dos/command_processor.h"
+#include "platform/dos/command/command_processor.h"
 #include "platform/dos/dos.h"
 #include "support/fake_presenter.h"
 

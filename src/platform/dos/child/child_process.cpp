@@ -1,0 +1,185 @@
+#include "platform/dos/child/child_process.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/console/console.h"
+#include "platform/dos/child/child_screen.h"
+#include "platform/trace.h"
+
+namespace pix {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Owns a started child until it has been reaped. Leaving early (an exception
+// from the presenter, say) must not leave a running orphan or a zombie behind.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  ~ChildGuard() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      reap();
+    }
+  }
+  void reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Everything the child needs is built before fork: after it only
+// async-signal-safe calls are allowed.
+struct ExecPlan {
+  std::vector<std::string> envStrings;
+  std::vector<char*> argv, envp;
+
+  ExecPlan(const std::vector<std::string>& args, const std::vector<std::string>& env) : envStrings(env) {
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+};
+
+[[noreturn]] void childSide(int statusFd, const std::string& hostPath, const std::string& hostCwd,
+                            ExecPlan& plan) {
+  // The Shell's own signal settings (an ignored SIGPIPE, a blocked signal)
+  // are not the child's business.
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int err = 0;
+  if (::chdir(hostCwd.c_str()) != 0)
+    err = errno;
+  else {
+    ::execve(hostPath.c_str(), plan.argv.data(), plan.envp.data());
+    err = errno;
+  }
+  ssize_t ignored = ::write(statusFd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+void sendAll(int master, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += std::size_t(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return;  // a child that reads no input loses the key, as on a full buffer
+  }
+}
+
+}  // namespace
+
+bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
+              const std::string& hostCwd, const std::vector<std::string>& env) {
+  if (argv.empty()) return false;
+  ExecPlan plan(argv, env);
+  console.present();
+  // Keys typed before the program starts stay for the Shell.
+  console.presenter().beginChild();
+
+  int statusPipe[2];
+  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;
+  Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
+
+  ChildScreen screen(console);
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(screen.rows());
+  ws.ws_col = ChildScreen::kCols;
+  int masterFd = -1;
+  const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &ws);
+  if (pid < 0) return false;
+  if (pid == 0) childSide(statusWrite.get(), hostPath, hostCwd, plan);
+
+  ChildGuard child(pid);
+  Fd master(masterFd);
+  ::fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+  statusWrite.reset();
+
+  int childErr = 0;
+  ssize_t got;
+  while ((got = ::read(statusRead.get(), &childErr, sizeof childErr)) < 0 && errno == EINTR) {
+  }
+  if (got == ssize_t(sizeof childErr)) {
+    child.reap();
+    return false;
+  }
+  statusRead.reset();
+  std::string started = hostPath;
+  for (std::size_t i = 1; i < argv.size(); ++i) started += ' ' + argv[i];
+  trace("Exec", started);
+
+  ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+  char buf[16384];
+  for (;;) {
+    Presenter::WakeResult w = console.presenter().waitFdOrKey(console.model(), master.get(), kForever);
+    if (w.wake == Presenter::Wake::Key) {
+      if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
+    } else if (w.wake == Presenter::Wake::Fd) {
+      ssize_t n = ::read(master.get(), buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;  // EIO: the child and everything it started closed the terminal
+      screen.feed(std::string_view(buf, std::size_t(n)));
+    }
+    // Key sequences, and the terminal's answers to what the child asked.
+    if (std::string reply = screen.takeInput(); !reply.empty()) sendAll(master.get(), reply);
+  }
+  master.reset();
+  child.reap();
+  screen.finish();
+  console.present();
+  return true;
+}
+
+ExecutableKind executableKind(const std::string& hostPath) {
+  Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return ExecutableKind::Other;
+  unsigned char head[4] = {};
+  ssize_t n;
+  while ((n = ::read(fd.get(), head, sizeof head)) < 0 && errno == EINTR) {
+  }
+  if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return ExecutableKind::Host;
+  if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::Host;
+  if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::Dos;
+  return ExecutableKind::Other;
+}
+
+}  // namespace pix

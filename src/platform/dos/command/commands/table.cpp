@@ -1,0 +1,42 @@
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "platform/dos/command/commands/handlers.h"
+
+namespace pix {
+
+namespace {
+
+struct Entry {
+  std::string_view name;
+  CommandHandler handler;
+};
+
+// Every internal command and alias, one row each.
+constexpr std::array kCommands{
+    Entry{"CD", cmdCd},     Entry{"CHDIR", cmdCd}, Entry{"DIR", cmdDir},   Entry{"EXIT", cmdExit},
+    Entry{"MEM", cmdMem},   Entry{"TYPE", cmdType}, Entry{"ECHO", cmdEcho}, Entry{"CLS", cmdCls},
+    Entry{"VER", cmdVer},   Entry{"SET", cmdSet},   Entry{"PATH", cmdPath}, Entry{"REM", cmdRem},
+};
+
+bool sameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+CommandHandler findInternal(std::string_view word) {
+  for (const Entry& e : kCommands)
+    if (sameWord(word, e.name)) return e.handler;
+  return nullptr;
+}
+
+bool isDriveChange(std::string_view word) {
+  return word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+}
+
+}  // namespace pix

@@ -1,0 +1,29 @@
+#include "platform/dos/files/wildcard.h"
+
+#include <gtest/gtest.h>
+
+namespace pix {
+namespace {
+
+TEST(DosWildcardTest, BaseAndExtensionMatchSeparatelyWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"a.gif", "*.gif", true},        {"Photo.GIF", "*.gif", true},     {"x.y.gif", "*.gif", true},
+      {"a.gif.bak", "*.gif", false},   {"gif", "*.gif", false},          {"noext", "*", true},
+      {"noext", "*.*", true},          {"a.b", "*", true},               {"a.b", "*.*", true},
+      {"ab.gif", "?.gif", false},      {"a.gif", "?.gif", true},         {".gif", "?.gif", false},
+      {"pixtrim.exe", "PIXTRIM.EXE", true}, {"pixtrim.exe", "pixtrim", false}, {"readme", "README", true},
+      {"readme", "readme.", true},     {"pix.exe", "pix*", false},       {"pixtrim", "pix*", true},
+      {"pixtrim.use", "pix*.u?e", true}, {"longname_archive.gif", "long*arch*.g*", true},
+      {"a.txt", "a.*", true},          {"a", "a.*", true},               {"ab", "a?", true},
+      {"a", "a?", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+}
+
+}  // namespace
+}  // namespace pix
