@@ -15,6 +15,7 @@
 #include "platform/console/font.h"
 #include "platform/console/snapshot.h"
 #include "platform/presenters/cell_art.h"
+#include "platform/presenters/paste.h"
 #include "platform/presenters/term_screen.h"
 #include "platform/presenters/terminal_open.h"
 #include "platform/presenters/terminal_tty.h"
@@ -156,13 +157,27 @@ class TerminalPresenter final : public Presenter {
 
   std::optional<Key> bufferedKey() {
     const bool final = now() - lastInput_ >= kEscapeWait;
-    while (!input_.empty()) {
+    for (;;) {
+      if (!pasted_.empty()) {
+        const Key k = pasted_.front();
+        pasted_.pop_front();
+        return k;
+      }
+      if (input_.empty()) return std::nullopt;
+      if (inPaste_) {
+        const PasteText p = decodePaste(input_);
+        for (const Key& k : pasteKeys(std::string_view(input_).substr(0, p.textLength))) pasted_.push_back(k);
+        input_.erase(0, p.consumed);
+        inPaste_ = !p.ended;
+        if (inPaste_ && pasted_.empty()) return std::nullopt;  // the rest is on its way
+        continue;
+      }
       const Decoded d = decodeKey(input_, caps_.keys, final);
       if (d.status == Decoded::NeedMore) return std::nullopt;
       input_.erase(0, d.consumed);
+      if (d.status == Decoded::Paste) inPaste_ = true;
       if (d.status == Decoded::Got) return d.key;
     }
-    return std::nullopt;
   }
 
   void readInput() {
@@ -239,6 +254,8 @@ class TerminalPresenter final : public Presenter {
   std::optional<double> resizeAnswerBy_;
   std::deque<double> bells_;  // rung when their time comes  // waiting for the size asked for until then
   std::string input_;
+  bool inPaste_ = false;     // input_ is pasted text up to the paste's end marker
+  std::deque<Key> pasted_;   // keys of a paste, typed one by one
   std::string heldForShell_;
   double lastInput_ = -1;
   std::chrono::steady_clock::time_point start_;

@@ -37,6 +37,8 @@ class WindowPresenter final : public Presenter {
   // Handles one event: keys go to pending_, a closed window throws
   // CloseRequested.
   void handle(const SDL_Event& e);
+  // Types what SDL handed over (and frees it); null is nothing to paste.
+  void paste(char* text);
   void drainEvents();
   // Waits for one event until time `until` (presenter seconds); false when
   // none came.

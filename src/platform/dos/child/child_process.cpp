@@ -4,11 +4,16 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/console/console.h"
 #include "platform/dos/child/child_screen.h"
@@ -52,6 +57,17 @@ class ChildGuard {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+  }
+  // Reaps it when it has ended; never waits.
+  bool ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) return false;
+    pid_ = -1;
+    return true;
   }
 
  private:
@@ -106,18 +122,77 @@ void sendAll(int master, const std::string& bytes) {
   }
 }
 
+// Ends a child on Ctrl-Break. Its own process group holds it and what it
+// started without job control; the terminal's foreground group is what a
+// shell running in it put a job into.
+class BreakOff {
+ public:
+  using Steady = std::chrono::steady_clock;
+  BreakOff(pid_t child, int master) : child_(child), master_(master) {}
+
+  bool requested() const { return stage_ != Stage::None; }
+  void request() {
+    if (requested()) return;
+    trace("Break", "TERM");
+    signal(SIGTERM);
+    stage_ = Stage::Terminated;
+    killAt_ = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(kBreakKillSeconds));
+  }
+  // Seconds until the next look: SIGKILL's time, or a little while, so that
+  // the child's end is seen soon; kForever when no break is under way.
+  double nextLook() const {
+    if (stage_ == Stage::None) return kForever;
+    if (stage_ == Stage::Killed) return kLookAgainSeconds;
+    const double left = std::chrono::duration<double>(killAt_ - Steady::now()).count();
+    return std::max(0.0, std::min(left, kLookAgainSeconds));
+  }
+  void tick() {
+    if (stage_ == Stage::Terminated && Steady::now() >= killAt_) {
+      trace("Break", "KILL");
+      signal(SIGKILL);
+      stage_ = Stage::Killed;
+    }
+  }
+
+ private:
+  static constexpr double kLookAgainSeconds = 0.05;
+  enum class Stage { None, Terminated, Killed };
+  void signal(int sig) {
+    const pid_t foreground = ::tcgetpgrp(master_);
+    if (foreground > 0 && foreground != child_) ::kill(-foreground, sig);
+    ::kill(-child_, sig);
+    ::kill(child_, sig);  // in case it left its own group
+  }
+  pid_t child_;
+  int master_;
+  Stage stage_ = Stage::None;
+  Steady::time_point killAt_{};
+};
+
+// What the child wrote before it ended, up to the end of the terminal or
+// what is there now, whichever comes first.
+void drainOutput(int master, ChildScreen& screen) {
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    screen.feed(std::string_view(buf, std::size_t(n)));
+  }
+}
+
 }  // namespace
 
-bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
+ChildRun runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
               const std::string& hostCwd, const std::vector<std::string>& env) {
-  if (argv.empty()) return false;
+  if (argv.empty()) return {};
   ExecPlan plan(argv, env);
   console.present();
   // Keys typed before the program starts stay for the Shell.
   console.presenter().beginChild();
 
   int statusPipe[2];
-  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;
+  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return {};
   Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
 
   ChildScreen screen(console);
@@ -126,7 +201,7 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   ws.ws_col = ChildScreen::kCols;
   int masterFd = -1;
   const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &ws);
-  if (pid < 0) return false;
+  if (pid < 0) return {};
   if (pid == 0) childSide(statusWrite.get(), hostPath, hostCwd, plan);
 
   ChildGuard child(pid);
@@ -140,7 +215,7 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   }
   if (got == ssize_t(sizeof childErr)) {
     child.reap();
-    return false;
+    return {};
   }
   statusRead.reset();
   std::string started = hostPath;
@@ -149,24 +224,55 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
 
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
   char buf[16384];
+  BreakOff breakOff(pid, master.get());
+  // Once the terminal has closed, the wait is for the child's own end, with
+  // the keyboard live: a child that closed its terminal and goes on can
+  // still be ended with Ctrl-Break.
+  Fd exitWatch;
+  bool terminalOpen = true;
   for (;;) {
-    Presenter::WakeResult w = console.presenter().waitFdOrKey(console.model(), master.get(), kForever);
+    if (breakOff.requested()) breakOff.tick();
+    // After a break the child's end is enough: something it left behind in
+    // another group may hold the terminal open for good.
+    if ((breakOff.requested() || !terminalOpen) && child.ended()) {
+      if (terminalOpen) drainOutput(master.get(), screen);
+      break;
+    }
+    const double look = breakOff.nextLook();
+    Presenter::WakeResult w = console.presenter().waitFdOrKey(
+        console.model(), terminalOpen ? master.get() : exitWatch.get(),
+        std::isinf(look) ? kForever : console.now() + look);
     if (w.wake == Presenter::Wake::Key) {
-      if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
+      if (w.key == keyCtrlBreak) breakOff.request();
+      else if (breakOff.requested()) continue;
+      else if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
     } else if (w.wake == Presenter::Wake::Fd) {
+      if (!terminalOpen) continue;  // the child has ended
       ssize_t n = ::read(master.get(), buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // EIO: the child and everything it started closed the terminal
+      if (n <= 0) {
+        // EIO: the child and everything it started closed the terminal.
+        terminalOpen = false;
+        exitWatch.reset(int(::syscall(SYS_pidfd_open, pid, 0)));
+        if (exitWatch.get() < 0) break;  // no way to watch it: wait for it below
+        continue;
+      }
       screen.feed(std::string_view(buf, std::size_t(n)));
     }
     // Key sequences, and the terminal's answers to what the child asked.
-    if (std::string reply = screen.takeInput(); !reply.empty()) sendAll(master.get(), reply);
+    if (std::string reply = screen.takeInput(); !reply.empty() && terminalOpen) sendAll(master.get(), reply);
   }
   master.reset();
   child.reap();
   screen.finish();
+  ChildRun run;
+  run.started = true;
+  if (breakOff.requested()) {
+    run.interrupted = true;
+    for (const char c : {'^', 'C', '\r', '\n'}) console.teletype(std::uint8_t(c));
+  }
   console.present();
-  return true;
+  return run;
 }
 
 ExecutableKind executableKind(const std::string& hostPath) {

@@ -200,6 +200,24 @@ TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c(), {}));
 }
 
+// The command processor learns how a program ended: a batch file asks
+// whether to stop after one that Ctrl-Break ended, not after one that ended
+// by itself.
+TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
+  writeFile(c() + "/hung", "#!/bin/sh\ntrap '' INT\necho waiting\nexec sleep 60\n", true);
+  writeFile(c() + "/quick", "#!/bin/sh\necho done\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  const ChildRun broken = runChild(*console, c() + "/hung", {"hung"}, c(), {});
+  EXPECT_TRUE(broken);
+  EXPECT_TRUE(broken.interrupted);
+  EXPECT_EQ(row(1), "waiting");
+  EXPECT_EQ(row(2), "^C");
+  const ChildRun ended = runChild(*console, c() + "/quick", {"quick"}, c(), {});
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(ended.interrupted);
+  EXPECT_EQ(row(3), "done");
+}
+
 TEST_F(ChildProgramTest, ExecutableKinds) {
   writeFile(c() + "/elf", std::string("\x7f" "ELF\x02\x01", 6));
   writeFile(c() + "/script", "#!/bin/sh\n");
