@@ -195,9 +195,12 @@ TEST(PixshellInAWindow, PastesTypeAtThePromptAndCtrlPauseEndsAProgram) {
                              std::to_string(shellValue(geometry, "Y") + 40);
   auto run = [](const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; };
   auto keys = [&](const std::string& k) { run("xdotool mousemove " + inside + " key --delay 30 " + k); };
-  // xsel serves the selection from a process of its own until the server goes.
+  // xsel serves the selection from a process of its own until the server
+  // goes; the paste waits until that process has taken the selection.
   auto select = [&](const char* which, const std::string& text) {
     run("printf '" + text + "' | xsel " + which + " -i");
+    run(std::string("for i in $(seq 100); do [ \"$(xsel ") + which + " -o)\" = \"$(printf '" + text +
+        "')\" ] && exit 0; sleep 0.05; done; exit 1");
   };
 
   keys("d");
