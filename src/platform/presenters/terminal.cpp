@@ -83,6 +83,8 @@ class TerminalPresenter final : public Presenter {
       input_.insert(0, heldForShell_);
       heldForShell_.clear();
     }
+    pasted_.insert(pasted_.begin(), heldPasted_.begin(), heldPasted_.end());
+    heldPasted_.clear();
     Key k;
     if (wait(model, -1, deadline, k) == Wake::Key) return k;
     return std::nullopt;
@@ -96,11 +98,15 @@ class TerminalPresenter final : public Presenter {
   }
 
   // Keys typed before the child started are the Shell's: they wait, in
-  // front of any typed later, until the Shell asks for a key again.
+  // front of any typed later, until the Shell asks for a key again. So do
+  // the keys of a paste that are still to be typed (a pasted line that
+  // starts a program, and the lines after it).
   void beginChild() override {
     for (pollfd p{in_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && p.revents; p.revents = 0) readInput();
     heldForShell_ += input_;
     input_.clear();
+    heldPasted_.insert(heldPasted_.end(), pasted_.begin(), pasted_.end());
+    pasted_.clear();
   }
 
   // The terminal has no tone generator; its bell is the beep.
@@ -256,6 +262,7 @@ class TerminalPresenter final : public Presenter {
   std::string input_;
   bool inPaste_ = false;     // input_ is pasted text up to the paste's end marker
   std::deque<Key> pasted_;   // keys of a paste, typed one by one
+  std::deque<Key> heldPasted_;  // what of a paste was left when a child started
   std::string heldForShell_;
   double lastInput_ = -1;
   std::chrono::steady_clock::time_point start_;

@@ -248,6 +248,18 @@ TEST_F(ShellInTmux, PasteTypesAtThePromptAndCtrlBackslashEndsAProgram) {
   tmux({"set-buffer", "echo pasted R\u00e9sum\u00e9 \u20ac\x03\x1b!\r\n"});
   tmux({"paste-buffer", "-p"});
   paneWhen(showing("pasted R\u00e9sum\u00e9 ?!"));
+  // A pasted line that starts a program: the lines after it are the Shell's,
+  // typed at the prompt once the program has ended.
+  tmux({"set-buffer", "sh -c \"sleep 0.3; echo child\"\recho after\r"});
+  tmux({"paste-buffer", "-p"});
+  paneWhen([](const std::vector<std::u32string>& p) {
+    bool child = false;
+    for (const auto& l : p) {
+      child = child || l.substr(0, 5) == U"child";
+      if (child && l.substr(0, 5) == U"after") return true;  // the echo's output, below the child's
+    }
+    return false;
+  });
 
   tmux({"send-keys", "-l", "sh -c \"trap '' INT; echo stuck; exec sleep 60\""});
   tmux({"send-keys", "Enter"});

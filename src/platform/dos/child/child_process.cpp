@@ -53,6 +53,7 @@ class ChildGuard {
     }
   }
   void reap() {
+    if (pid_ <= 0) return;  // reaped already: waitpid(-1) would take any child
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
