@@ -149,8 +149,16 @@ double WindowPresenter::wakeTime(const EgaModel& model, double deadline) {
   return t;
 }
 
+void WindowPresenter::beginChild() {
+  drainEvents();
+  heldForShell_.insert(heldForShell_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
 std::optional<Key> WindowPresenter::nextKey(EgaModel& model, double deadline, bool) {
   present(model);
+  pending_.insert(pending_.begin(), heldForShell_.begin(), heldForShell_.end());
+  heldForShell_.clear();
   for (;;) {
     drainEvents();
     if (!pending_.empty()) {

@@ -214,6 +214,11 @@ TEST(PixshellInAWindow, PastesTypeAtThePromptAndCtrlPauseEndsAProgram) {
   select("-p", "touch from-primary\\n");
   run("xdotool mousemove " + inside + " click 2");
   EXPECT_TRUE(appears(d + "/from-primary", 20));
+  // A pasted line that starts a program: the line after it is typed at the
+  // prompt once the program has ended, not into the program.
+  select("-b", "sh -c \"sleep 0.3; touch child\"\\ntouch after-child\\n");
+  keys("shift+Insert");
+  EXPECT_TRUE(appears(d + "/after-child", 20));
 
   dir.write("hung", "#!/bin/sh\ntrap '' INT\ntouch stuck\nexec sleep 60\n", true);
   select("-b", "hung\\n");
