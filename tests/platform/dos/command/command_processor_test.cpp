@@ -191,9 +191,11 @@ TEST_F(CommandProcessorTest, ABatchNamingAnotherHandsOverToIt) {
 TEST_F(CommandProcessorTest, BatchLinesEchoWithThePromptUnlessEchoIsOff) {
   writeFile(c() + "/shown.bat", "echo x\r\n@echo y\r\n");
   run({"shown"});
-  EXPECT_EQ(row(1), "C:\\>echo x");
-  EXPECT_EQ(row(2), "x");
-  EXPECT_EQ(row(3), "y");
+  // Each echoed line is set off from what came before by a blank line.
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2), "C:\\>echo x");
+  EXPECT_EQ(row(3), "x");
+  EXPECT_EQ(row(4), "y");
 }
 
 }  // namespace

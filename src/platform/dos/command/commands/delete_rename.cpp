@@ -110,11 +110,11 @@ bool cmdRen(CommandContext& ctx, const std::string& rest) {
       }
       const std::string from = hostFile(spec, host);
       const std::string to = targetHostPath(ctx.dos, spec, hostText(wanted));
-      if (to == from) continue;
       // Another case of the same name is still this file: the host spells it anew.
-      const std::string spelt = sameEntry(from, to) ? hostFile(spec, hostText(wanted)) : to;
-      const int error = sameEntry(from, to) ? (::rename(from.c_str(), spelt.c_str()) == 0 ? 0 : errno)
-                                            : renameNew(from, spelt);
+      const bool itself = sameEntry(from, to);
+      const std::string spelt = itself ? hostFile(spec, hostText(wanted)) : to;
+      if (spelt == from) continue;
+      const int error = itself ? (::rename(from.c_str(), spelt.c_str()) == 0 ? 0 : errno) : renameNew(from, spelt);
       if (error == EEXIST || error == ENOTEMPTY)
         ctx.line(kDuplicate);
       else if (error != 0)
