@@ -54,6 +54,12 @@ bool CommandProcessor::askTerminate() {
   }
 }
 
+bool CommandProcessor::breakAsked() {
+  const bool broken = interrupted_ || console_.breakPressed();
+  interrupted_ = false;
+  return broken && askTerminate();
+}
+
 bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> params) {
   CommandContext ctx{console_, dos_, *this, env_};
   if (batchDepth_ >= kDeepestCall) {
@@ -92,9 +98,7 @@ bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> p
     frame.params = std::move(params);
     while (frame.next < frame.lines.size() && !frame.ended) {
       if (stopBatches_) return true;
-      const bool broken = interrupted_ || console_.breakPressed();
-      interrupted_ = false;
-      if (broken && askTerminate()) return true;
+      if (breakAsked()) return true;
       const std::string& raw = frame.lines[frame.next++];
       std::size_t begin = raw.find_first_not_of(" \t");
       if (begin == std::string::npos) continue;

@@ -53,6 +53,10 @@ class CommandProcessor {
   // After Ctrl-C or Ctrl-Break inside a batch file: DOS's question; Y ends
   // every batch file that runs, and true is returned.
   bool askTerminate();
+  // Between two lines of a batch file (or two rounds of its FOR): Ctrl-C or
+  // Ctrl-Break pressed, or a program they interrupted, asks the question.
+  // True when the answer ends the batch files.
+  bool breakAsked();
   // FOR at work: FOR inside FOR is refused.
   bool inFor() const { return inFor_; }
   void setInFor(bool on) { inFor_ = on; }

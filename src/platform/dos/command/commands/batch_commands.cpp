@@ -202,6 +202,7 @@ bool cmdFor(CommandContext& ctx, const std::string& rest) {
   const std::size_t next = frame ? frame->next : 0;
   for (const std::string& item : forItems(ctx.dos, std::string_view(rest).substr(open + 1, close - open - 1))) {
     if (!runEchoed(ctx, replaced(command, variable, item))) return false;
+    if (frame && frame == ctx.processor.batch() && ctx.processor.breakAsked()) break;
     // A GOTO or another batch file ends the loop, as the batch goes on elsewhere.
     if (frame != ctx.processor.batch() || (frame && (frame->ended || frame->next != next))) break;
   }

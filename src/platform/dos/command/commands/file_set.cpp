@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/files/dos_path.h"
 #include "platform/dos/files/host_name.h"
 #include "platform/dos/files/wildcard.h"
 #include "platform/runtime_error.h"
@@ -42,6 +43,8 @@ bool FileSpec::everything() const {
 }
 
 FileSpec fileSpec(Dos& dos, const std::string& typed) {
+  // A name no file may have is refused before anything looks for it or makes it.
+  parseDosPath(typed, Wildcards::InLastName);
   FileSpec spec;
   spec.drive = dos.currentDrive();
   std::size_t from = 0;
