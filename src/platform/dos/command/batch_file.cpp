@@ -72,10 +72,11 @@ bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> p
     bool echo;
     BatchFrame* outer;
     ~Depth() {
-      p.echo_ = echo;
       p.frame_ = outer;
       if (--p.batchDepth_ == 0) {
-        // Whatever stopped the batch files is spent with the last of them.
+        // ECHO OFF, like whatever stopped the batch files, holds for the
+        // whole job, called files too, and ends with the last of them.
+        p.echo_ = echo;
         p.stopBatches_ = false;
         p.interrupted_ = false;
       }

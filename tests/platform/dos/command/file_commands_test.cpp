@@ -185,7 +185,7 @@ TEST_F(FileCommandsTest, RenByNameAndWithWildcards) {
 }
 
 TEST_F(FileCommandsTest, MdAndRd) {
-  run({"md new", "mkdir new", "md nowhere\\new", "md", "rd new", "rd sub", "rd a.txt", "rmdir missing", "cd sub\\deeper",
+  run({"md new", "mkdir new", "md nowhere\\new", "md", "md n?w", "rd new", "rd sub", "rd a.txt", "rmdir missing", "cd sub\\deeper",
        "rd \\sub\\deeper", "cd \\", "md ..\\..\\top"});
   EXPECT_FALSE(has("new"));
   EXPECT_TRUE(has("sub/deeper"));
@@ -195,6 +195,7 @@ TEST_F(FileCommandsTest, MdAndRd) {
   const std::vector<std::string> expected{"Unable to create directory",
                                           "Unable to create directory",
                                           "Required parameter missing",
+                                          "Unable to create directory",
                                           cannot,
                                           "or directory not empty",
                                           cannot,

@@ -10,6 +10,7 @@
 #include "platform/dos/command/commands/file_set.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files/dos_path.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -43,6 +44,7 @@ bool cmdMd(CommandContext& ctx, const std::string& rest) {
   const std::optional<std::string> path = onePath(ctx, rest);
   if (!path) return true;
   try {
+    parseDosPath(*path, Wildcards::Refused);
     const std::string host = ctx.dos.hostPath(*path);
     if (ctx.dos.existingHostPath(*path) || ::mkdir(host.c_str(), 0777) != 0) ctx.line("Unable to create directory");
   } catch (const RuntimeError& e) {
