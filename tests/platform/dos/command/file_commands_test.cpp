@@ -124,6 +124,23 @@ TEST_F(FileCommandsTest, CopyAsksBeforeReplacingAFile) {
   EXPECT_TRUE(presenter.keys.empty());
 }
 
+TEST_F(FileCommandsTest, ACopyThatFailsHalfWayLeavesTheTargetAsItWas) {
+  // Reading this process's own memory from its start fails: a source that
+  // breaks off while it is being copied.
+  DriveMap map;
+  map.folder[2] = c();
+  map.folder[4] = "/proc/self";
+  Dos withProc(map, c(), PrinterSettings{""});
+  CommandProcessor p(*console, withProc, "");
+  const std::vector<std::string> before = names(c());
+  p.execute("copy e:mem b.txt /y");
+  p.execute("copy a.txt+e:mem a.txt");
+  EXPECT_EQ(at("b.txt"), "bravo\n");
+  EXPECT_EQ(at("a.txt"), "alpha\n");
+  EXPECT_EQ(names(c()), before);  // no half-written file left beside them
+  EXPECT_EQ(row(1), "General failure");
+}
+
 TEST_F(FileCommandsTest, NothingOutsideADriveIsReachedOrTouched) {
   fs::create_symlink(outside(), c() + "/out");
   fs::create_symlink(outside() + "/victim.txt", c() + "/evil.txt");
