@@ -173,10 +173,11 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   if (end) {
     end->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
     // The terminal turns Ctrl-C into SIGINT; a program that catches it and
-    // leaves says so with the status a shell gives a job ended that way. A
-    // program that read the key as a key (an editor) was not interrupted.
+    // leaves says so with the status a shell gives a job ended that way, and
+    // one that would not stop may have been killed after the key. A program
+    // that read the key as a key (an editor) was not interrupted.
     end->interrupted = (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
-                       (breakSent && end->exitCode == 128 + SIGINT);
+                       (breakSent && (end->exitCode == 128 + SIGINT || WIFSIGNALED(status)));
   }
   screen.finish();
   console.present();

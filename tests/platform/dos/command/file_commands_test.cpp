@@ -179,8 +179,15 @@ TEST_F(FileCommandsTest, DelOfEverythingAsksFirst) {
   presenter.type(0, "y");
   run({"del *.*"});
   EXPECT_EQ(names(c()), (std::vector<std::string>{".hidden.txt", "sub"}));
+  // /P asks for each file instead.
+  writeFile(c() + "/sub/y.txt", "y");
+  console->ClearScreen();
   presenter.type(0, "yn");
   run({"del sub\\*.* /p"});
+  EXPECT_EQ(row(1), "C:\\SUB\\x.txt,    Delete (Y/N)?Y");
+  EXPECT_EQ(row(2), "C:\\SUB\\y.txt,    Delete (Y/N)?N");
+  EXPECT_FALSE(has("sub/x.txt"));
+  EXPECT_TRUE(has("sub/y.txt"));
 }
 
 TEST_F(FileCommandsTest, RenByNameAndWithWildcards) {
