@@ -145,10 +145,13 @@ TEST_F(FileCommandsTest, NothingOutsideADriveIsReachedOrTouched) {
   fs::create_symlink(outside(), c() + "/out");
   fs::create_symlink(outside() + "/victim.txt", c() + "/evil.txt");
   run({"copy a.txt out\\x.txt", "copy a.txt evil.txt /y", "del out\\*.txt", "ren out\\victim.txt v.txt",
-       "md out\\new", "copy out\\victim.txt mine.txt", "copy a.txt ..\\..\\..\\up.txt"});
+       "md out\\new", "copy out\\victim.txt mine.txt", "copy a.txt ..\\..\\..\\up.txt", "move b.txt out", "move out\\victim.txt .",
+       "move b.txt evil.txt /y", "rd out", "rd out\\..\\outside"});
   EXPECT_EQ(names(outside()), (std::vector<std::string>{"victim.txt"}));
+  EXPECT_TRUE(fs::is_symlink(c() + "/out"));
   EXPECT_EQ(readFile(outside() + "/victim.txt"), "outside\n");
   EXPECT_FALSE(has("mine.txt"));
+  EXPECT_EQ(at("b.txt"), "bravo\n");
   EXPECT_EQ(at("up.txt"), "alpha\n");  // ".." stops at the drive's root
   EXPECT_FALSE(fs::exists(root.path() + "/up.txt"));
   EXPECT_TRUE(shows("Access denied")) << screen();
