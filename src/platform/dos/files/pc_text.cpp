@@ -1,3 +1,4 @@
+// Telling a UTF-8 text file from a code page 437 one, and reading either as the screen shows it.
 #include "platform/dos/files/pc_text.h"
 
 #include "platform/dos/files/host_name.h"

@@ -1,3 +1,4 @@
+// The words, switches, questions and messages the file commands share.
 #include "platform/dos/command/commands/file_commands.h"
 
 #include <cctype>

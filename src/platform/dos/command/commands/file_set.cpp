@@ -1,3 +1,4 @@
+// Resolving what a file command names: a folder on a drive and the files in it.
 #include "platform/dos/command/commands/file_set.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Writing a file beside its target and renaming it into place once complete.
 #include "platform/dos/command/commands/replacing_file.h"
 
 #include <fcntl.h>
