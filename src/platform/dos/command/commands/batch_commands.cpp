@@ -36,10 +36,10 @@ std::string labelKey(std::string_view text) {
 // in a folder stands for the folder, as it did on DOS.
 bool fileExists(Dos& dos, const std::string& typed) {
   try {
-    const FileSpec spec = fileSpec(dos, unquoted(typed));
-    if (spec.isFolder) return false;
-    if (sameText(spec.name, "NUL")) return !spec.hostFolder.empty();
-    return !matchingFiles(dos, spec).empty();
+    const FileSet named = fileSet(dos, unquoted(typed));
+    if (named.isFolder) return false;
+    if (sameText(named.name, "NUL")) return !named.hostFolder.empty();
+    return !matchingFiles(dos, named).empty();
   } catch (const RuntimeError&) {
     return false;
   }
@@ -86,8 +86,8 @@ std::vector<std::string> forItems(Dos& dos, std::string_view set) {
       continue;
     }
     try {
-      const FileSpec spec = fileSpec(dos, unquoted(word));
-      for (const std::string& host : matchingFiles(dos, spec)) items.push_back(shownName(spec, host));
+      const FileSet named = fileSet(dos, unquoted(word));
+      for (const std::string& host : matchingFiles(dos, named)) items.push_back(shownName(named, host));
     } catch (const RuntimeError&) {
       // a pattern that can name nothing adds nothing
     }

@@ -20,9 +20,9 @@ namespace pix {
 namespace {
 
 struct Source {
-  FileSpec spec;
-  std::string host;  // host name in spec's folder
-  std::string path() const { return hostFile(spec, host); }
+  FileSet named;
+  std::string host;  // host name in the set's folder
+  std::string path() const { return hostFile(named, host); }
 };
 
 std::optional<struct stat> statOf(const std::string& hostPath) {
@@ -101,15 +101,15 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     const std::vector<std::string> parts = plusParts(args.paths[0]);
     bool wild = false;
     for (const std::string& part : parts) {
-      const FileSpec spec = fileSpec(dos, part);
-      wild = wild || spec.wild() || spec.isFolder;
-      const std::vector<std::string> found = matchingFiles(dos, spec);
+      const FileSet named = fileSet(dos, part);
+      wild = wild || named.wild() || named.isFolder;
+      const std::vector<std::string> found = matchingFiles(dos, named);
       if (found.empty() && parts.size() == 1) {
         ctx.line("File not found - " + part);
         ctx.line(countLine(0, "copied"));
         return true;
       }
-      for (const std::string& host : found) sources.push_back({spec, host});
+      for (const std::string& host : found) sources.push_back({named, host});
     }
     if (sources.empty()) {
       ctx.line(countLine(0, "copied"));
@@ -118,9 +118,9 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     // Where the copies go: a folder (names kept), a name (or a pattern of
     // names), or with no target the first source itself when joining.
     const bool joined = parts.size() > 1;
-    std::optional<FileSpec> target;
-    if (args.paths.size() == 2) target = fileSpec(dos, args.paths[1]);
-    else if (!joined) target = fileSpec(dos, ".");
+    std::optional<FileSet> target;
+    if (args.paths.size() == 2) target = fileSet(dos, args.paths[1]);
+    else if (!joined) target = fileSet(dos, ".");
     if (target && target->hostFolder.empty()) {
       ctx.line("Invalid path");
       ctx.line(countLine(0, "copied"));
@@ -132,10 +132,10 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
 
     if (concatenate) {
       const std::string out = target ? targetHostPath(dos, *target, hostText(target->name)) : sources.front().path();
-      const std::string shown = target ? target->dosFolder + target->name : shownName(sources.front().spec, sources.front().host);
+      const std::string shown = target ? target->dosFolder + target->name : shownName(sources.front().named, sources.front().host);
       std::vector<std::string> inputs;
       for (std::size_t i = 0; i < sources.size(); ++i) {
-        ctx.glyphLine(shownName(sources[i].spec, sources[i].host));
+        ctx.glyphLine(shownName(sources[i].named, sources[i].host));
         // The target, being written, can only be where the joined text starts.
         if (i > 0 && sameFile(sources[i].path(), out)) {
           ctx.line("Content of destination lost before copy");
@@ -158,7 +158,7 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       if (!intoFolder && !target->name.empty() && target->name != "*.*")
         hostName = target->wild() ? hostText(applyNamePattern(dosName(s.host), target->name)) : hostText(target->name);
       const std::string out = targetHostPath(dos, *target, hostName);
-      if (wild) ctx.glyphLine(shownName(s.spec, s.host));
+      if (wild) ctx.glyphLine(shownName(s.named, s.host));
       if (sameFile(s.path(), out)) {
         ctx.line("File cannot be copied onto itself");
         continue;

@@ -53,23 +53,23 @@ bool cmdDel(CommandContext& ctx, const std::string& rest) {
   }
   const bool each = hasSwitch(args, "P");
   try {
-    const FileSpec spec = fileSpec(ctx.dos, args.paths[0]);
-    if (spec.hostFolder.empty()) {
+    const FileSet named = fileSet(ctx.dos, args.paths[0]);
+    if (named.hostFolder.empty()) {
       ctx.line("Path not found");
       return true;
     }
-    if (spec.everything() && !each) {
+    if (named.everything() && !each) {
       ctx.line("All files in directory will be deleted!");
       if (ask(ctx, "Are you sure (Y/N)?", "YN") != 'Y') return true;
     }
-    const std::vector<std::string> files = matchingFiles(ctx.dos, spec);
+    const std::vector<std::string> files = matchingFiles(ctx.dos, named);
     if (files.empty()) {
       ctx.line("File not found");
       return true;
     }
     for (const std::string& host : files) {
-      if (each && ask(ctx, fullDosFolder(ctx.dos, spec) + dosName(host) + ",    Delete (Y/N)?", "YN") != 'Y') continue;
-      if (::unlink(hostFile(spec, host).c_str()) != 0) ctx.line(fileFailure(dosErrorForErrno(errno, true)));
+      if (each && ask(ctx, fullDosFolder(ctx.dos, named) + dosName(host) + ",    Delete (Y/N)?", "YN") != 'Y') continue;
+      if (::unlink(hostFile(named, host).c_str()) != 0) ctx.line(fileFailure(dosErrorForErrno(errno, true)));
     }
   } catch (const RuntimeError& e) {
     ctx.line(fileFailure(e.number()));
@@ -96,8 +96,8 @@ bool cmdRen(CommandContext& ctx, const std::string& rest) {
   }
   try {
     parseDosPath(newName, Wildcards::InLastName);
-    const FileSpec spec = fileSpec(ctx.dos, args.paths[0]);
-    const std::vector<std::string> files = spec.isFolder ? std::vector<std::string>{} : matchingFiles(ctx.dos, spec);
+    const FileSet named = fileSet(ctx.dos, args.paths[0]);
+    const std::vector<std::string> files = named.isFolder ? std::vector<std::string>{} : matchingFiles(ctx.dos, named);
     if (files.empty()) {
       ctx.line(kDuplicate);
       return true;
@@ -108,11 +108,11 @@ bool cmdRen(CommandContext& ctx, const std::string& rest) {
         ctx.line(kDuplicate);
         continue;
       }
-      const std::string from = hostFile(spec, host);
-      const std::string to = targetHostPath(ctx.dos, spec, hostText(wanted));
+      const std::string from = hostFile(named, host);
+      const std::string to = targetHostPath(ctx.dos, named, hostText(wanted));
       // Another case of the same name is still this file: the host spells it anew.
       const bool itself = sameEntry(from, to);
-      const std::string spelt = itself ? hostFile(spec, hostText(wanted)) : to;
+      const std::string spelt = itself ? hostFile(named, hostText(wanted)) : to;
       if (spelt == from) continue;
       const int error = itself ? (::rename(from.c_str(), spelt.c_str()) == 0 ? 0 : errno) : renameNew(from, spelt);
       if (error == EEXIST || error == ENOTEMPTY)

@@ -32,9 +32,9 @@ bool isHostFolder(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileSpec::wild() const { return hasWildcards(name); }
+bool FileSet::wild() const { return hasWildcards(name); }
 
-bool FileSpec::everything() const {
+bool FileSet::everything() const {
   if (name == "*") return true;
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
@@ -43,84 +43,81 @@ bool FileSpec::everything() const {
          ext.find_first_not_of("*?") == std::string::npos && ext.find('*') != std::string::npos;
 }
 
-FileSpec fileSpec(Dos& dos, const std::string& typed) {
+FileSet fileSet(Dos& dos, const std::string& typed) {
   // A name no file may have is refused before anything looks for it or makes it.
   parseDosPath(typed, Wildcards::InLastName);
-  FileSpec spec;
-  spec.drive = dos.currentDrive();
+  FileSet named;
+  named.drive = dos.currentDrive();
   std::size_t from = 0;
   if (typed.size() >= 2 && typed[1] == ':') {
-    spec.drive = char(std::toupper(static_cast<unsigned char>(typed[0])));
+    named.drive = char(std::toupper(static_cast<unsigned char>(typed[0])));
     from = 2;
   }
   std::size_t cut = from;
   for (std::size_t i = from; i < typed.size(); ++i)
     if (isSeparator(typed[i])) cut = i + 1;
-  spec.dosFolder = typed.substr(0, cut);
-  spec.name = typed.substr(cut);
+  named.dosFolder = typed.substr(0, cut);
+  named.name = typed.substr(cut);
   const std::string drivePart = typed.substr(0, from);
   // The text that names the folder itself: "D:" alone is D's current one.
-  const std::string folderText = spec.dosFolder.empty() ? "." : spec.dosFolder == drivePart ? drivePart + "." : spec.dosFolder;
-  if (spec.name.empty() || spec.name == "." || spec.name == "..") {
-    const std::string whole = spec.name.empty() ? folderText : typed;
+  const std::string folderText = named.dosFolder.empty() ? "." : named.dosFolder == drivePart ? drivePart + "." : named.dosFolder;
+  if (named.name.empty() || named.name == "." || named.name == "..") {
+    const std::string whole = named.name.empty() ? folderText : typed;
     if (std::optional<std::string> host = dos.existingHostPath(whole); host && isHostFolder(*host)) {
-      spec.hostFolder = *host;
-      spec.isFolder = true;
+      named.hostFolder = *host;
+      named.isFolder = true;
     }
-    if (!spec.name.empty()) spec.dosFolder = typed + "\\";
-    spec.name = "*.*";
-    return spec;
+    if (!named.name.empty()) named.dosFolder = typed + "\\";
+    named.name = "*.*";
+    return named;
   }
-  if (!hasWildcards(spec.name)) {
+  if (!hasWildcards(named.name)) {
     if (std::optional<std::string> host = dos.existingHostPath(typed); host && isHostFolder(*host)) {
-      spec.hostFolder = *host;
-      spec.isFolder = true;
-      spec.dosFolder = typed + "\\";
-      spec.name = "*.*";
-      return spec;
+      named.hostFolder = *host;
+      named.isFolder = true;
+      named.dosFolder = typed + "\\";
+      named.name = "*.*";
+      return named;
     }
   }
   if (std::optional<std::string> host = dos.existingHostPath(folderText); host && isHostFolder(*host))
-    spec.hostFolder = *host;
-  return spec;
+    named.hostFolder = *host;
+  return named;
 }
 
-std::vector<std::string> matchingFiles(Dos& dos, const FileSpec& spec) {
+std::vector<std::string> matchingFiles(Dos& dos, const FileSet& named) {
   std::vector<std::string> files;
-  if (spec.hostFolder.empty()) return files;
-  const std::string sep = spec.hostFolder.back() == '/' ? "" : "/";
-  if (!spec.wild()) {
-    const std::optional<std::string> host = dos.existingHostPath(spec.dosFolder + spec.name);
+  if (named.hostFolder.empty()) return files;
+  const std::string sep = named.hostFolder.back() == '/' ? "" : "/";
+  if (!named.wild()) {
+    const std::optional<std::string> host = dos.existingHostPath(named.dosFolder + named.name);
     struct stat st {};
     if (host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(host->substr(host->rfind('/') + 1));
     return files;
   }
-  std::unique_ptr<DIR, DirCloser> d(::opendir(spec.hostFolder.c_str()));
+  std::unique_ptr<DIR, DirCloser> d(::opendir(named.hostFolder.c_str()));
   if (!d) return files;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string name = e->d_name;
-    if (name[0] == '.' || !matchesPattern(dosName(name), spec.name)) continue;
-    const std::string full = spec.hostFolder + sep + name;
+    if (name[0] == '.' || !matchesPattern(dosName(name), named.name)) continue;
+    const std::string full = named.hostFolder + sep + name;
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && (!dos.insideDrive(spec.drive, full) || ::stat(full.c_str(), &st) != 0)) continue;
+    if (S_ISLNK(st.st_mode) && (!dos.insideDrive(named.drive, full) || ::stat(full.c_str(), &st) != 0)) continue;
     if (S_ISREG(st.st_mode)) files.push_back(name);
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-std::string shownName(const FileSpec& spec, const std::string& hostName) { return spec.dosFolder + dosName(hostName); }
+std::string shownName(const FileSet& named, const std::string& hostName) { return named.dosFolder + dosName(hostName); }
 
-std::string hostFile(const FileSpec& spec, const std::string& hostName) {
-  return spec.hostFolder + (spec.hostFolder.back() == '/' ? "" : "/") + hostName;
+std::string hostFile(const FileSet& named, const std::string& hostName) {
+  return named.hostFolder + (named.hostFolder.back() == '/' ? "" : "/") + hostName;
 }
 
-}  // namespace pix
 
-namespace pix {
-
-std::string targetHostPath(Dos& dos, const FileSpec& folder, const std::string& hostName) {
+std::string targetHostPath(Dos& dos, const FileSet& folder, const std::string& hostName) {
   const std::string sep = folder.hostFolder.back() == '/' ? "" : "/";
   auto checked = [&](const std::string& full) {
     struct stat st {};
@@ -141,12 +138,12 @@ std::string targetHostPath(Dos& dos, const FileSpec& folder, const std::string& 
   return checked(folder.hostFolder + sep + alike.front());
 }
 
-std::string fullDosFolder(Dos& dos, const FileSpec& spec) {
-  std::string folder = spec.dosFolder;
+std::string fullDosFolder(Dos& dos, const FileSet& named) {
+  std::string folder = named.dosFolder;
   if (folder.size() >= 2 && folder[1] == ':') folder = folder.substr(2);
   std::vector<std::string> parts;
   if (folder.empty() || !isSeparator(folder[0])) {
-    const std::string current = dos.CurrentDir(std::string(1, spec.drive));
+    const std::string current = dos.CurrentDir(std::string(1, named.drive));
     for (std::size_t at = 3; at < current.size();) {
       const std::size_t end = std::min(current.find('\\', at), current.size());
       parts.push_back(current.substr(at, end - at));
@@ -165,7 +162,7 @@ std::string fullDosFolder(Dos& dos, const FileSpec& spec) {
     }
     parts.push_back(part);
   }
-  std::string shown = std::string(1, spec.drive) + ":\\";
+  std::string shown = std::string(1, named.drive) + ":\\";
   for (const std::string& p : parts) shown += p + "\\";
   return upperCase(shown);
 }

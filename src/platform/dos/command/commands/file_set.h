@@ -8,7 +8,7 @@ namespace pix {
 
 class Dos;
 
-struct FileSpec {
+struct FileSet {
   char drive = 'C';
   std::string dosFolder;   // the folder part as typed, with its separator ("SUB\", "D:", "")
   std::string name;        // the last name as typed; "*.*" when the path names a folder
@@ -21,35 +21,32 @@ struct FileSpec {
 
 // Errors: RuntimeError 68 (no such drive), 71 (medium out), 64 (characters no
 // name may hold).
-FileSpec fileSpec(Dos& dos, const std::string& typed);
+FileSet fileSet(Dos& dos, const std::string& typed);
 
-// Host names of the files the spec stands for in its folder: normal files
+// Host names of the files the set stands for in its folder: normal files
 // only (not folders, not hidden dot-names, not links leading off the drive),
 // sorted. A name without wildcards stands for the one file it names, hidden
 // or not.
-std::vector<std::string> matchingFiles(Dos& dos, const FileSpec& spec);
+std::vector<std::string> matchingFiles(Dos& dos, const FileSet& named);
 
 // A file of the set as DOS names it: the folder part as typed, then its name
 // in code page 437.
-std::string shownName(const FileSpec& spec, const std::string& hostName);
+std::string shownName(const FileSet& named, const std::string& hostName);
 
-// The host path of a file in the spec's folder.
-std::string hostFile(const FileSpec& spec, const std::string& hostName);
+// The host path of a file in the set's folder.
+std::string hostFile(const FileSet& named, const std::string& hostName);
 
 // A host path is a folder (links followed).
 bool isHostFolder(const std::string& hostPath);
 
-}  // namespace pix
 
-namespace pix {
-
-// Where a file of the host name `hostName` goes in the spec's folder: the
+// Where a file of the host name `hostName` goes in the set's folder: the
 // entry already there that DOS would take for it (any case), else a new
 // name. Errors: RuntimeError 75 when that entry is a link leading off the
 // drive.
-std::string targetHostPath(Dos& dos, const FileSpec& folder, const std::string& hostName);
+std::string targetHostPath(Dos& dos, const FileSet& folder, const std::string& hostName);
 
-// The spec's folder in full, as DOS shows it: "C:\WORK\".
-std::string fullDosFolder(Dos& dos, const FileSpec& spec);
+// The set's folder in full, as DOS shows it: "C:\WORK\".
+std::string fullDosFolder(Dos& dos, const FileSet& named);
 
 }  // namespace pix

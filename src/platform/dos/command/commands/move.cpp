@@ -70,14 +70,14 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
     std::vector<std::string> typed;
     for (std::size_t i = 0; i + 1 < args.paths.size(); ++i)
       for (std::string& p : commaParts(args.paths[i])) typed.push_back(std::move(p));
-    const FileSpec target = fileSpec(dos, args.paths.back());
+    const FileSet target = fileSet(dos, args.paths.back());
     if (target.hostFolder.empty()) {
       ctx.line("Invalid path");
       return true;
     }
     // One folder to a name not there yet: the folder is renamed.
     if (typed.size() == 1) {
-      const FileSpec source = fileSpec(dos, typed[0]);
+      const FileSet source = fileSet(dos, typed[0]);
       if (source.isFolder && !target.isFolder && !target.wild()) {
         const std::string to = targetHostPath(dos, target, hostText(target.name));
         const std::string shown = fullDosFolder(dos, source);
@@ -88,13 +88,13 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
       }
     }
     struct Item {
-      FileSpec spec;
+      FileSet named;
       std::string host;
     };
     std::vector<Item> items;
     for (const std::string& t : typed) {
-      const FileSpec spec = fileSpec(dos, t);
-      for (const std::string& host : matchingFiles(dos, spec)) items.push_back({spec, host});
+      const FileSet named = fileSet(dos, t);
+      for (const std::string& host : matchingFiles(dos, named)) items.push_back({named, host});
     }
     if (items.empty()) {
       ctx.line("File not found");
@@ -110,9 +110,9 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
       std::string hostName = item.host;
       if (!target.isFolder && target.name != "*.*")
         hostName = target.wild() ? hostText(applyNamePattern(dosName(item.host), target.name)) : hostText(target.name);
-      const std::string from = hostFile(item.spec, item.host);
+      const std::string from = hostFile(item.named, item.host);
       const std::string to = targetHostPath(dos, target, hostName);
-      const std::string shownFrom = fullDosFolder(dos, item.spec) + upperCase(dosName(item.host));
+      const std::string shownFrom = fullDosFolder(dos, item.named) + upperCase(dosName(item.host));
       const std::string shownTo = fullDosFolder(dos, target) + upperCase(dosName(to.substr(to.rfind('/') + 1)));
       if (sameEntry(from, to)) {
         ctx.glyphLine(shownFrom + " => " + shownTo + " [Unable to open source]");
