@@ -3,6 +3,7 @@
 // changed accordingly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,27 @@ TEST(DosShellFiles, CopyAndDelAskAtThePrompt) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trimmed(s.lines[first + i]), expected[i]) << i;
   EXPECT_EQ(readHost(c.path() + "/WORK/OLD/a.gif"), "new a");
   EXPECT_EQ(readHost(c.path() + "/WORK/OLD/b.gif"), "new b");
+}
+
+TEST(DosShellFiles, CtrlCStopsACopyAndLeavesTheTargetAsItWas) {
+  test::TempDir c;
+  c.write("WORK/big.bin", std::string(4 << 20, 'x'));
+  c.write("WORK/b.bin", "as it was");
+  const auto run = runShell(test::sessionOptions(
+      "d\ntext copy big.bin b.bin /y\n<Enter>\n<Ctrl-C>\nsnap after\ntext exit\n<Enter>\nq\n", c.path() + "/WORK",
+      "C=" + c.path()));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const test::Snapshot s = run.snap("after");
+  ASSERT_TRUE(s.ok());
+  int at = 0;
+  while (at < 24 && trimmed(s.lines[at]) != "C:\\WORK>copy big.bin b.bin /y") ++at;
+  ASSERT_LT(at, 24);
+  EXPECT_EQ(trimmed(s.lines[at + 1]), "^C");
+  EXPECT_EQ(readHost(c.path() + "/WORK/b.bin"), "as it was");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(c.path() + "/WORK")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b.bin", "big.bin"}));
 }
 
 }  // namespace

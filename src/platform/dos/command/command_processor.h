@@ -57,6 +57,11 @@ class CommandProcessor {
   // Ctrl-Break pressed, or a program they interrupted, asks the question.
   // True when the answer ends the batch files.
   bool breakAsked();
+  // Ctrl-C or Ctrl-Break cut an internal command short: inside a batch file
+  // the question comes before its next line.
+  void noteBreak() {
+    if (batchDepth_ > 0) interrupted_ = true;
+  }
   // FOR at work: FOR inside FOR is refused.
   bool inFor() const { return inFor_; }
   void setInFor(bool on) { inFor_ = on; }

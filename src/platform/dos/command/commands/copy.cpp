@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
+#include "platform/dos/command/command_processor.h"
 #include "platform/dos/command/commands/file_commands.h"
 #include "platform/dos/command/commands/file_set.h"
 #include "platform/dos/command/commands/handlers.h"
@@ -61,18 +63,25 @@ class Copier {
     return answer != 'N';
   }
 
-  // Writes the sources, one after another, as `target`. False after a
-  // failure, which has been shown.
-  bool write(const std::vector<std::string>& sources, const std::string& target) {
+  // Writes the sources, one after another, as `target`. Failed: shown.
+  // Stopped: Ctrl-C or Ctrl-Break, and the target is as it was.
+  enum class Outcome { Done, Failed, Stopped };
+  Outcome write(const std::vector<std::string>& sources, const std::string& target) {
     try {
       const auto st = statOf(sources.front());
       ReplacingFile out(target, st ? st->st_mode : 0644);
-      for (const std::string& s : sources) out.append(s);
+      const auto stop = [this] { return ctx_.console.breakPressed(); };
+      for (const std::string& s : sources)
+        if (!out.append(s, stop)) {
+          ctx_.line("^C");
+          ctx_.processor.noteBreak();
+          return Outcome::Stopped;
+        }
       out.commit();
-      return true;
+      return Outcome::Done;
     } catch (const RuntimeError& e) {
       ctx_.line(fileFailure(e.number()));
-      return false;
+      return Outcome::Failed;
     }
   }
 
@@ -148,7 +157,8 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
         ctx.line(countLine(0, "copied"));
         return true;
       }
-      ctx.line(countLine(copier.write(inputs, out) ? 1 : 0, "copied"));
+      const Copier::Outcome done = copier.write(inputs, out);
+      if (done != Copier::Outcome::Stopped) ctx.line(countLine(done == Copier::Outcome::Done ? 1 : 0, "copied"));
       return true;
     }
 
@@ -168,7 +178,9 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
         continue;
       }
       if (!copier.mayReplace(out, target->dosFolder + dosName(out.substr(out.rfind('/') + 1)))) continue;
-      if (copier.write({s.path()}, out)) ++copied;
+      const Copier::Outcome done = copier.write({s.path()}, out);
+      if (done == Copier::Outcome::Stopped) return true;
+      if (done == Copier::Outcome::Done) ++copied;
     }
     ctx.line(countLine(copied, "copied"));
   } catch (const RuntimeError& e) {

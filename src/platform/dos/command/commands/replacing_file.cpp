@@ -32,15 +32,16 @@ ReplacingFile::~ReplacingFile() {
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
-void ReplacingFile::append(const std::string& sourceHostPath) {
+bool ReplacingFile::append(const std::string& sourceHostPath, const std::function<bool()>& stop) {
   UniqueFd in(::open(sourceHostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!in) raise(dosErrorForErrno(errno, true));
   char buf[65536];
   for (;;) {
+    if (stop && stop()) return false;
     const ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) raise(err::DeviceIO);
-    if (n == 0) return;
+    if (n == 0) return true;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(fd_.get(), buf + done, std::size_t(n - done));
       if (w < 0 && errno == EINTR) continue;

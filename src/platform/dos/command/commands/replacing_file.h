@@ -3,6 +3,7 @@
 // it only once complete: an interrupted COPY leaves the target as it was.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -20,8 +21,9 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Appends every byte of a host file.
-  void append(const std::string& sourceHostPath);
+  // Appends every byte of a host file. `stop`, asked between two pieces,
+  // may cut it short (Ctrl-C): then false, and nothing is put in place.
+  bool append(const std::string& sourceHostPath, const std::function<bool()>& stop = {});
   // Puts the new file in the target's place.
   void commit();
 
