@@ -22,6 +22,7 @@ class FileCommandsTest : public CommandTest {
     writeFile(c() + "/.hidden.txt", "secret\n");
     fs::create_directories(outside());
     writeFile(outside() + "/victim.txt", "outside\n");
+    fs::last_write_time(c() + "/a.txt", fs::last_write_time(c() + "/a.txt") - std::chrono::hours(24 * 400));
   }
   std::string outside() const { return root.path() + "/outside"; }
   bool has(const std::string& rel) const { return fs::exists(c() + "/" + rel); }
@@ -42,6 +43,8 @@ TEST_F(FileCommandsTest, CopyToANameAFolderAndAnotherDrive) {
   EXPECT_EQ(readFile(d() + "/c.gif"), "GIF89a");
   EXPECT_EQ(readFile(d() + "/data/a.txt"), "alpha\n");  // the host's spelling of the name
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(row(r), "        1 file(s) copied") << r;
+  // A copy keeps its file's date and time, as DIR shows them.
+  EXPECT_EQ(fs::last_write_time(c() + "/new.txt"), fs::last_write_time(c() + "/a.txt"));
   // Nothing half-written is left beside a copy.
   EXPECT_EQ(names(c() + "/sub"), (std::vector<std::string>{"b.txt", "deeper"}));
 }

@@ -77,6 +77,7 @@ class Copier {
           ctx_.processor.noteBreak();
           return Outcome::Stopped;
         }
+      if (sources.size() == 1) out.stampAs(sources.front());
       out.commit();
       return Outcome::Done;
     } catch (const RuntimeError& e) {

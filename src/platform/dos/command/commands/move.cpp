@@ -40,6 +40,7 @@ void moveFile(const std::string& from, const std::string& to) {
   ::stat(from.c_str(), &st);
   ReplacingFile out(to, st.st_mode);
   out.append(from);
+  out.stampAs(from);
   out.commit();
   if (::unlink(from.c_str()) != 0) raise(dosErrorForErrno(errno, true));
 }

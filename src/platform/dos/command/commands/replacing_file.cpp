@@ -51,6 +51,13 @@ bool ReplacingFile::append(const std::string& sourceHostPath, const std::functio
   }
 }
 
+void ReplacingFile::stampAs(const std::string& sourceHostPath) {
+  struct stat st {};
+  if (::stat(sourceHostPath.c_str(), &st) != 0) return;
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(fd_.get(), times);
+}
+
 void ReplacingFile::commit() {
   if (::fsync(fd_.get()) != 0 && errno != EINVAL) raiseWriteError(errno);
   if (::close(fd_.release()) != 0) raiseWriteError(errno);

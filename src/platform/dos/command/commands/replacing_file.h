@@ -24,6 +24,8 @@ class ReplacingFile {
   // Appends every byte of a host file. `stop`, asked between two pieces,
   // may cut it short (Ctrl-C): then false, and nothing is put in place.
   bool append(const std::string& sourceHostPath, const std::function<bool()>& stop = {});
+  // The new file carries this date and time, as a copy of one file does.
+  void stampAs(const std::string& sourceHostPath);
   // Puts the new file in the target's place.
   void commit();
 
