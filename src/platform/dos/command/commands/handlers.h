@@ -27,6 +27,7 @@ bool cmdCls(CommandContext& ctx, const std::string& rest);
 bool cmdVer(CommandContext& ctx, const std::string& rest);
 bool cmdSet(CommandContext& ctx, const std::string& rest);
 bool cmdPath(CommandContext& ctx, const std::string& rest);
+bool cmdPrompt(CommandContext& ctx, const std::string& rest);
 bool cmdRem(CommandContext& ctx, const std::string& rest);
 bool cmdCopy(CommandContext& ctx, const std::string& rest);
 bool cmdDel(CommandContext& ctx, const std::string& rest);

@@ -22,6 +22,7 @@ constexpr std::array kCommands{
     Entry{"RENAME", cmdRen}, Entry{"MD", cmdMd},    Entry{"MKDIR", cmdMd},  Entry{"RD", cmdRd},
     Entry{"RMDIR", cmdRd},  Entry{"MOVE", cmdMove}, Entry{"GOTO", cmdGoto}, Entry{"IF", cmdIf},
     Entry{"FOR", cmdFor},   Entry{"CALL", cmdCall}, Entry{"SHIFT", cmdShift}, Entry{"PAUSE", cmdPause},
+    Entry{"PROMPT", cmdPrompt},
 };
 
 bool sameWord(std::string_view a, std::string_view b) {
