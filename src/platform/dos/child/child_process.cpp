@@ -52,12 +52,15 @@ class ChildGuard {
       reap();
     }
   }
-  void reap() {
-    if (pid_ <= 0) return;  // reaped already: waitpid(-1) would take any child
+  // The wait status (kept from when it was reaped).
+  int reap() {
+    if (pid_ <= 0) return status_;  // reaped already: waitpid(-1) would take any child
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    status_ = status;
+    return status;
   }
   // Reaps it when it has ended; never waits.
   bool ended() {
@@ -68,11 +71,13 @@ class ChildGuard {
     }
     if (r == 0) return false;
     pid_ = -1;
+    if (r > 0) status_ = status;
     return true;
   }
 
  private:
   pid_t pid_;
+  int status_ = 0;
 };
 
 // Everything the child needs is built before fork: after it only
@@ -184,16 +189,16 @@ void drainOutput(int master, ChildScreen& screen) {
 
 }  // namespace
 
-ChildRun runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
-              const std::string& hostCwd, const std::vector<std::string>& env) {
-  if (argv.empty()) return {};
+bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
+              const std::string& hostCwd, const std::vector<std::string>& env, ChildEnd* end) {
+  if (argv.empty()) return false;
   ExecPlan plan(argv, env);
   console.present();
   // Keys typed before the program starts stay for the Shell.
   console.presenter().beginChild();
 
   int statusPipe[2];
-  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return {};
+  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;
   Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
 
   ChildScreen screen(console);
@@ -202,7 +207,7 @@ ChildRun runChild(Console& console, const std::string& hostPath, const std::vect
   ws.ws_col = ChildScreen::kCols;
   int masterFd = -1;
   const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &ws);
-  if (pid < 0) return {};
+  if (pid < 0) return false;
   if (pid == 0) childSide(statusWrite.get(), hostPath, hostCwd, plan);
 
   ChildGuard child(pid);
@@ -216,7 +221,7 @@ ChildRun runChild(Console& console, const std::string& hostPath, const std::vect
   }
   if (got == ssize_t(sizeof childErr)) {
     child.reap();
-    return {};
+    return false;
   }
   statusRead.reset();
   std::string started = hostPath;
@@ -226,6 +231,7 @@ ChildRun runChild(Console& console, const std::string& hostPath, const std::vect
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
   char buf[16384];
   BreakOff breakOff(pid, master.get());
+  bool ctrlCSent = false;
   // Once the terminal has closed, the wait is for the child's own end, with
   // the keyboard live: a child that closed its terminal and goes on can
   // still be ended with Ctrl-Break.
@@ -244,9 +250,14 @@ ChildRun runChild(Console& console, const std::string& hostPath, const std::vect
         console.model(), terminalOpen ? master.get() : exitWatch.get(),
         std::isinf(look) ? kForever : console.now() + look);
     if (w.wake == Presenter::Wake::Key) {
-      if (w.key == keyCtrlBreak) breakOff.request();
-      else if (breakOff.requested()) continue;
-      else if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
+      if (w.key == keyCtrlBreak) {
+        breakOff.request();
+      } else if (breakOff.requested()) {
+        continue;
+      } else if (!console.keyTrap().intercept(w.key)) {
+        ctrlCSent = ctrlCSent || w.key.ch == 3;
+        screen.key(w.key);
+      }
     } else if (w.wake == Presenter::Wake::Fd) {
       if (!terminalOpen) continue;  // the child has ended
       ssize_t n = ::read(master.get(), buf, sizeof buf);
@@ -264,16 +275,21 @@ ChildRun runChild(Console& console, const std::string& hostPath, const std::vect
     if (std::string reply = screen.takeInput(); !reply.empty() && terminalOpen) sendAll(master.get(), reply);
   }
   master.reset();
-  child.reap();
-  screen.finish();
-  ChildRun run;
-  run.started = true;
-  if (breakOff.requested()) {
-    run.interrupted = true;
-    for (const char c : {'^', 'C', '\r', '\n'}) console.teletype(std::uint8_t(c));
+  const int status = child.reap();
+  if (end) {
+    end->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+    // The terminal turns Ctrl-C into SIGINT; a program that catches it and
+    // leaves says so with the status a shell gives a job ended that way, and
+    // one that would not stop may have been killed after the key. A program
+    // that read the key as a key (an editor) was not interrupted.
+    end->interrupted = breakOff.requested() || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                       (ctrlCSent && (end->exitCode == 128 + SIGINT || WIFSIGNALED(status)));
   }
+  screen.finish();
+  if (breakOff.requested())
+    for (const char c : {'^', 'C', '\r', '\n'}) console.teletype(std::uint8_t(c));
   console.present();
-  return run;
+  return true;
 }
 
 ExecutableKind executableKind(const std::string& hostPath) {

@@ -207,13 +207,14 @@ TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
   writeFile(c() + "/hung", "#!/bin/sh\ntrap '' INT\necho waiting\nexec sleep 60\n", true);
   writeFile(c() + "/quick", "#!/bin/sh\necho done\n", true);
   presenter.childKeys = {keyCtrlBreak};
-  const ChildRun broken = runChild(*console, c() + "/hung", {"hung"}, c(), {});
-  EXPECT_TRUE(broken);
+  ChildEnd broken;
+  EXPECT_TRUE(runChild(*console, c() + "/hung", {"hung"}, c(), {}, &broken));
   EXPECT_TRUE(broken.interrupted);
+  EXPECT_EQ(broken.exitCode, 128 + SIGTERM);
   EXPECT_EQ(row(1), "waiting");
   EXPECT_EQ(row(2), "^C");
-  const ChildRun ended = runChild(*console, c() + "/quick", {"quick"}, c(), {});
-  EXPECT_TRUE(ended);
+  ChildEnd ended;
+  EXPECT_TRUE(runChild(*console, c() + "/quick", {"quick"}, c(), {}, &ended));
   EXPECT_FALSE(ended.interrupted);
   EXPECT_EQ(row(3), "done");
 }
