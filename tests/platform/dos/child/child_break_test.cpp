@@ -100,6 +100,24 @@ TEST(ChildBreak, CtrlBreakEndsAProgramThatIgnoresCtrlCAndTheShellGoesOn) {
   }
 }
 
+// Inside a batch file the program Ctrl-Break ended counts as interrupted:
+// the batch asks before its next line, as after Ctrl-C.
+TEST(ChildBreak, ABatchFileAsksAfterItsProgramIsEnded) {
+  Machine m;
+  m.c.write("WORK/hung", "#!/bin/sh\ntrap '' INT\necho stuck\nexec sleep 60\n", true);
+  m.c.write("WORK/T.BAT", "@echo off\r\nhung\r\necho after the program\r\n");
+  auto run = runShell(m.options("d\ntext t\n<Enter>\nwait 0.5\n<Ctrl-Break>\nwait 0.5\ny\nsnap after\n"));
+  ASSERT_EQ(run.status, 3) << run.stderrText;
+  const Snapshot s = run.snap("after");
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(trimmed(s.lines[2]), "stuck");
+  EXPECT_EQ(trimmed(s.lines[3]), "^C");
+  int asked = 0;
+  for (const std::string& line : s.lines) asked += trimmed(line) == "Terminate batch job (Y/N)? Y";
+  EXPECT_EQ(asked, 1);
+  for (const std::string& line : s.lines) EXPECT_EQ(line.find("after the program"), std::string::npos);
+}
+
 TEST(ChildBreak, CtrlCIsAKeyForAProgramThatReadsIt) {
   Machine m;
   m.c.write("WORK/readkey",
