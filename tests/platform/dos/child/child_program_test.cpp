@@ -219,6 +219,19 @@ TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
   EXPECT_EQ(row(3), "done");
 }
 
+// A program that closes its terminal and goes on is waited for with the
+// keyboard live: Ctrl-Break still ends it.
+TEST_F(ChildProgramTest, CtrlBreakEndsAProgramThatClosedItsTerminal) {
+  writeFile(c() + "/detached",
+            "#!/bin/sh\ntrap '' INT\necho detached\nexec sleep 30 </dev/null >/dev/null 2>&1\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  ChildEnd end;
+  EXPECT_TRUE(runChild(*console, c() + "/detached", {"detached"}, c(), {}, &end));
+  EXPECT_TRUE(end.interrupted);
+  EXPECT_EQ(row(1), "detached");
+  EXPECT_EQ(row(2), "^C");
+}
+
 TEST_F(ChildProgramTest, ExecutableKinds) {
   writeFile(c() + "/elf", std::string("\x7f" "ELF\x02\x01", 6));
   writeFile(c() + "/script", "#!/bin/sh\n");
