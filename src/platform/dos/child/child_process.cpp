@@ -176,10 +176,12 @@ class BreakOff {
 };
 
 // What the child wrote before it ended, up to the end of the terminal or
-// what is there now, whichever comes first.
+// what is there now, whichever comes first; a bounded amount, since what it
+// left behind may go on writing.
 void drainOutput(int master, ChildScreen& screen) {
+  constexpr int kMostReads = 64;
   char buf[16384];
-  for (;;) {
+  for (int reads = 0; reads < kMostReads; ++reads) {
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
