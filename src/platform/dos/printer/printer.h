@@ -23,7 +23,7 @@ struct PrinterSettings {
   // Host file path, "|command", or "" for no printer.
   std::string target;
   // How long a printer may take no data (or a spooler go on after its job)
-  // before it counts as not ready.
+  // before it counts as switched off.
   double timeout = kDefaultTimeout;
   static constexpr double kDefaultTimeout = 5;
   static std::string defaultTarget();  // a file in the user's data folder
