@@ -1,3 +1,5 @@
+// Pasted text into keys: one rule for every presenter, so a paste behaves
+// alike in the window, the terminal and a key script.
 #include "platform/presenters/paste.h"
 
 #include "platform/console/font.h"
