@@ -255,6 +255,7 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
       if (w.key == keyCtrlBreak) {
         breakOff.request();
       } else if (breakOff.requested()) {
+        console.keepKey(w.key);  // typed after the break: for the Shell
         continue;
       } else if (!console.keyTrap().intercept(w.key)) {
         ctrlCSent = ctrlCSent || w.key.ch == 3;

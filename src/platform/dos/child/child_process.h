@@ -32,7 +32,7 @@ inline constexpr double kBreakKillSeconds = 2;
 // child's process group and the terminal's foreground group, SIGKILL after
 // kBreakKillSeconds (real time) to whatever is left, "^C" shown at the
 // cursor and `end->interrupted` set. Traces "Break TERM" and, when it comes
-// to that, "Break KILL". Keys typed after Ctrl-Break are dropped.
+// to that, "Break KILL". Keys typed after Ctrl-Break wait for the Shell.
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
               const std::string& hostCwd, const std::vector<std::string>& env, ChildEnd* end = nullptr);
 

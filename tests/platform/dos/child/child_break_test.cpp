@@ -72,6 +72,9 @@ TEST(ChildBreak, CtrlBreakEndsAProgramThatIgnoresCtrlCAndTheShellGoesOn) {
         "wait 0.5\n"
         "peek stuck\n"
         "<Ctrl-Break>\n"
+        // Typed at once, while the program is being ended: for the prompt.
+        "text echo next\n"
+        "<Enter>\n"
         "snap ended\n"
         "text exit\n"
         "<Enter>\n"
@@ -89,7 +92,8 @@ TEST(ChildBreak, CtrlBreakEndsAProgramThatIgnoresCtrlCAndTheShellGoesOn) {
     EXPECT_EQ(trimmed(ended.lines[1]), "C:\\WORK>hung");
     EXPECT_EQ(trimmed(ended.lines[2]), "stuck");
     EXPECT_EQ(trimmed(ended.lines[3]), "^C^C");  // the echo, then the break
-    EXPECT_EQ(trimmed(ended.lines[5]), "C:\\WORK>");
+    EXPECT_EQ(trimmed(ended.lines[5]), "C:\\WORK>echo next");
+    EXPECT_EQ(trimmed(ended.lines[6]), "next");
 
     EXPECT_TRUE(run.has("Break TERM"));
     EXPECT_EQ(run.has("Break KILL"), cs.killed);
