@@ -116,6 +116,7 @@ TEST(ChildBreak, ABatchFileAsksAfterItsProgramIsEnded) {
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(trimmed(s.lines[2]), "stuck");
   EXPECT_EQ(trimmed(s.lines[3]), "^C");
+  EXPECT_EQ(trimmed(s.lines[4]), "Terminate batch job (Y/N)? Y");  // no second ^C
   int asked = 0;
   for (const std::string& line : s.lines) asked += trimmed(line) == "Terminate batch job (Y/N)? Y";
   EXPECT_EQ(asked, 1);
