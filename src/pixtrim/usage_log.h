@@ -19,7 +19,9 @@ struct LogEntry {
   std::string date;  // YYYY-MM-DD
   std::string time;  // HH:MM
   int method = 1;
-  std::string status;  // DONE: smaller; SAME: the source's bytes; FAIL: nothing written
+  // DONE: smaller; SAME: the source's bytes; PART: written from a source that
+  // ended before its trailer; FAIL: nothing written
+  std::string status;
   std::optional<std::uint64_t> before, after;
   std::string job;  // "SOURCE -> ARCHIVE" as shownJob gives it
 };
