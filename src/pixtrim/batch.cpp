@@ -30,8 +30,9 @@ namespace pixtrim {
 namespace {
 
 struct Entry {
-  std::string source;                   // absolute
-  std::optional<Failure> refused;       // known before any work
+  Entry(std::string path, std::optional<Failure> refusal) : source(std::move(path)), refused(std::move(refusal)) {}
+  std::string source;              // absolute
+  std::optional<Failure> refused;  // known before any work
   // Outcome, once done.
   Status status = Done;
   JobTrace trace;
@@ -50,16 +51,15 @@ std::vector<Entry> entries(const Options& o, const Surroundings& env) {
   for (const std::string& given : o.sources) {
     const std::string path = absolutePath(given, env.cwd);
     if (!hasWildcards(nameOf(path))) {
-      list.push_back(Entry{path, std::nullopt});
+      list.emplace_back(path, std::nullopt);
       continue;
     }
     const std::vector<std::string> found = matchingFiles(path);
     if (found.empty()) {
-      Entry e{path, Failure(SourceMissing, fitted("pixtrim: ", shownPath(path, env.programDir, env.home),
-                                                  " matches no file"))};
-      list.push_back(std::move(e));
+      list.emplace_back(path, Failure(SourceMissing, fitted("pixtrim: ", shownPath(path, env.programDir, env.home),
+                                                            " matches no file")));
     }
-    for (const std::string& f : found) list.push_back(Entry{f, std::nullopt});
+    for (const std::string& f : found) list.emplace_back(f, std::nullopt);
   }
   return list;
 }

@@ -83,7 +83,7 @@ std::string decodeFailure(const gif::DecodeError& e) {
     case gif::DecodeError::Kind::NotGif: return says("not a GIF") ? "is " + what : "is not a GIF file";
     case gif::DecodeError::Kind::Truncated:
       return says("truncated") ? "is " + what : "is truncated at byte " + std::to_string(e.offset);
-    case gif::DecodeError::Kind::TooLarge: return "is too large: " + what;
+    case gif::DecodeError::Kind::TooLarge: return "is too large: " + what + " (PIXTRIM_MAX_PIXELS)";
     case gif::DecodeError::Kind::Damaged: break;
   }
   return "is damaged: " + what;

@@ -20,8 +20,8 @@ struct Header {
   std::int64_t date = 0;       // seconds since 1970, UTC
 };
 
-// The whole extension as written, for a source under 16 KiB; every further
-// 7 bits of its size cost a byte more.
+// The whole extension as written, for a source of 128 bytes to 16 KiB; each
+// 7 bits more of its size cost a byte.
 inline constexpr std::size_t kHeaderBytes = 17;
 // The first form, still read: "PIXTRIM HDR" and fixed-width fields.
 inline constexpr std::size_t kFirstHeaderBytes = 38;

@@ -9,6 +9,7 @@
 #include "pixtrim/failure.h"
 #include "pixtrim/files.h"
 #include "pixtrim/options.h"
+#include "pixtrim/outcome.h"
 #include "pixtrim/paths.h"
 #include "pixtrim/report.h"
 #include "pixtrim/statistics.h"
