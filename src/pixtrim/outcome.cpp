@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "pixtrim/files.h"
 #include "pixtrim/paths.h"
 #include "pixtrim/report.h"
 #include "pixtrim/statistics.h"
@@ -17,9 +18,14 @@ const char* logStatus(const JobTrace& trace) {
 std::optional<std::string> writeLogLine(const Options& o, const Surroundings& env, const JobTrace& trace,
                                         const char* status) {
   if (o.noLog || trace.source.empty()) return std::nullopt;
-  const std::string job =
-      shownJob(trace.source, trace.archive.empty() ? trace.source : trace.archive, env.programDir, env.home);
-  const LogEntry e = logEntry(env.local, o.method, status, trace.before, trace.after, job);
+  LogEntry e = logEntry(env.local, o.method, status, trace.before, trace.after, "");
+  // The Shell's viewer shows the log on 80 columns: a line of 80 would wrap.
+  const std::size_t fixed = formatLogLine(e).size();
+  const std::string archive = trace.archive.empty() ? trace.source : trace.archive;
+  const std::string source = shownPath(trace.source, env.programDir, env.home);
+  const std::string shownArchive =
+      folderOf(archive) == folderOf(trace.source) ? printable(nameOf(archive)) : shownPath(archive, env.programDir, env.home);
+  e.job = fittedJob(source, shownArchive, fixed < 79 ? 79 - fixed : 0);
   try {
     appendLogLine(env.programDir + "/" + kLogName, formatLogLine(e));
   } catch (const std::system_error& err) {
