@@ -209,6 +209,12 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   }
 
   trace.endedEarly = stream.endedEarly;
+  // Cut before its first whole frame, a source has nothing worth keeping.
+  if (stream.endedEarly && std::none_of(stream.blocks.begin(), stream.blocks.end(), [](const gif::Block& b) {
+        const auto* im = std::get_if<gif::Image>(&b);
+        return im && im->complete();
+      }))
+    job.fail(Truncated, source, "is truncated before its first whole frame");
   if (!f.quiet)
     out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
         << '\n';
