@@ -231,7 +231,11 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     }
     out << line << '\n';
   } else {
-    const Picture pic = picture(stream, kPictureColumns, kPictureRows, env.colours);
+    // The picture takes what the facts leave of the line.
+    std::size_t widest = 0;
+    for (const std::string& fact : facts) widest = std::max(widest, columns(fact));
+    const int room = std::clamp(kWidth - 3 - int(widest), kPictureColumns, 2 * kPictureColumns);
+    const Picture pic = picture(stream, room, kPictureRows, env.colours);
     for (const std::string& l : pictureBeside(pic, facts)) out << l << '\n';
   }
   out << std::flush;

@@ -33,6 +33,51 @@ TEST(PixtrimOutput, AJobFitsTenLinesOfEightyColumns) {
     }
 }
 
+// The colours a terminal shows for each cell's upper and lower half, from
+// the "\x1b[3Nm" / "\x1b[4Nm" / "\x1b[9Nm" / "\x1b[10Nm" sequences the
+// rows carry; -1 where the cell shows no colour.
+std::vector<std::vector<int>> halves(const Picture& pic) {
+  std::vector<std::vector<int>> out;
+  for (const std::string& row : pic.rows) {
+    std::vector<int> upper, lower;
+    int fg = -1, bg = -1;
+    for (std::size_t i = 0; i < row.size();) {
+      if (row[i] == '\x1b') {
+        const std::size_t m = row.find('m', i);
+        const std::string code = row.substr(i + 2, m - i - 2);
+        const int n = code.empty() ? -1 : std::stoi(code);
+        if (n < 0) fg = bg = -1;
+        else if (n >= 30 && n < 38) fg = n - 30;
+        else if (n >= 40 && n < 48) bg = n - 40;
+        else if (n >= 90 && n < 98) fg = n - 90 + 8;
+        else if (n >= 100 && n < 108) bg = n - 100 + 8;
+        i = m + 1;
+        continue;
+      }
+      if (row.compare(i, 3, "\u2580") == 0) {
+        upper.push_back(fg), lower.push_back(bg), i += 3;
+      } else if (row.compare(i, 3, "\u2584") == 0) {
+        upper.push_back(-1), lower.push_back(fg), i += 3;
+      } else {
+        upper.push_back(-1), lower.push_back(-1), i += 1;
+      }
+    }
+    out.push_back(upper);
+    out.push_back(lower);
+  }
+  return out;
+}
+
+Colours ansi16() {
+  Colours c;
+  c.count = 16;
+  // As xterm's entry has it: the bright eight as 90-97 and 100-107.
+  c.setForeground = "\x1b[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m";
+  c.setBackground = "\x1b[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m";
+  c.reset = "\x1b[m";
+  return c;
+}
+
 TEST(PixtrimPicture, ColourOnlyWhenTheTerminalHasIt) {
   // Left half red, right half transparent.
   gif::Stream s = still(40, 20, "89a", 4);
@@ -53,15 +98,59 @@ TEST(PixtrimPicture, ColourOnlyWhenTheTerminalHasIt) {
     EXPECT_NE(row.find("\u2591"), std::string::npos) << row;             // red is a dim shade
   }
 
-  Colours ansi;
-  ansi.count = 16;
-  ansi.setForeground = "\x1b[3%p1%dm";
-  ansi.setBackground = "\x1b[4%p1%dm";
-  ansi.reset = "\x1b[m";
-  const Picture colour = picture(s, 20, 5, ansi);
+  const Picture colour = picture(s, 20, 5, ansi16());
   ASSERT_EQ(colour.rows.size(), 5u);
-  EXPECT_NE(colour.rows[0].find("\x1b[31m\x1b[41m\u2580"), std::string::npos);  // red above red
+  // Red in the halves of the left half, nothing on the right.
   EXPECT_EQ(colour.rows[0].find("\u2591"), std::string::npos);
+  for (const auto& row : halves(colour)) {
+    ASSERT_EQ(row.size(), 20u);
+    for (std::size_t x = 0; x < 20; ++x)
+      EXPECT_TRUE(x < 10 ? row[x] == 1 || row[x] == 9 : row[x] == -1) << x << ": " << row[x];
+  }
+}
+
+TEST(PixtrimPicture, ASkyAndASunLandOnBlueAndYellow) {
+  // A sky-blue picture, a sun-yellow disc low in the middle, a dark ground.
+  gif::Stream s = still(160, 100, "89a", 4);
+  s.global->colours = {{110, 170, 235}, {255, 215, 40}, {40, 30, 20}, {0, 0, 0}};
+  auto& im = std::get<gif::Image>(s.blocks[0]);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const int dx = x - 80, dy = y - 55;
+      im.pixels[std::size_t(y) * 160 + x] = y >= 80 ? 2 : dx * dx + dy * dy < 18 * 18 ? 1 : 0;
+    }
+  const Picture pic = picture(s, 40, 6, ansi16());
+  ASSERT_EQ(pic.rows.size(), 6u);
+  const auto px = halves(pic);
+  ASSERT_EQ(px.size(), 12u);
+  const int cols = int(px[0].size());
+  EXPECT_EQ(cols, pic.columns);
+  EXPECT_NEAR(cols, 19, 1);  // 12 half rows at 160:100
+  int blue = 0, sky = 0, yellow = 0, sun = 0, dark = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const int c = px[std::size_t(y)][std::size_t(x)];
+      const int dx = x - cols / 2, dy = y - 6;
+      if (y < 3) ++sky, blue += c == 4 || c == 6 || c == 12 || c == 14;
+      if (dx * dx + dy * dy <= 1) ++sun, yellow += c == 11 || c == 3 || c == 15;
+      if (y >= 10) dark += c == 0 || c == 8 || c == 3;
+    }
+  // Error diffusion mixes colours: most, not all, are of the right kind.
+  EXPECT_GE(blue * 10, sky * 6) << blue << " of " << sky;
+  EXPECT_GE(yellow * 10, sun * 6) << yellow << " of " << sun;
+  EXPECT_GE(dark * 10, 2 * cols * 8) << dark;
+  // The sky's mixture never takes the sun's or the ground's colours.
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < cols; ++x) EXPECT_TRUE(px[std::size_t(y)][std::size_t(x)] != 11 && px[std::size_t(y)][std::size_t(x)] > 0);
+}
+
+TEST(PixtrimPicture, TheColourPictureKeepsToItsRows) {
+  for (const auto& [w, h] : {std::pair{20, 600}, {600, 20}, {1, 1}, {64, 64}}) {
+    const Picture pic = picture(still(w, h), 60, 6, ansi16());
+    EXPECT_LE(pic.rows.size(), 6u) << w << "x" << h;
+    EXPECT_LE(pic.columns, 60) << w << "x" << h;
+    for (const auto& row : halves(pic)) EXPECT_EQ(int(row.size()), pic.columns) << w << "x" << h;
+  }
 }
 
 }  // namespace
