@@ -19,13 +19,13 @@ std::optional<std::string> writeLogLine(const Options& o, const Surroundings& en
                                         const char* status) {
   if (o.noLog || trace.source.empty()) return std::nullopt;
   LogEntry e = logEntry(env.local, o.method, status, trace.before, trace.after, "");
-  // The Shell's viewer shows the log on 80 columns: a line of 80 would wrap.
+  // The Shell's viewer shows the log on 80 columns, a line of 80 on one row.
   const std::size_t fixed = formatLogLine(e).size();
   const std::string archive = trace.archive.empty() ? trace.source : trace.archive;
   const std::string source = shownPath(trace.source, env.programDir, env.home);
   const std::string shownArchive =
       folderOf(archive) == folderOf(trace.source) ? printable(nameOf(archive)) : shownPath(archive, env.programDir, env.home);
-  e.job = fittedJob(source, shownArchive, fixed < 79 ? 79 - fixed : 0);
+  e.job = fittedJob(source, shownArchive, fixed < kLogWidth ? kLogWidth - fixed : 0);
   try {
     appendLogLine(env.programDir + "/" + kLogName, formatLogLine(e));
   } catch (const std::system_error& err) {

@@ -29,7 +29,8 @@ struct Shortened {
   std::string name;
   std::size_t dropped = 0;
   bool firstDropped = false;
-  bool bare = false;  // the name alone
+  bool bare = false;        // the name alone
+  bool folderOnly = false;  // "small/": the name is the source's, as cp takes it
   std::size_t nameRoom = std::string::npos;
 
   explicit Shortened(const std::string& path) {
@@ -62,6 +63,7 @@ struct Shortened {
         for (std::size_t i = 1 + dropped; i < folders.size(); ++i) out += folders[i] + "/";
       }
     }
+    if (folderOnly && !out.empty()) return out;
     return out + shownName();
   }
   // One step shorter, if there is one.
@@ -83,6 +85,8 @@ struct Shortened {
 std::string fittedJob(const std::string& source, const std::string& archive, std::size_t room) {
   Shortened src(source), arc(archive);
   const auto size = [&] { return src.text().size() + 4 + arc.text().size(); };
+  // An archive of the source's name is known by its folder.
+  if (size() > room && arc.name == src.name && !arc.folders.empty()) arc.folderOnly = true;
   while (size() > room) {
     Shortened& longer = src.text().size() >= arc.text().size() ? src : arc;
     Shortened& other = &longer == &src ? arc : src;
@@ -92,6 +96,7 @@ std::string fittedJob(const std::string& source, const std::string& archive, std
     // Only the names are left to give: the folders go altogether, a name
     // that fits in half the room stays whole, and the other takes the rest.
     src.bare = arc.bare = true;
+    arc.folderOnly = false;
     const std::size_t names = room > 4 ? room - 4 : 0;
     if (src.name.size() + arc.name.size() > names) {
       Shortened& shorter = src.name.size() <= arc.name.size() ? src : arc;

@@ -17,7 +17,8 @@ std::string shownJob(const std::string& source, const std::string& archive, cons
                      const std::string& home);
 
 // "SOURCE -> ARCHIVE" in at most `room` bytes, for the usage log, which the
-// Shell shows byte for byte in code page 437 on 80 columns: the longer path
+// Shell shows byte for byte in code page 437 on 80 columns: an archive of
+// the source's name is shown by its folder ("small/"), the longer path
 // loses folders from its middle first ("~/.../samples/x.gif"), then its
 // first folder; a file name is cut (in its middle, keeping its extension)
 // only when the name alone is too long.

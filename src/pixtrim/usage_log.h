@@ -14,6 +14,9 @@
 namespace pixtrim {
 
 inline constexpr const char* kLogName = "pixtrim.use";
+// The widest line, in bytes: the Shell's viewer shows each byte as one
+// character on a row of 80.
+inline constexpr std::size_t kLogWidth = 80;
 
 struct LogEntry {
   std::string date;  // YYYY-MM-DD

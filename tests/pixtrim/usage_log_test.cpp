@@ -175,9 +175,11 @@ TEST(PixtrimPaths, ALogJobFitsItsRoomWithTheNamesWhole) {
   };
   const Case cases[] = {
       {"samples/cat.gif", "out.gif", 31, "samples/cat.gif -> out.gif"},
+      {"samples/mandel.gif", "small/mandel.gif", 31, "samples/mandel.gif -> small/"},
+      {"samples/mandel.gif", "small/mandel.gif", 40, "samples/mandel.gif -> small/mandel.gif"},
       {"~/pictures/2026/holiday/samples/x.gif", "y.gif", 31, "~/.../samples/x.gif -> y.gif"},
-      {"/srv/archive/pictures/2026/x.gif", "/srv/small/pictures/2026/x.gif", 31, ".../x.gif -> /srv/.../x.gif"},
-      {"/srv/a/b/c/d/e/f/g/x.gif", "/mnt/out/x.gif", 40, "/srv/.../d/e/f/g/x.gif -> /mnt/out/x.gif"},
+      {"/srv/archive/pictures/2026/x.gif", "/srv/small/pictures/2026/x.gif", 31, ".../x.gif -> /srv/.../2026/"},
+      {"/srv/a/b/c/d/e/f/g/x.gif", "/mnt/out/x.gif", 40, "/srv/a/b/c/d/e/f/g/x.gif -> /mnt/out/"},
       {"~/a/sunset over the bay.gif", "~/b/sunset.gif", 31, "sunse...e bay.gif -> sunset.gif"},
       {"~/in/a_very_long_name_for_a_picture.gif", "b.gif", 31, "a_very_l...picture.gif -> b.gif"},
   };
@@ -187,7 +189,7 @@ TEST(PixtrimPaths, ALogJobFitsItsRoomWithTheNamesWhole) {
   }
 }
 
-TEST(PixtrimUsageLog, LongHostPathsKeepTheLineWithin79Columns) {
+TEST(PixtrimUsageLog, LongHostPathsKeepTheLineWithinTheViewersRow) {
   Folder f;
   Program program(f);
   const std::string deep = "pictures/from the camera/2026/december/holiday at the sea/";
@@ -196,7 +198,7 @@ TEST(PixtrimUsageLog, LongHostPathsKeepTheLineWithin79Columns) {
   ASSERT_EQ(program.run({"-m3", "-t", src, f / "small/and/smaller/still/small.gif"}).status, 0);
   const std::vector<std::string> lines = program.logLines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_LE(lines[1].size(), 79u) << lines[1];
+  EXPECT_LE(lines[1].size(), kLogWidth) << lines[1];
   const auto e = parseLogLine(lines[1]);
   ASSERT_TRUE(e) << lines[1];
   EXPECT_NE(e->job.find("/sunset.gif -> "), std::string::npos) << e->job;
