@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "pixtrim/files.h"
 
@@ -59,6 +60,19 @@ std::string fill(const std::string& pattern, const std::string& source) {
   return out;
 }
 
+bool leadsInside(const std::string& link, const std::string& folder) {
+  char* target = ::realpath(link.c_str(), nullptr);
+  char* base = ::realpath(folder.c_str(), nullptr);
+  bool inside = false;
+  if (target && base) {
+    const std::string t = target, b = base;
+    inside = b == "/" || (t.size() > b.size() && t.compare(0, b.size(), b) == 0 && t[b.size()] == '/');
+  }
+  std::free(target);
+  std::free(base);
+  return inside;
+}
+
 }  // namespace
 
 bool hasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
@@ -81,7 +95,12 @@ std::vector<std::string> matchingFiles(const std::string& pattern) {
     // COPY takes files, never folders.
     struct stat st {};
     const std::string path = (folder == "/" ? "" : folder) + "/" + name;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    // A pattern stands for what lies in its folder: a link counts only where
+    // it leads to a file inside it, so no name matched reads from elsewhere
+    // (the Shell hands a pattern over from a drive that must not be left).
+    if (S_ISLNK(st.st_mode) && (!leadsInside(path, folder) || ::stat(path.c_str(), &st) != 0)) continue;
+    if (S_ISDIR(st.st_mode)) continue;
     names.push_back(name);
   }
   ::closedir(d);

@@ -16,7 +16,8 @@ bool dosMatch(const std::string& pattern, const std::string& name);
 
 // The regular files in folderOf(pattern) whose names match its last
 // component, by name in either case; hidden names only for a pattern that
-// starts with a dot. Empty when nothing matches or the folder cannot be read.
+// starts with a dot, links only to files inside the folder. Empty when
+// nothing matches or the folder cannot be read.
 std::vector<std::string> matchingFiles(const std::string& pattern);
 
 // The name COPY gives a copy of `source` under `pattern`: each `?` takes the

@@ -35,6 +35,7 @@ TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
   // Beside the drive, where no pattern may reach.
   fs::create_directories(dir.path() + "/outside");
   fs::copy_file(std::string(PIXSHELL_DEMO_DIR) + "/samples/mandel.gif", dir.path() + "/outside/secret.gif");
+  fs::create_symlink(dir.path() + "/outside/secret.gif", demo + "/samples/secret.gif");
 
   const std::string script = "m\n3\nc\n" + answer("samples") + answer("*.gif") + "c\n" + answer("small") +
                              answer("*.gif") + "snap job\n<Enter>\nq\n";

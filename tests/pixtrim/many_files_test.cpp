@@ -45,6 +45,10 @@ struct Pictures {
     dir.write("in/c.gif", uncompressed(still(50, 30, "87a", 16)));
     dir.write("in/notes.txt", std::string("not a picture"));
     std::filesystem::create_directories(dir / "in/sub.gif");  // a folder is never matched
+    // A link counts where it stays in the folder, not where it leads out.
+    dir.write("elsewhere/d.gif", uncompressed(still(20, 20)));
+    std::filesystem::create_symlink(dir / "elsewhere/d.gif", dir / "in/d.gif");
+    std::filesystem::create_symlink("b.gif", dir / "in/link.gif");
     std::filesystem::create_directories(dir / "out");
   }
 };
@@ -54,18 +58,20 @@ TEST(PixtrimManyFiles, APatternTakesEveryMatchInNameOrderIntoAFolder) {
   const Result r = p.program.run({"-m3", p.dir / "in/*.gif", p.dir / "out"}, withEnv("PIXTRIM_THREADS", "3"));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> lines = r.outLines();
-  ASSERT_EQ(lines.size(), 4u) << r.out;
+  ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[0].rfind("in/A.GIF -> out/A.GIF: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("in/b.gif -> out/b.gif: ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("in/c.gif -> out/c.gif: ", 0), 0u) << lines[2];
   EXPECT_NE(lines[1].find(" saved"), std::string::npos);
-  EXPECT_EQ(lines[3].rfind("pixtrim: 3 files: 3 smaller, 0 unchanged, 0 failed; ", 0), 0u) << lines[3];
-  for (const char* name : {"A.GIF", "b.gif", "c.gif"})
+  EXPECT_EQ(lines[3].rfind("in/link.gif -> out/link.gif: ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4].rfind("pixtrim: 4 files: 4 smaller, 0 unchanged, 0 failed; ", 0), 0u) << lines[4];
+  EXPECT_FALSE(std::filesystem::exists(p.dir / "out/d.gif"));
+  for (const char* name : {"A.GIF", "b.gif", "c.gif", "link.gif"})
     EXPECT_TRUE(sameFrames(p.dir / ("in/" + std::string(name)), p.dir / ("out/" + std::string(name)))) << name;
   EXPECT_FALSE(std::filesystem::exists(p.dir / "out/notes.txt"));
   // One log line a file, in the same order.
   const std::vector<std::string> log = p.program.logLines();
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_NE(log[1].find(" DONE "), std::string::npos);
   EXPECT_NE(log[1].find("in/A.GIF -> out/A.GIF"), std::string::npos) << log[1];
   EXPECT_NE(log[3].find("in/c.gif -> out/c.gif"), std::string::npos) << log[3];
