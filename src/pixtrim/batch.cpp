@@ -93,14 +93,26 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   const unsigned workers = unsigned(std::clamp<std::size_t>(work, 1, std::max(1u, o.threads)));
   const unsigned each = std::max(1u, o.threads / workers);
 
+  // The largest files start first: one large file started last would keep
+  // the run going long after the others are done. Lines still come in the
+  // order given.
+  std::vector<std::size_t> order(list.size());
+  std::vector<off_t> sizes(list.size(), 0);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    order[i] = i;
+    struct stat fs {};
+    if (!list[i].refused && ::stat(list[i].source.c_str(), &fs) == 0) sizes[i] = fs.st_size;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+
   std::mutex m;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
   const auto worker = [&] {
     for (;;) {
-      const std::size_t i = next++;
-      if (i >= list.size()) return;
-      Entry& e = list[i];
+      const std::size_t n = next++;
+      if (n >= order.size()) return;
+      Entry& e = list[order[n]];
       Status status = Done;
       std::string line;
       JobTrace trace;
