@@ -184,11 +184,17 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   for (std::thread& t : pool) t.join();
   if (unexpected) std::rethrow_exception(unexpected);
 
-  std::string summary = "pixtrim: " + grouped(list.size()) + (list.size() == 1 ? " file: " : " files: ") +
-                        grouped(smaller) + " smaller, " + grouped(same) + " unchanged, " + grouped(failed) + " failed";
-  if (early) summary += ", " + grouped(early) + " ended early";
-  if (smaller + same > 0)
-    summary += "; " + grouped(before) + " -> " + grouped(after) + " bytes, " + savingText(before, after) + " saved";
+  // The counts that are not nought, then the bytes if the line holds them.
+  std::string counts = grouped(list.size()) + (list.size() == 1 ? " file" : " files");
+  std::string sep = ": ";
+  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}, {failed, "failed"}, {early, "ended early"}})
+    if (n) counts += sep + grouped(n) + " " + what, sep = ", ";
+  std::string summary = "pixtrim: " + counts;
+  if (smaller + same > 0) {
+    const std::string saved = savingText(before, after) + " saved";
+    const std::string bytes = "; " + grouped(before) + " -> " + grouped(after) + " bytes, " + saved;
+    summary += columns(summary + bytes) <= std::size_t(kWidth) ? bytes : "; " + saved;
+  }
   out << summary << '\n' << std::flush;
   return worst;
 }

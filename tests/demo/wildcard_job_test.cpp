@@ -71,7 +71,7 @@ TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
   std::string all;
   for (const auto& l : job.lines) all += l + "\n";
   EXPECT_NE(all.find("samples/spinner.gif -> small/spinner.gif: "), std::string::npos) << all;
-  EXPECT_NE(all.find("pixtrim: 3 files: 3 smaller, 0 unchanged, 0 failed"), std::string::npos) << all;
+  EXPECT_NE(all.find("pixtrim: 3 files: 3 smaller; "), std::string::npos) << all;
 }
 
 #else

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "pixtrim/failure.h"
+#include "pixtrim/paths.h"
 #include "pixtrim/pixtrim_fixture.h"
 #include "pixtrim/wildcards.h"
 
@@ -64,8 +65,9 @@ TEST(PixtrimManyFiles, APatternTakesEveryMatchInNameOrderIntoAFolder) {
   EXPECT_EQ(lines[2].rfind("in/c.gif -> out/c.gif: ", 0), 0u) << lines[2];
   EXPECT_NE(lines[1].find(" saved"), std::string::npos);
   EXPECT_EQ(lines[3].rfind("in/link.gif -> out/link.gif: ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4].rfind("pixtrim: 4 files: 4 smaller, 0 unchanged, 0 failed; ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].rfind("pixtrim: 4 files: 4 smaller; ", 0), 0u) << lines[4];
   EXPECT_FALSE(std::filesystem::exists(p.dir / "out/d.gif"));
+  for (const std::string& l : lines) EXPECT_LE(columns(l), 79u) << l;
   for (const char* name : {"A.GIF", "b.gif", "c.gif", "link.gif"})
     EXPECT_TRUE(sameFrames(p.dir / ("in/" + std::string(name)), p.dir / ("out/" + std::string(name)))) << name;
   EXPECT_FALSE(std::filesystem::exists(p.dir / "out/notes.txt"));
@@ -91,7 +93,7 @@ TEST(PixtrimManyFiles, ABadFileIsReportedInItsPlaceAndTheOthersGoOn) {
   EXPECT_EQ(lines[2], "pixtrim: in/none*.gif matches no file");
   EXPECT_EQ(lines[3].rfind("pixtrim: out/c.GIF exists; -o replaces it", 0), 0u) << lines[3];
   EXPECT_EQ(lines[4].rfind("in/A.GIF -> out/A.GIF: ", 0), 0u) << lines[4];
-  EXPECT_EQ(lines[5].rfind("pixtrim: 5 files: 2 smaller, 0 unchanged, 3 failed; ", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[5].rfind("pixtrim: 5 files: 2 smaller, 3 failed; ", 0), 0u) << lines[5];
   // Bad sources (2 to 7) outrank a refusal to overwrite (9): the worst is the
   // higher of the bad sources' statuses, 5 (none matched) over 2 or 3.
   EXPECT_EQ(r.status, 5);

@@ -90,6 +90,17 @@ TEST(PixtrimStatistics, SumsJobsByStatusAndMethodAndNamesTheBestFile) {
   EXPECT_NE(all.find("Best file: e.gif -> e1.gif"), std::string::npos) << all;
 }
 
+TEST(PixtrimStatistics, ArchivesFromSourcesThatEndedEarlyCountApartAndInTheTotals) {
+  const std::string log = logHeading() + "\r\n" + job(1, 1, "DONE", 1000, 600, "a.gif -> a1.gif") +
+                          job(2, 1, "PART", 3000, 1000, "cut.gif -> c1.gif");
+  std::string all;
+  for (const auto& l : statisticsReport(log, "pixtrim.use")) all += l + "\n";
+  EXPECT_NE(all.find("2 jobs from "), std::string::npos) << all;
+  EXPECT_NE(all.find("1 from sources that ended early, frames perhaps lost (PART)"), std::string::npos) << all;
+  EXPECT_NE(all.find("1 maximum               2          4,000          1,600   60.0%"), std::string::npos) << all;
+  EXPECT_EQ(all.find("could not be read"), std::string::npos) << all;
+}
+
 TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   Folder f;
   Program program(f);
