@@ -106,7 +106,8 @@ TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   Program program(f);
   const Result missing = program.run({"-s", ":\\", ":\\"});
   EXPECT_EQ(missing.status, 0);
-  EXPECT_NE(missing.out.find("no usage log yet"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("no usage log yet: pixtrim.use beside the program"), std::string::npos) << missing.out;
+  EXPECT_EQ(missing.out.find(f.path()), std::string::npos) << missing.out;  // never the host path
   EXPECT_FALSE(std::filesystem::exists(program.logPath()));
 
   const std::string src = writeGif(f, "a.gif", still(80, 60));
@@ -115,6 +116,8 @@ TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   const Result stats = program.run({"-s", ":\\", ":\\"});
   EXPECT_EQ(stats.status, 0);
   EXPECT_NE(stats.out.find("2 jobs"), std::string::npos) << stats.out;
+  EXPECT_EQ(stats.outLines().at(0), "pixtrim statistics of the usage log pixtrim.use");
+  EXPECT_EQ(stats.out.find(f.path()), std::string::npos) << stats.out;
   EXPECT_NE(stats.out.find("1 failed (FAIL)"), std::string::npos) << stats.out;
   EXPECT_LE(stats.outLines().size(), 22u);
 }
