@@ -192,9 +192,9 @@ void appendLogLine(const std::string& logPath, const std::string& line) {
   const ssize_t n = ::write(log.fd(), add.data(), add.size());
   if (n != ssize_t(add.size())) {
     const int e = n < 0 ? errno : ENOSPC;
-    if (n > 0 && ::ftruncate(log.fd(), size) != 0) {
-    }
-    errno = e;
+    // The lock is still held: no other line can have come after the part.
+    const bool cut = n > 0 && ::ftruncate(log.fd(), size) != 0;
+    errno = cut ? EIO : e;
     LogFile::fail(logPath);
   }
 }
