@@ -52,6 +52,10 @@ struct Bin {
   }
 };
 
+// The share of a colour's miss passed on: at a few dozen cells across, the
+// whole of it makes more noise than picture.
+constexpr double kDiffused = 0.75;
+
 // Colours compared as the eye sees them: in OKLab, where equal distances
 // look about equally different, so a sky goes to blue rather than grey.
 struct Lab {
@@ -82,8 +86,8 @@ int nearestLab(const Lab& c, const std::array<Lab, 16>& palette, int count) {
 
 // The terminal colour of every shown bin, chosen with Floyd-Steinberg error
 // diffusion in OKLab, in serpentine order; -1 where the picture is clear.
-// What a colour misses of its bin is spread to the neighbours still to
-// come, so areas between two terminal colours show as a mix of both.
+// Most of what a colour misses of its bin is spread to the neighbours still
+// to come, so areas between two terminal colours show as a mix of both.
 std::vector<int> ditheredColours(const std::vector<Bin>& bins, int cols, int rows, int count) {
   std::array<Lab, 16> palette{};
   for (int i = 0; i < 16; ++i) palette[i] = oklab(kTerminalPalette[i]);
@@ -98,7 +102,8 @@ std::vector<int> ditheredColours(const std::vector<Bin>& bins, int cols, int row
       if (!bins[at].shown()) continue;
       const int c = nearestLab(want[at], palette, count);
       chosen[at] = c;
-      const Lab err{want[at].l - palette[c].l, want[at].a - palette[c].a, want[at].b - palette[c].b};
+      const Lab err{(want[at].l - palette[c].l) * kDiffused, (want[at].a - palette[c].a) * kDiffused,
+                    (want[at].b - palette[c].b) * kDiffused};
       const int ahead = leftward ? -1 : 1;
       const auto spread = [&](int dx, int dy, double weight) {
         const int nx = x + dx, ny = y + dy;
