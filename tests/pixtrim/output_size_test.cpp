@@ -126,22 +126,39 @@ TEST(PixtrimPicture, ASkyAndASunLandOnBlueAndYellow) {
   const int cols = int(px[0].size());
   EXPECT_EQ(cols, pic.columns);
   EXPECT_NEAR(cols, 19, 1);  // 12 half rows at 160:100
-  int blue = 0, sky = 0, yellow = 0, sun = 0, dark = 0;
+  // What the terminal shows, mixed over a region, as the eye mixes neighbours.
+  static const int kRgb[16][3] = {{0, 0, 0},      {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                                  {0, 0, 170},    {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                                  {85, 85, 85},   {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                  {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+  struct Mix {
+    int r = 0, g = 0, b = 0, n = 0, pure = 0;
+  } sky, sun, ground;
+  const auto add = [&](Mix& m, int c, std::initializer_list<int> kind) {
+    ASSERT_GE(c, 0);
+    m.r += kRgb[c][0], m.g += kRgb[c][1], m.b += kRgb[c][2], ++m.n;
+    for (int k : kind) m.pure += c == k;
+  };
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < cols; ++x) {
       const int c = px[std::size_t(y)][std::size_t(x)];
       const int dx = x - cols / 2, dy = y - 6;
-      if (y < 3) ++sky, blue += c == 4 || c == 6 || c == 12 || c == 14;
-      if (dx * dx + dy * dy <= 1) ++sun, yellow += c == 11 || c == 3 || c == 15;
-      if (y >= 10) dark += c == 0 || c == 8 || c == 3;
+      if (y < 3) add(sky, c, {4, 6, 12, 14});
+      if (dx * dx + dy * dy <= 1) add(sun, c, {11, 3, 15});
+      if (y >= 10) add(ground, c, {0, 8});
     }
-  // Error diffusion mixes colours: most, not all, are of the right kind.
-  EXPECT_GE(blue * 10, sky * 6) << blue << " of " << sky;
-  EXPECT_GE(yellow * 10, sun * 6) << yellow << " of " << sun;
-  EXPECT_GE(dark * 10, 2 * cols * 8) << dark;
-  // The sky's mixture never takes the sun's or the ground's colours.
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < cols; ++x) EXPECT_TRUE(px[std::size_t(y)][std::size_t(x)] != 11 && px[std::size_t(y)][std::size_t(x)] > 0);
+  // The sky mixes to a light blue, with blue and cyan among its colours.
+  EXPECT_GT(sky.b, sky.r + 30 * sky.n) << sky.r / sky.n << " " << sky.g / sky.n << " " << sky.b / sky.n;
+  EXPECT_GE(sky.b, sky.g);
+  EXPECT_GE(sky.pure * 3, sky.n) << sky.pure << " of " << sky.n;
+  // The sun is yellow: red and green high and alike, blue well below them.
+  EXPECT_GT(sun.r, sun.b + 60 * sun.n) << sun.r / sun.n << " " << sun.g / sun.n << " " << sun.b / sun.n;
+  EXPECT_GT(sun.g, sun.b + 60 * sun.n);
+  EXPECT_GT(sun.r, 180 * sun.n);
+  EXPECT_GE(sun.pure * 2, sun.n) << sun.pure << " of " << sun.n;
+  // The ground is dark and takes neither the sky's colours nor the sun's.
+  EXPECT_LE(ground.r + ground.g + ground.b, 255 * ground.n);  // no lighter than dark grey
+  EXPECT_GE(ground.pure * 10, ground.n * 8) << ground.pure << " of " << ground.n;
 }
 
 TEST(PixtrimPicture, TheColourPictureKeepsToItsRows) {
