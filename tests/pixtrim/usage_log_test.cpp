@@ -122,6 +122,18 @@ TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   EXPECT_LE(stats.outLines().size(), 22u);
 }
 
+TEST(PixtrimStatistics, AnUnreadableLogHasItsOwnStatus) {
+  Folder f;
+  Program program(f);
+  std::filesystem::create_directories(program.logPath());
+  const Result r = program.run({"-s", ":\\", ":\\"});
+  EXPECT_EQ(r.status, 13);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("pixtrim: the usage log pixtrim.use cannot be read: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(f.path()), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
 TEST(PixtrimUsageLog, LinesAreAppendedWithCrLfAndPathsShownFromTheProgramsFolder) {
   Folder f;
   Program program(f);
