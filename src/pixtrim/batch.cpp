@@ -187,8 +187,10 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   // The counts that are not nought, then the bytes if the line holds them.
   std::string counts = grouped(list.size()) + (list.size() == 1 ? " file" : " files");
   std::string sep = ": ";
-  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}, {failed, "failed"}, {early, "ended early"}})
+  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}, {failed, "failed"}})
     if (n) counts += sep + grouped(n) + " " + what, sep = ", ";
+  // Written ones among them, counted above too.
+  if (early) counts += " (" + grouped(early) + " ended early)";
   std::string summary = "pixtrim: " + counts;
   if (smaller + same > 0) {
     const std::string saved = savingText(before, after) + " saved";

@@ -92,7 +92,7 @@ TEST(PixtrimEndedEarly, ACutAnimationIsCompressedWithWhatItHoldsAndSaysSo) {
   EXPECT_EQ(again.status, 15) << again.out;
   ASSERT_EQ(again.outLines().size(), 3u) << again.out;
   EXPECT_NE(again.outLines()[0].find("the source ends early"), std::string::npos) << again.out;
-  EXPECT_NE(again.outLines()[2].find("1 ended early"), std::string::npos) << again.out;
+  EXPECT_EQ(again.outLines()[2].rfind("pixtrim: 2 files: 2 smaller (1 ended early); ", 0), 0u) << again.out;
   EXPECT_EQ(many.status, 8) << many.out;  // the folder did not exist yet
 }
 
