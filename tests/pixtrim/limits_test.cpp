@@ -86,14 +86,15 @@ TEST(PixtrimEndedEarly, ACutAnimationIsCompressedWithWhatItHoldsAndSaysSo) {
   EXPECT_TRUE(sameFrames(dir / "five-whole.gif", dir / "five-out.gif"));
 
   // Among many, it is one line's note and outranks only success.
-  const Result many = program.run({"-m3", dir / "five.gif", dir / "five-whole.gif", dir / "sub/"});
+  // A folder that is not there fails every file: that outranks the early end.
+  const Result noFolder = program.run({"-m3", dir / "five.gif", dir / "five-whole.gif", dir / "sub/"});
+  EXPECT_EQ(noFolder.status, 8) << noFolder.out;
   std::filesystem::create_directories(dir / "sub");
   const Result again = program.run({"-m3", dir / "five.gif", dir / "five-whole.gif", dir / "sub/"});
   EXPECT_EQ(again.status, 15) << again.out;
   ASSERT_EQ(again.outLines().size(), 3u) << again.out;
   EXPECT_NE(again.outLines()[0].find("the source ends early"), std::string::npos) << again.out;
   EXPECT_EQ(again.outLines()[2].rfind("pixtrim: 2 files: 2 smaller (1 ended early); ", 0), 0u) << again.out;
-  EXPECT_EQ(many.status, 8) << many.out;  // the folder did not exist yet
 }
 
 TEST(PixtrimQuestions, HelpAndVersionAnswerAndExitZero) {
