@@ -88,30 +88,48 @@ void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t a
 void CastRecorder::endFileAt(std::uint64_t at) {
   put(&kTrailer, 1, at);
   // A frame written over a longer one leaves nothing of it behind.
-  if (::ftruncate(fd_.get(), off_t(at + 1)) != 0)
+  if (at + 1 < fileBytes_ && ::ftruncate(fd_.get(), off_t(at + 1)) != 0)
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+  fileBytes_ = at + 1;
   end_ = at;
 }
 
-void CastRecorder::render(const EgaModel& model) {
+bool CastRecorder::render(const EgaModel& model) {
   std::array<std::uint8_t, 16> pal;
   for (int a = 0; a < 16; ++a) pal[a] = model.paletteEntry(a);
   std::uint8_t* out = plain_.data();
   if (model.mode() == ScreenMode::Graphics) {
+    textValid_ = false;
+    std::swap(plain_, previous_);
+    out = plain_.data();
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) out[y * W + x] = pal[model.pixel(x, y) & 15];
-    return;
+    return previous_ != plain_;
   }
+  // The text screen changes a few cells at a time: only those are drawn
+  // again, unless the colours or the mode changed.
+  const bool whole = !textValid_ || pal != textPalette_;
+  textValid_ = true;
+  textPalette_ = pal;
+  bool changed = false;
   for (int r = 0; r < EgaModel::Rows; ++r)
     for (int c = 0; c < EgaModel::Cols; ++c) {
       const Cell& cell = model.cell(r, c);
+      Cell& seen = textCells_[r * EgaModel::Cols + c];
+      if (!whole && cell == seen) continue;
+      seen = cell;
       const std::uint8_t fg = pal[cell.attr & 15], bg = pal[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
         std::uint8_t* p = out + (r * EgaModel::CellH + y) * W + c * EgaModel::CellW;
-        for (int x = 0; x < EgaModel::CellW; ++x) p[x] = (g[y] & (0x80 >> x)) ? fg : bg;
+        for (int x = 0; x < EgaModel::CellW; ++x) {
+          const std::uint8_t v = (g[y] & (0x80 >> x)) ? fg : bg;
+          changed |= p[x] != v;
+          p[x] = v;
+        }
       }
     }
+  return changed;
 }
 
 void CastRecorder::compose(bool lit) {
@@ -160,9 +178,7 @@ void CastRecorder::show(const EgaModel& model, double t) {
   bool changed = !seen_ || !(look == cursor_);
   if (!seen_ || model.version() != version_) {
     version_ = model.version();
-    std::swap(plain_, previous_);
-    render(model);
-    if (!changed) changed = previous_ != plain_;
+    if (render(model)) changed = true;
   }
   if (!changed) return;
   const double cast = seen_ ? castTime(t) : 0.0;
@@ -242,37 +258,52 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
     if (y1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one pixel keeps the frame's time
   }
 
+  // The screen's colours in the rectangle, row by row: a rectangle shown
+  // before (a menu drawn again) takes the bytes it was written with.
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::vector<std::uint8_t> values(std::size_t(w) * h);
+  for (int y = y0; y <= y1; ++y) std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
+  for (const Encoded& e : encoded_)
+    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.values == values) {
+      put(e.bytes.data(), e.bytes.size(), at);
+      endFileAt(at + e.bytes.size());
+      return;
+    }
+
   gif::Image im;
   im.left = std::uint16_t(x0);
   im.top = std::uint16_t(y0);
-  im.width = std::uint16_t(x1 - x0 + 1);
-  im.height = std::uint16_t(y1 - y0 + 1);
+  im.width = std::uint16_t(w);
+  im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
-  im.pixels.resize(std::size_t(im.width) * im.height);
+  im.pixels.resize(values.size());
 
   bool used[64] = {};
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) used[frame_[y * W + x] & 63] = true;
-  std::array<int, 64> index = globalIndex();
+  for (std::uint8_t v : values) used[v & 63] = true;
+  int distinct = 0;
+  bool allGlobal = true;
   for (int v = 0; v < 64; ++v)
-    if (used[v] && index[v] < 0) {
-      // A colour the global table lacks: this frame's own table.
-      gif::ColourTable local;
-      index.fill(-1);
-      for (int u = 0; u < 64; ++u)
-        if (used[u]) {
-          index[u] = int(local.colours.size());
-          local.colours.push_back(gifColour(u));
-        }
-      std::size_t size = 2;
-      while (size < local.colours.size()) size *= 2;
-      local.colours.resize(size);
-      im.local = std::move(local);
-      break;
+    if (used[v]) {
+      ++distinct;
+      if (globalIndex()[v] < 0) allGlobal = false;
     }
-  std::size_t i = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) im.pixels[i++] = std::uint8_t(index[frame_[y * W + x] & 63]);
+  std::array<int, 64> index = globalIndex();
+  // A colour the global table lacks (a palette the Shell set): this frame's
+  // own table. (Narrower tables for frames of few colours came out larger.)
+  if (!allGlobal) {
+    gif::ColourTable local;
+    index.fill(-1);
+    for (int u = 0; u < 64; ++u)
+      if (used[u]) {
+        index[u] = int(local.colours.size());
+        local.colours.push_back(gifColour(u));
+      }
+    std::size_t size = 2;
+    while (size < std::size_t(distinct)) size *= 2;
+    local.colours.resize(size);
+    im.local = std::move(local);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) im.pixels[i] = std::uint8_t(index[values[i] & 63]);
 
   gif::Stream s = emptyStream();
   s.blocks.push_back(std::move(im));
@@ -282,8 +313,10 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   const std::size_t from = 13 + 3 * 16;
   if (bytes.size() < from + 10 || bytes[from] != 0x21 || bytes[from + 1] != 0xF9 || bytes.back() != kTrailer)
     throw std::logic_error("GIF encoder wrote an unexpected frame layout");
-  put(bytes.data() + from, bytes.size() - from - 1, at);
-  endFileAt(at + (bytes.size() - from - 1));
+  Encoded& slot = encoded_[nextEncoded_++ % encoded_.size()];
+  slot = Encoded{x0, y0, w, h, std::move(values), std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(from), bytes.end() - 1)};
+  put(slot.bytes.data(), slot.bytes.size(), at);
+  endFileAt(at + slot.bytes.size());
 }
 
 void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {

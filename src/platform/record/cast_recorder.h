@@ -38,7 +38,8 @@ class CastRecorder {
     std::uint8_t colour = 0;
     bool operator==(const CursorLook&) const = default;
   };
-  void render(const EgaModel& model);
+  // Brings plain_ up to the model; whether any pixel changed.
+  bool render(const EgaModel& model);
   void compose(bool lit);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
@@ -53,10 +54,25 @@ class CastRecorder {
   UniqueFd fd_;
   std::string path_;
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
+  std::uint64_t fileBytes_ = 0;
+
+  // Frames written lately, as the screen's colours in their rectangle and
+  // the bytes that show them (the delay still open).
+  struct Encoded {
+    int x = -1, y = -1, w = 0, h = 0;
+    std::vector<std::uint8_t> values;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::array<Encoded, 8> encoded_;
+  std::size_t nextEncoded_ = 0;
 
   // The screen without the cursor, and the cursor, as last seen in the model.
   Picture plain_;
   Picture previous_;  // plain_ before the last look, to tell a real change
+  // The text screen's cells and colours as plain_ shows them.
+  std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
+  std::array<std::uint8_t, 16> textPalette_{};
+  bool textValid_ = false;
   CursorLook cursor_;
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
