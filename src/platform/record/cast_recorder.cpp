@@ -23,6 +23,8 @@ constexpr std::uint8_t kTrailer = 0x3B;
 constexpr long kOpenDelayCs = long(CastRecorder::kLongestPauseSeconds * 100);
 // Offset of the delay in a frame's bytes: 21 F9 04 <flags> <delay lo> <delay hi>.
 constexpr std::size_t kDelayOffset = 4;
+// Rectangles of at least this many pixels are kept with their bytes.
+constexpr std::size_t kKeptPixels = 16384;
 
 long centiseconds(double seconds) { return std::lround(seconds * 100); }
 
@@ -83,6 +85,18 @@ void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t a
     if (k <= 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(k < 0 ? errno : ENOSPC));
     done += std::size_t(k);
   }
+}
+
+void CastRecorder::putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at) {
+  // The frame and the trailer after it in one write: the file ends in a
+  // trailer whenever the session is stopped.
+  frameBytes_.assign(frame.begin(), frame.end());
+  frameBytes_.push_back(kTrailer);
+  put(frameBytes_.data(), frameBytes_.size(), at);
+  if (at + frameBytes_.size() < fileBytes_ && ::ftruncate(fd_.get(), off_t(at + frameBytes_.size())) != 0)
+    throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+  fileBytes_ = at + frameBytes_.size();
+  end_ = at + frame.size();
 }
 
 void CastRecorder::endFileAt(std::uint64_t at) {
@@ -265,8 +279,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   for (int y = y0; y <= y1; ++y) std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
     if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.values == values) {
-      put(e.bytes.data(), e.bytes.size(), at);
-      endFileAt(at + e.bytes.size());
+      putFrame(e.bytes, at);
       return;
     }
 
@@ -313,10 +326,12 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   const std::size_t from = 13 + 3 * 16;
   if (bytes.size() < from + 10 || bytes[from] != 0x21 || bytes[from + 1] != 0xF9 || bytes.back() != kTrailer)
     throw std::logic_error("GIF encoder wrote an unexpected frame layout");
-  Encoded& slot = encoded_[nextEncoded_++ % encoded_.size()];
-  slot = Encoded{x0, y0, w, h, std::move(values), std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(from), bytes.end() - 1)};
-  put(slot.bytes.data(), slot.bytes.size(), at);
-  endFileAt(at + slot.bytes.size());
+  std::vector<std::uint8_t> frame(bytes.begin() + std::ptrdiff_t(from), bytes.end() - 1);
+  putFrame(frame, at);
+  // Only large rectangles are kept: small ones (the cursor's blinks) cost
+  // little to encode again and would push the menus out.
+  if (values.size() >= kKeptPixels)
+    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, std::move(values), std::move(frame)};
 }
 
 void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {

@@ -49,12 +49,14 @@ class CastRecorder {
   void writeFrame(std::uint64_t at, const Picture* before);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
+  void putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at);
   void endFileAt(std::uint64_t at);
 
   UniqueFd fd_;
   std::string path_;
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
+  std::vector<std::uint8_t> frameBytes_;
 
   // Frames written lately, as the screen's colours in their rectangle and
   // the bytes that show them (the delay still open).
