@@ -275,7 +275,8 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   // The screen's colours in the rectangle, row by row: a rectangle shown
   // before (a menu drawn again) takes the bytes it was written with.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  std::vector<std::uint8_t> values(std::size_t(w) * h);
+  std::vector<std::uint8_t>& values = values_;
+  values.resize(std::size_t(w) * h);
   for (int y = y0; y <= y1; ++y) std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
     if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.values == values) {
@@ -289,6 +290,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   im.width = std::uint16_t(w);
   im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
+  im.pixels = std::move(indices_);  // its buffer used again, frame after frame
   im.pixels.resize(values.size());
 
   bool used[64] = {};
@@ -321,6 +323,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   gif::Stream s = emptyStream();
   s.blocks.push_back(std::move(im));
   const std::vector<std::uint8_t> bytes = gif::encode(s);
+  indices_ = std::move(std::get<gif::Image>(s.blocks.back()).pixels);
   // The stream's header and trailer are already in the file: only the
   // frame's own blocks go in.
   const std::size_t from = 13 + 3 * 16;
@@ -331,7 +334,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   // Only large rectangles are kept: small ones (the cursor's blinks) cost
   // little to encode again and would push the menus out.
   if (values.size() >= kKeptPixels)
-    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, std::move(values), std::move(frame)};
+    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, values, std::move(frame)};
 }
 
 void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {

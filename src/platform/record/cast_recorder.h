@@ -57,6 +57,7 @@ class CastRecorder {
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
+  std::vector<std::uint8_t> values_, indices_;  // the rectangle being written
 
   // Frames written lately, as the screen's colours in their rectangle and
   // the bytes that show them (the delay still open).
