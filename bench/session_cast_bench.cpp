@@ -2,7 +2,8 @@
 // menus and a job (its own key script, used nowhere else), run with and
 // without PIXSHELL_CAST, headless on the virtual clock and in the terminal
 // presenter in real time. Counters: CPU of pixshell with the compressor it
-// ran (user + system), the animation's size and frame count.
+// ran (user + system), headless also pixshell's alone, the animation's size
+// and frame count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,7 +82,7 @@ void report(benchmark::State& state, double cpu, int runs, const std::string& gi
 }
 
 void headless(benchmark::State& state, bool cast) {
-  double cpu = 0;
+  double cpu = 0, shellCpu = 0;
   int runs = 0;
   std::string kept;
   for (auto _ : state) {
@@ -103,12 +104,21 @@ void headless(benchmark::State& state, bool cast) {
       execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
       _exit(127);
     }
+    // The Shell's own time on the CPU, without the compressor it ran: read
+    // while the ended process still stands, before it is reaped.
+    siginfo_t info{};
+    waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    sched >> ns;
+    shellCpu += ns / 1e6;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) state.SkipWithError("the session did not end at its script's end");
     cpu += cpuMs(usage);
     ++runs;
+    state.counters["shell_cpu_ms"] = shellCpu / runs;
     if (cast) {
       state.PauseTiming();
       report(state, cpu, runs, gif);
