@@ -28,6 +28,18 @@ constexpr std::size_t kKeptPixels = 16384;
 
 long centiseconds(double seconds) { return std::lround(seconds * 100); }
 
+static_assert(sizeof(Cell) == 2, "a row of cells compares as bytes");
+
+const std::uint8_t* line(const std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
+std::uint8_t* line(std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
+bool sameLine(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y) {
+  return std::memcmp(line(a, y), line(b, y), W) == 0;
+}
+void copyLines(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, const std::bitset<H>& lines) {
+  for (int y = 0; y < H; ++y)
+    if (lines[std::size_t(y)]) std::memcpy(line(to, y), line(from, y), W);
+}
+
 gif::Rgb gifColour(int value) {
   const Rgb c = egaRgb(value);
   return gif::Rgb{c.r, c.g, c.b};
@@ -62,7 +74,13 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)), path_(std::move(path)), plain_(W * H), previous_(W * H), frame_(W * H), shown_(W * H), base_(W * H) {
+    : fd_(std::move(fd)),
+      path_(std::move(path)),
+      plain_(W * H),
+      graphicsAttrs_(W * H),
+      frame_(W * H),
+      shown_(W * H),
+      base_(W * H) {
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -111,47 +129,92 @@ void CastRecorder::endFileAt(std::uint64_t at) {
 bool CastRecorder::render(const EgaModel& model) {
   std::array<std::uint8_t, 16> pal;
   for (int a = 0; a < 16; ++a) pal[a] = model.paletteEntry(a);
-  std::uint8_t* out = plain_.data();
-  if (model.mode() == ScreenMode::Graphics) {
-    textValid_ = false;
-    std::swap(plain_, previous_);
-    out = plain_.data();
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) out[y * W + x] = pal[model.pixel(x, y) & 15];
-    return previous_ != plain_;
+  return model.mode() == ScreenMode::Graphics ? renderGraphics(model, pal) : renderText(model, pal);
+}
+
+bool CastRecorder::renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
+  // A job's picture changes a few lines at a time: only lines whose
+  // attributes changed go through the palette again, unless the colours or
+  // the mode changed.
+  const bool whole = !graphicsValid_ || pal != shownPalette_;
+  textValid_ = false;
+  graphicsValid_ = true;
+  shownPalette_ = pal;
+  bool changed = false;
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* src = model.pixelRow(y);
+    std::uint8_t* seen = line(graphicsAttrs_, y);
+    if (!whole && std::memcmp(src, seen, W) == 0) continue;
+    std::memcpy(seen, src, W);
+    std::uint8_t* p = line(plain_, y);
+    bool lineChanged = false;
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t v = pal[src[x] & 15];
+      lineChanged |= p[x] != v;
+      p[x] = v;
+    }
+    if (lineChanged) plainNew_.set(std::size_t(y));
+    changed |= lineChanged;
   }
+  return changed;
+}
+
+bool CastRecorder::renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
   // The text screen changes a few cells at a time: only those are drawn
   // again, unless the colours or the mode changed.
-  const bool whole = !textValid_ || pal != textPalette_;
+  const bool whole = !textValid_ || pal != shownPalette_;
   textValid_ = true;
-  textPalette_ = pal;
+  graphicsValid_ = false;
+  shownPalette_ = pal;
   bool changed = false;
-  for (int r = 0; r < EgaModel::Rows; ++r)
+  for (int r = 0; r < EgaModel::Rows; ++r) {
+    Cell* seenRow = &textCells_[std::size_t(r) * EgaModel::Cols];
+    if (!whole && std::memcmp(&model.cell(r, 0), seenRow, sizeof(Cell) * EgaModel::Cols) == 0) continue;
+    bool lineChanged[EgaModel::CellH] = {};
     for (int c = 0; c < EgaModel::Cols; ++c) {
       const Cell& cell = model.cell(r, c);
-      Cell& seen = textCells_[r * EgaModel::Cols + c];
+      Cell& seen = seenRow[c];
       if (!whole && cell == seen) continue;
       seen = cell;
       const std::uint8_t fg = pal[cell.attr & 15], bg = pal[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
-        std::uint8_t* p = out + (r * EgaModel::CellH + y) * W + c * EgaModel::CellW;
+        std::uint8_t* p = line(plain_, r * EgaModel::CellH + y) + c * EgaModel::CellW;
         for (int x = 0; x < EgaModel::CellW; ++x) {
           const std::uint8_t v = (g[y] & (0x80 >> x)) ? fg : bg;
-          changed |= p[x] != v;
+          lineChanged[y] |= p[x] != v;
           p[x] = v;
         }
       }
     }
+    for (int y = 0; y < EgaModel::CellH; ++y)
+      if (lineChanged[y]) {
+        plainNew_.set(std::size_t(r * EgaModel::CellH + y));
+        changed = true;
+      }
+  }
   return changed;
 }
 
 void CastRecorder::compose(bool lit) {
-  frame_ = plain_;
-  if (!cursor_.visible || !lit) return;
-  for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-    std::fill_n(frame_.begin() + (cursor_.row * EgaModel::CellH + y) * W + cursor_.col * EgaModel::CellW,
-                EgaModel::CellW, cursor_.colour);
+  // frame_ is plain_ with the cursor drawn where drawn_ says: the lines that
+  // changed and those the cursor leaves or takes are all that move.
+  Lines moved = plainNew_;
+  plainNew_.reset();
+  const auto cursorLines = [&moved](const CursorLook& c) {
+    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) moved.set(std::size_t(c.row * EgaModel::CellH + y));
+  };
+  if (drawn_.visible) cursorLines(drawn_);
+  copyLines(frame_, plain_, moved);
+  drawn_ = CursorLook{};
+  if (cursor_.visible && lit) {
+    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
+      std::fill_n(line(frame_, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW, EgaModel::CellW,
+                  cursor_.colour);
+    drawn_ = cursor_;
+    cursorLines(drawn_);
+  }
+  frameLines_ |= moved;
 }
 
 double CastRecorder::castTime(double t) const {
@@ -207,57 +270,74 @@ void CastRecorder::show(const EgaModel& model, double t) {
 
 void CastRecorder::emit(double cast) {
   if (!haveLast_) {
-    writeFrame(headerBytes_, nullptr);
+    writeFrame(headerBytes_, nullptr, Lines{});
     last_ = {headerBytes_, cast};
     haveLast_ = true;
     lastIsWhole_ = true;
     baseKnown_ = false;
     frames_ = 1;
     shown_ = frame_;
+    frameLines_.reset();
     return;
   }
-  if (frame_ == shown_) return;
+  // Only the lines that really differ stay marked.
+  for (int y = 0; y < H; ++y)
+    if (frameLines_[std::size_t(y)] && sameLine(frame_, shown_, y)) frameLines_.reset(std::size_t(y));
+  if (frameLines_.none()) return;
   if (centiseconds(cast) == centiseconds(last_.start)) {
     // The last frame would be shown for no time at all: this one takes its
     // place.
     if (lastIsWhole_) {
-      writeFrame(last_.at, nullptr);
-      shown_ = frame_;
+      writeFrame(last_.at, nullptr, Lines{});
+      copyLines(shown_, frame_, frameLines_);
+      frameLines_.reset();
       return;
     }
     if (baseKnown_) {
-      if (frame_ == base_) {
+      const Lines fromBase = frameLines_ | shownLines_;
+      bool asBase = true;
+      for (int y = 0; y < H && asBase; ++y)
+        if (fromBase[std::size_t(y)] && !sameLine(frame_, base_, y)) asBase = false;
+      if (asBase) {
         endFileAt(last_.at);
         last_ = prev_;
         lastIsWhole_ = last_.at == headerBytes_;
-        std::swap(shown_, base_);
+        copyLines(shown_, frame_, frameLines_);
+        frameLines_.reset();
         baseKnown_ = false;
         --frames_;
         return;
       }
-      writeFrame(last_.at, &base_);
-      shown_ = frame_;
+      writeFrame(last_.at, &base_, fromBase);
+      copyLines(shown_, frame_, frameLines_);
+      shownLines_ = fromBase;
+      frameLines_.reset();
       return;
     }
   }
   patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
-  std::swap(base_, shown_);
+  // The frame shown becomes the base of the next, line by line where it can.
+  if (baseKnown_) copyLines(base_, shown_, shownLines_);
+  else base_ = shown_;
   baseKnown_ = true;
   prev_ = last_;
   const std::uint64_t at = end_;
-  writeFrame(at, &base_);
+  writeFrame(at, &base_, frameLines_);
   last_ = {at, cast};
   lastIsWhole_ = false;
-  shown_ = frame_;
+  copyLines(shown_, frame_, frameLines_);
+  shownLines_ = frameLines_;
+  frameLines_.reset();
   ++frames_;
 }
 
-void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
+void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lines& lines) {
   int x0 = 0, y0 = 0, x1 = W - 1, y1 = H - 1;
   if (before) {
     // The smallest rectangle holding every pixel that changed.
     x0 = W, y0 = H, x1 = -1, y1 = -1;
     for (int y = 0; y < H; ++y) {
+      if (!lines[std::size_t(y)]) continue;
       const std::uint8_t* a = frame_.data() + y * W;
       const std::uint8_t* b = before->data() + y * W;
       if (std::memcmp(a, b, W) == 0) continue;
