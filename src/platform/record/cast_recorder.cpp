@@ -35,6 +35,44 @@ std::uint8_t* line(std::vector<std::uint8_t>& p, int y) { return p.data() + std:
 bool sameLine(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y) {
   return std::memcmp(line(a, y), line(b, y), W) == 0;
 }
+// out[i] = table[in[i] & mask] for n bytes. Screens are mostly runs of one
+// colour: eight bytes equal to the eight before take the eight written before.
+void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table, unsigned mask) {
+  std::size_t i = 0;
+  std::uint64_t lastIn = 0, lastOut = 0;
+  bool haveLast = false;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (!haveLast || word != lastIn) {
+      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & mask];
+      std::memcpy(&lastOut, out + i, 8);
+      lastIn = word;
+      haveLast = true;
+    } else {
+      std::memcpy(out + i, &lastOut, 8);
+    }
+  }
+  for (; i < n; ++i) out[i] = table[in[i] & mask];
+}
+
+// Which of the 64 colour values occur in n bytes.
+std::uint64_t valuesUsed(const std::uint8_t* in, std::size_t n) {
+  std::uint64_t used = 0, last = 0;
+  bool haveLast = false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (haveLast && word == last) continue;
+    for (int k = 0; k < 8; ++k) used |= std::uint64_t(1) << (in[i + k] & 63);
+    last = word;
+    haveLast = true;
+  }
+  for (; i < n; ++i) used |= std::uint64_t(1) << (in[i] & 63);
+  return used;
+}
+
 void copyLines(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, const std::bitset<H>& lines) {
   for (int y = 0; y < H; ++y)
     if (lines[std::size_t(y)]) std::memcpy(line(to, y), line(from, y), W);
@@ -146,13 +184,11 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const std::array<std::u
     std::uint8_t* seen = line(graphicsAttrs_, y);
     if (!whole && std::memcmp(src, seen, W) == 0) continue;
     std::memcpy(seen, src, W);
+    std::uint8_t colours[W];
+    mapBytes(src, colours, W, pal.data(), 15);
     std::uint8_t* p = line(plain_, y);
-    bool lineChanged = false;
-    for (int x = 0; x < W; ++x) {
-      const std::uint8_t v = pal[src[x] & 15];
-      lineChanged |= p[x] != v;
-      p[x] = v;
-    }
+    const bool lineChanged = std::memcmp(p, colours, W) != 0;
+    if (lineChanged) std::memcpy(p, colours, W);
     if (lineChanged) plainNew_.set(std::size_t(y));
     changed |= lineChanged;
   }
@@ -370,11 +406,15 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
   im.width = std::uint16_t(w);
   im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
+  // The narrowest codes the indices allow: the encoder's table grows with
+  // the alphabet, and a frame has at most 16 colours, not 256.
+  im.minCodeSize = 2;
   im.pixels = std::move(indices_);  // its buffer used again, frame after frame
   im.pixels.resize(values.size());
 
-  bool used[64] = {};
-  for (std::uint8_t v : values) used[v & 63] = true;
+  const std::uint64_t usedBits = valuesUsed(values.data(), values.size());
+  bool used[64];
+  for (int v = 0; v < 64; ++v) used[v] = (usedBits >> v) & 1;
   int distinct = 0;
   bool allGlobal = true;
   for (int v = 0; v < 64; ++v)
@@ -398,7 +438,9 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
     local.colours.resize(size);
     im.local = std::move(local);
   }
-  for (std::size_t i = 0; i < values.size(); ++i) im.pixels[i] = std::uint8_t(index[values[i] & 63]);
+  std::array<std::uint8_t, 64> toIndex;
+  for (int v = 0; v < 64; ++v) toIndex[v] = std::uint8_t(index[v]);
+  mapBytes(values.data(), im.pixels.data(), values.size(), toIndex.data(), 63);
 
   gif::Stream s = emptyStream();
   s.blocks.push_back(std::move(im));
