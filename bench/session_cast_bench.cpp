@@ -1,7 +1,8 @@
 // What recording the session as an animation costs: a one-minute session of
 // menus and a job (its own key script, used nowhere else), run without and
 // then with PIXSHELL_CAST in every iteration, headless on the virtual clock
-// and in the terminal presenter in real time. One row per presenter:
+// and in the terminal presenter and the window (on a private Xvfb, keys
+// through xdotool) in real time. One row per presenter:
 //   shell_*      pixshell's own CPU (user + system), without the compressor
 //   total_*      pixshell with the compressor it ran
 //   *_without_ms, *_with_ms, *_ratio   CPU without the cast, with it, with/without
@@ -14,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "../tests/platform/presenters/window_xvfb.h"
 #include "platform/presenters/key_script.h"
 #include "support/shell_on_pty.h"
 
@@ -217,6 +221,109 @@ void BM_CastTerminal(benchmark::State& state) {
   pair.report(state);
 }
 BENCHMARK(BM_CastTerminal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Processor time of every thread of a running process, in milliseconds: the
+// window draws on threads of its own.
+double threadsCpuMs(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  double ns = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+      double t = 0;
+      if (f >> t) ns += t;
+    }
+    closedir(d);
+  }
+  return ns / 1e6;
+}
+
+std::string output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+int geometryValue(const std::string& geometry, const std::string& name) {
+  const std::size_t at = geometry.find(name + "=");
+  return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + name.size() + 1);
+}
+
+// The X key name that types the script's character.
+std::string keyName(int ch) {
+  if (ch == '\r') return "Return";
+  if (ch == '.') return "period";
+  if (ch == ' ') return "space";
+  return std::string(1, char(ch));
+}
+
+// The keys typed into the window at their times, pointing at it so that it
+// has the keyboard; the session ends by SIGTERM once the last pause is over.
+// The Shell's CPU is that of all its threads, read just before the signal.
+Cpu windowRun(const Folder& f, const std::string& gif) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir((f.path + "/demo").c_str()) != 0) _exit(127);
+    setenv("PIXSHELL_CONSOLE", "window", 1);
+    setenv("PIXSHELL_DRIVES", ("C=" + f.path + "/demo,D=/").c_str(), 1);
+    setenv("PIXSHELL_LPT1", "", 1);
+    for (const char* v : {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST", "PIXSHELL_KEYS"})
+      unsetenv(v);
+    if (!gif.empty()) setenv("PIXSHELL_CAST", gif.c_str(), 1);
+    execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+  if (id.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return Cpu{-1, -1, -1};
+  }
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
+  const std::string point = "xdotool mousemove " + std::to_string(geometryValue(geometry, "X") + 10) + " " +
+                            std::to_string(geometryValue(geometry, "Y") + 10) + " key ";
+  const auto start = std::chrono::steady_clock::now();
+  double end = 0;
+  for (const pix::ScriptItem& item : pix::parseKeyScript(sessionScript())) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(item.time));
+    if (std::system((point + keyName(item.key.ch) + " >/dev/null 2>&1").c_str()) != 0) break;
+    end = item.time;
+  }
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(end + 3));
+  const double shellMs = threadsCpuMs(pid);
+  kill(pid, SIGTERM);
+  Cpu c = reap(pid);
+  c.shellMs = shellMs;
+  return c;
+}
+
+void BM_CastWindow(benchmark::State& state) {
+  if (!pix::testing::onPath("Xvfb") || !pix::testing::onPath("xdotool"))
+    return state.SkipWithError("needs Xvfb and xdotool");
+  pix::testing::Xvfb server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb did not start");
+  Pair pair;
+  for (auto _ : state) {
+    Folder plain, cast;
+    const std::string gif = cast.path + "/session.gif";
+    const Cpu without = windowRun(plain, "");
+    const Cpu with = windowRun(cast, gif);
+    if (without.status < 0 || with.status < 0) return state.SkipWithError("no pixshell window appeared");
+    pair.add(without, with, gif);
+  }
+  pair.report(state);
+}
+BENCHMARK(BM_CastWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
