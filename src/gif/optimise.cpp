@@ -238,7 +238,9 @@ class Planner {
   Planner(const Stream& s, const OptimiseOptions& o, bool slot) : src_(s), options_(o), slot_(slot) {
     bound_ = o.method >= 3 ? 0 : o.method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
-      if (std::holds_alternative<Image>(b)) ++images_;
+      if (const Image* im = std::get_if<Image>(&b)) {
+        if (!images_++) firstImage_ = im;
+      }
   }
 
   std::optional<Bytes> run() {
@@ -257,7 +259,16 @@ class Planner {
     out.colourResolution = src_.colourResolution;
     out.background = src_.background;
     out.aspect = src_.aspect;
-    if (global_) out.global = global_->model();
+    out.background = 0;
+    if (global_) {
+      out.global = global_->model();
+      if (auto bg = backgroundColour()) {
+        auto at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}));
+        if (at != global_->index.end()) out.background = at->second;
+      } else if (src_.background < out.global->colours.size()) {
+        out.background = src_.background;
+      }
+    }
     Bytes bytes;
     writer::header(bytes, out, out.version);
 
@@ -320,7 +331,21 @@ class Planner {
     if (d == 3) canvas::fill(screen, s.width, canvas::onScreen(s, im), &saved);
   }
 
-  bool mayUseTransparency(const Image& im) const { return src_.version != "87a" || im.control.has_value(); }
+  bool mayUseTransparency(const Image& im) const {
+    if (&im == firstImage_) return firstTransparent();
+    return src_.version != "87a" || im.control.has_value();
+  }
+
+  // Viewers that fill the screen with the background colour take it as
+  // transparent when the first image is: so that flag stays as it was, set
+  // even where the first frame, cut down, draws nothing transparent.
+  bool firstTransparent() const { return firstImage_ && firstImage_->control && firstImage_->control->transparent; }
+
+  // The background colour as those viewers show it where nothing is drawn.
+  std::optional<Rgb> backgroundColour() const {
+    if (firstTransparent() || !src_.global || src_.background >= src_.global->colours.size()) return std::nullopt;
+    return src_.global->colours[src_.background];
+  }
 
   // One global table of every colour ever shown, when they fit; otherwise
   // each frame gets a table of its own. A frame's transparent index is an
@@ -328,14 +353,21 @@ class Planner {
   // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
     Table all;
-    bool overflow = false;
+    bool overflow = false, seeThrough = false;
     compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image&) {
       for (const Rgba& c : screen) {
+        seeThrough |= !c.a;
         if (!c.a || overflow) continue;
         all.add(c);
         if (all.colours.size() > 256) overflow = true;
       }
     });
+    // Where the screen shows through, those viewers show the background
+    // colour: it keeps a place in the table.
+    if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
+      all.add(Rgba{bg->r, bg->g, bg->b, 255});
+      overflow = all.colours.size() > 256;
+    }
     if (overflow) return true;
     std::vector<palette::Usage> frames = usage(all);
     const std::size_t n = all.colours.size();
@@ -381,6 +413,7 @@ class Planner {
           const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
           u.spare = t == b || !t.a;
         }
+      if (im == firstImage_ && firstTransparent()) u.spare = true;
       frames.push_back(u);
     }
     return frames;
@@ -547,6 +580,10 @@ class Planner {
                        : encode([](const Pixels& q) { return ExactRule{q}; });
     out.pixels = std::move(e.pixels);
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
+    if (&im == firstImage_ && firstTransparent()) {
+      if (!trans) return std::nullopt;
+      usesTransparency = true;
+    }
     if (usesTransparency) {
       if (!out.control) out.control = GraphicControl{};
       out.control->transparent = trans;
@@ -585,6 +622,7 @@ class Planner {
   const OptimiseOptions& options_;
   int bound_ = 0;
   std::size_t images_ = 0;
+  const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
   Tries tries_;
