@@ -90,9 +90,9 @@ struct DecodeOptions {
 // Never trusts a claimed size for allocation. Kept as a viewer shows them
 // (each has its fixture in tests/gif/decode_test.cpp):
 // - a missing trailer, and whatever follows the trailer;
-// - data that ends inside a block after the screen descriptor: the blocks
+// - data that ends inside a block after the first whole image: the blocks
 //   before it are kept, an image cut in its data keeps the pixels it gave,
-//   and `endedEarly` says so;
+//   and `endedEarly` says so (cut before that, the stream is Truncated);
 // - an unknown block after the first image ends the stream;
 // - LZW data that ends before the last pixel (Image::complete() is false)
 //   or runs on past it;
