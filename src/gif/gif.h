@@ -117,10 +117,12 @@ struct OptimiseOptions {
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames
-// keep their timing, disposal and loop count. Method 3 keeps every composited
-// frame pixel for pixel and may turn a disposal that clears or restores into
-// "keep" where the frames stay the same; methods 2 and 1 keep each stored
-// disposal. Never larger than a faithful re-encoding (`encode`).
+// keep their timing, user-input flag, disposal and loop count. Method 3 keeps
+// every composited frame pixel for pixel and may turn a disposal that clears
+// or restores into "keep" where the frames stay the same; methods 2 and 1
+// keep each stored disposal unless they take what method 3 finds, which
+// they do where it is the smaller: bytes(1) <= bytes(2) <= bytes(3).
+// Never larger than a faithful re-encoding (`encode`).
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
 
 struct Rgba {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <unordered_map>
 
 #include "gif/canvas.h"
@@ -17,6 +19,7 @@
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
 #include "gif/palette.h"
+#include "gif/pool.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -131,84 +134,6 @@ struct Encoded {
   int minCodeSize = 2;
 };
 
-// One table for each code size, set up once for all the frames' encodings.
-class Tries {
- public:
-  lzw::Trie& operator[](int size) {
-    auto& t = tries_[std::size_t(size)];
-    if (!t) t.emplace(size);
-    return *t;
-  }
-
- private:
-  std::array<std::optional<lzw::Trie>, 9> tries_;
-};
-
-Encoded encodeWith(const auto& rule, lzw::Trie& trie, lzw::SearchOptions o) {
-  lzw::SearchEncoder enc(rule, trie, std::move(o));
-  Encoded e;
-  e.codes = enc.run();
-  e.pixels = enc.chosen();
-  e.minCodeSize = trie.minCodeSize();
-  return e;
-}
-
-// The first pass: pixels that stay written as the parse prefers, all as
-// their colour, or all transparent, each parsed greedily with a clear
-// whenever the table fills. The best of them goes on to `refine`.
-struct Start {
-  Pixels pixels;
-  Encoded encoded;
-};
-
-template <class Make>
-Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
-  auto sizeOf = [](const Pixels& v) {
-    unsigned top = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) top |= unsigned(v.a[i]) | v.b[i];
-    return bitsFor(top);
-  };
-  Pixels opaque = px, clear = px;
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    opaque.b[i] = px.a[i];
-    clear.a[i] = px.b[i];
-  }
-  const Pixels* variants[] = {&px, &opaque, &clear};
-  const Pixels* bestPixels = &px;
-  Encoded best;
-  for (const Pixels* v : variants) {
-    if (v != &px && v->a == px.a && v->b == px.b) continue;
-    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 0, {}});
-    if (best.codes.empty() || e.codes.size() < best.codes.size()) {
-      best = std::move(e);
-      bestPixels = v;
-    }
-  }
-  return {*bestPixels, std::move(best)};
-}
-
-// Then greedy and flexible parsing with margins of 1 and 3 with clears where
-// a search places them (on a coarser grid for the slower lossy rule), and for
-// lossy frames, whose parse the clear search fits less well, flexible
-// parsing with a margin of 3 and a clear whenever the table fills.
-// The margins won most often on real pictures, but which one wins for a
-// given frame is hard to foretell, and on some periodic pictures flexible
-// parsing does far worse than greedy.
-template <class Make>
-Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
-  auto rule = make(start.pixels);
-  Encoded best = std::move(start.encoded);
-  lzw::Trie& trie = tries[best.minCodeSize];
-  auto attempt = [&](lzw::SearchOptions o) {
-    Encoded e = encodeWith(rule, trie, std::move(o));
-    if (e.codes.size() < best.codes.size()) best = std::move(e);
-  };
-  if (lossy) attempt({lzw::ClearPolicy::WhenFull, 3, {}});
-  std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
-  for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
-  return best;
-}
-
 // The rows of an image `width` pixels wide in the order an interlaced image
 // stores them (`toStored`), or back.
 template <class T>
@@ -226,17 +151,143 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
+// One table for each code size on each thread, set up once for all the
+// encodings that thread runs; an encoding holds it from start to end.
+lzw::Trie& trieFor(int size) {
+  thread_local std::array<std::optional<lzw::Trie>, 9> tries;
+  auto& t = tries[std::size_t(size)];
+  if (!t) t.emplace(size);
+  return *t;
+}
+
+template <class Rule>
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
+  auto indices = [&] {
+    unsigned top = 0;
+    for (std::size_t i = 0; i < rule.px.size(); ++i) top |= unsigned(rule.px.a[i]) | rule.px.b[i];
+    return bitsFor(top);
+  };
+  lzw::Trie& trie = trieFor(indices());
+  lzw::SearchEncoder enc(rule, trie, std::move(o));
+  Encoded e;
+  e.codes = enc.run();
+  e.pixels = enc.chosen();
+  e.minCodeSize = trie.minCodeSize();
+  return e;
+}
+
+// Every way a frame is tried, each a job for the pool, in three rounds.
+// First: pixels that stay written as the parse prefers, all as their
+// colour, or all transparent, in both row orders, each parsed greedily with
+// a clear whenever the table fills. The best of each order goes on, the
+// interlaced one where it comes within a tenth of the other. Then greedy
+// and flexible parsing with margins of 1 and 3 with clears where a search
+// places them (on a coarser grid for the slower lossy rule), and for lossy
+// frames, whose parse the clear search fits less well, flexible parsing
+// with a margin of 3 and a clear whenever the table fills. The margins won
+// most often on real pictures, but which one wins for a given frame is hard
+// to foretell, and on some periodic pictures flexible parsing does far
+// worse than greedy. Ties go to the earlier way, whatever ran first.
+template <class Make>
+Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
+               bool& interlace) {
+  std::vector<Pixels> ways[2];
+  ways[0].push_back(px);
+  Pixels opaque = px, clear = px;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    opaque.b[i] = px.a[i];
+    clear.a[i] = px.b[i];
+  }
+  for (Pixels* v : {&opaque, &clear})
+    if (v->a != px.a || v->b != px.b) ways[0].push_back(std::move(*v));
+  const int orders = height > 2 ? 2 : 1;
+  if (orders == 2)
+    for (const Pixels& p : ways[0]) {
+      Pixels q;
+      q.a = interlaced(p.a, width, true);
+      q.b = interlaced(p.b, width, true);
+      q.any = interlaced(p.any, width, true);
+      q.close = interlaced(p.close, width, true);
+      ways[1].push_back(std::move(q));
+    }
+
+  std::vector<Encoded> first[2];
+  std::vector<std::function<void()>> jobs;
+  for (int o = 0; o < orders; ++o) {
+    first[o].resize(ways[o].size());
+    for (std::size_t v = 0; v < ways[o].size(); ++v)
+      jobs.push_back([&, o, v] { first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}); });
+  }
+  pool.run(jobs);
+  std::size_t pick[2] = {0, 0};
+  for (int o = 0; o < orders; ++o)
+    for (std::size_t v = 1; v < first[o].size(); ++v)
+      if (first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  const std::size_t normal = first[0][pick[0]].codes.size();
+  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + normal / 10 ? 2 : 1;
+
+  using Rule = decltype(make(px));
+  std::vector<Rule> rules;
+  for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
+  std::vector<std::size_t> clears[2];
+  // Per order: the first pass, the lossy one, and the three with clears.
+  std::vector<Encoded> tried[2];
+  for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  jobs.clear();
+  for (int o = 0; o < kept; ++o) {
+    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(lossy ? 32 : 64); });
+    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}}); });
+  }
+  pool.run(jobs);
+  jobs.clear();
+  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  for (int o = 0; o < kept; ++o)
+    for (int k = 0; k < 3; ++k)
+      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o]}); });
+  pool.run(jobs);
+
+  Encoded best[2];
+  for (int o = 0; o < kept; ++o) {
+    tried[o][0] = std::move(first[o][pick[o]]);
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < tried[o].size(); ++k)
+      if (!tried[o][k].codes.empty() && tried[o][k].codes.size() < tried[o][at].codes.size()) at = k;
+    best[o] = std::move(tried[o][at]);
+  }
+  interlace = kept == 2 && best[1].codes.size() < best[0].codes.size();
+  if (!interlace) return std::move(best[0]);
+  best[1].pixels = interlaced(best[1].pixels, width, false);
+  return std::move(best[1]);
+}
+
 // Weighted squared distances (see `distance`): about 8 and 16 levels in
 // green. Set on the benchmark so that each method is smaller than its
 // gifsicle rival at a higher PSNR.
 constexpr int kBound2 = 500, kBound1 = 2000;
 
+// The frames done over all the plans under way, reported as they rise.
+class Progress {
+ public:
+  explicit Progress(const std::function<void(double)>& report) : report_(report) {}
+  void expect(std::size_t frames) { total_ += frames; }
+  void frameDone() {
+    std::lock_guard lock(mutex_);
+    if (report_ && total_) report_(double(++done_) / double(total_));
+  }
+
+ private:
+  const std::function<void(double)>& report_;
+  std::mutex mutex_;
+  std::size_t done_ = 0, total_ = 0;
+};
+
 class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  Planner(const Stream& s, const OptimiseOptions& o, bool slot) : src_(s), options_(o), slot_(slot) {
-    bound_ = o.method >= 3 ? 0 : o.method == 2 ? kBound2 : kBound1;
+  Planner(const Stream& s, int method, bool slot, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), pool_(pool) {
+    bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
         if (!images_++) firstImage_ = im;
@@ -276,7 +327,6 @@ class Planner {
     ahead.next();
     std::vector<Rgba> ours(w * h), oursSaved;
     std::optional<Image> prevOurs;
-    std::size_t done = 0;
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
         writer::extension(bytes, *e);
@@ -292,7 +342,7 @@ class Planner {
       writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
       canvas::draw(out, frame->image, ours);
       prevOurs = std::move(frame->image);
-      if (options_.progress) options_.progress(double(++done) / double(images_));
+      if (progress_) progress_->frameDone();
     }
     writer::trailer(bytes);
     return bytes;
@@ -548,34 +598,7 @@ class Planner {
     out.control = im.control;
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
-    const bool quick = n > (1u << 20);
-    auto encode = [&](const auto& make) {
-      Start start = firstPass(px, make, tries_);
-      if (quick) return std::move(start.encoded);
-      // The frame stored interlaced may be the smaller. Where the first pass
-      // of it comes within a tenth, both orders go on.
-      Start other;
-      if (bh > 2) {
-        const Pixels& p = start.pixels;
-        other.pixels.a = interlaced(p.a, bw, true);
-        other.pixels.b = interlaced(p.b, bw, true);
-        other.pixels.any = interlaced(p.any, bw, true);
-        other.pixels.close = interlaced(p.close, bw, true);
-        other.encoded = encodeWith(make(other.pixels), tries_[start.encoded.minCodeSize],
-                                   {lzw::ClearPolicy::WhenFull, 0, {}});
-      }
-      const std::size_t close = start.encoded.codes.size() + start.encoded.codes.size() / 10;
-      Encoded e = refine(std::move(start), make, tries_, bound_ != 0);
-      if (bh > 2 && other.encoded.codes.size() < close) {
-        Encoded o = refine(std::move(other), make, tries_, bound_ != 0);
-        if (o.codes.size() < e.codes.size()) {
-          o.pixels = interlaced(o.pixels, bw, false);
-          out.interlaced = true;
-          return o;
-        }
-      }
-      return e;
-    };
+    auto encode = [&](const auto& make) { return search(px, bw, bh, make, bound_ != 0, pool_, out.interlaced); };
     Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
     out.pixels = std::move(e.pixels);
@@ -619,13 +642,13 @@ class Planner {
   }
 
   const Stream& src_;
-  const OptimiseOptions& options_;
+  Progress* progress_;
   int bound_ = 0;
   std::size_t images_ = 0;
   const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
-  Tries tries_;
+  Pool& pool_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -633,19 +656,46 @@ class Planner {
 
 }  // namespace
 
+// A lossy method also tries what each stricter method finds, which stays
+// within its bound, and keeps the smallest: the looser the bound, the smaller
+// the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
-  Bytes faithful = encode(stream);
-  Planner first(stream, options, true);
-  std::optional<Bytes> planned = first.run();
-  if (first.slotDoubles_) {
-    OptimiseOptions quiet = options;
-    quiet.progress = nullptr;
-    std::optional<Bytes> other = Planner(stream, quiet, false).run();
-    if (other && (!planned || other->size() < planned->size())) planned = std::move(other);
-  }
+  const int method = std::clamp(options.method, 1, 3);
+  Pool pool(options.threads);
+  Progress progress(options.progress);
+  std::size_t frames = 0;
+  for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
+  struct Plan {
+    int method;
+    bool slot;
+    std::optional<Bytes> bytes;
+    bool slotDoubles = false;
+  };
+  std::vector<Plan> plans;
+  for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
+  auto runAll = [&](std::size_t from) {
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t i = from; i < plans.size(); ++i)
+      jobs.push_back([&, i] {
+        Planner planner(stream, plans[i].method, plans[i].slot, pool, plans[i].slot ? &progress : nullptr);
+        plans[i].bytes = planner.run();
+        plans[i].slotDoubles = planner.slotDoubles_;
+      });
+    pool.run(jobs);
+  };
+  progress.expect(frames * plans.size());
+  runAll(0);
+  // An entry only for transparency that doubles the table: the plan without
+  // it is worth a try.
+  const std::size_t firstRound = plans.size();
+  for (std::size_t i = 0; i < firstRound; ++i)
+    if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
+  runAll(firstRound);
   if (options.progress) options.progress(1.0);
-  if (planned && planned->size() < faithful.size()) return std::move(*planned);
-  return faithful;
+  Bytes best = encode(stream);
+  for (Plan& p : plans)
+    if (p.bytes && p.bytes->size() < best.size()) best = std::move(*p.bytes);
+  return best;
 }
 
 }  // namespace gif

@@ -271,7 +271,10 @@ TEST(GifOptimise, LossyKeepsTimingDisposalLoopsAndPalette) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay);
-        EXPECT_EQ(a[i].disposal, b[i].disposal);
+        // Where the lossless plan is the smaller, it may keep instead.
+        if (b[i].disposal != 1 || a[i].disposal < 2) {
+          EXPECT_EQ(a[i].disposal, b[i].disposal);
+        }
       }
       EXPECT_EQ(extensionLabels(s), extensionLabels(back));  // the loop count's extension among them
       std::set<std::uint32_t> colours;
@@ -386,7 +389,7 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay) << "frame " << i;
         EXPECT_EQ(a[i].userInput, b[i].userInput) << "frame " << i;
-        if (method < 3 || a[i].disposal < 2) {
+        if (b[i].disposal != 1 || a[i].disposal < 2) {
           EXPECT_EQ(a[i].disposal, b[i].disposal) << "frame " << i;
         }
       }
@@ -399,6 +402,22 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
         EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
       }
     }
+  }
+}
+
+// Trial encodings run side by side; which finishes first must not matter.
+// The fixtures have several frames, and the noise several clear points.
+TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
+  for (const auto& [name, s] : fixtures()) {
+    std::size_t sizes[4] = {};
+    for (int method : {3, 2, 1}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      const Bytes one = gif::optimise(s, {method, {}, 1});
+      for (int threads : {2, 5}) EXPECT_EQ(gif::optimise(s, {method, {}, threads}), one) << threads << " threads";
+      sizes[method] = one.size();
+    }
+    EXPECT_LE(sizes[1], sizes[2]) << name;
+    EXPECT_LE(sizes[2], sizes[3]) << name;
   }
 }
 
