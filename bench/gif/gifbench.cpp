@@ -1,11 +1,14 @@
 // The compressor's benchmark helper, linked with the codec alone:
 //   gifbench -mN SOURCE OUTPUT   optimise with method N; prints its CPU seconds
+//                                (threads: PIXTRIM_THREADS, as the program takes it;
+//                                the cores when unset)
 //   gifbench psnr A B            mean PSNR of the composited frames of B against A
 //   gifbench frames A OUT.rgba   the composited frames as raw RGBA (to check
 //                                against ImageMagick)
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
       double t0 = cpuSeconds();
       gif::OptimiseOptions o;
       o.method = std::atoi(argv[1] + 2);
+      if (const char* t = std::getenv("PIXTRIM_THREADS")) o.threads = std::atoi(t);
       auto out = gif::optimise(gif::decode(bytes), o);
       double t = cpuSeconds() - t0;
       std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));

@@ -71,7 +71,11 @@ struct Pixels {
 constexpr std::uint16_t kNotNear = 0xFFFF;
 
 // For each colour a frame shows, the entries of its table within the bound.
-using Near = std::vector<palette::Set>;
+struct Close {
+  palette::Set set;
+  std::vector<std::uint8_t> list;  // the same entries, ascending
+};
+using Near = std::vector<Close>;
 
 struct ExactRule {
   const Pixels& px;
@@ -109,15 +113,20 @@ struct LossyRule {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
-    const palette::Set& close = near[px.close[i]];
-    for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
-      unsigned s = t.symbol(c);
-      if (close[s] || s == px.a[i] || s == px.b[i]) add(c);
+    // A few close entries each, against up to all the node's children.
+    const Close& close = near[px.close[i]];
+    for (std::uint8_t s : close.list) {
+      if (s >= t.alphabet()) break;
+      if (unsigned c = t.child(node, s)) add(c);
     }
+    if (!close.set[px.a[i]])
+      if (unsigned c = t.child(node, px.a[i])) add(c);
+    if (px.b[i] != px.a[i] && !close.set[px.b[i]])
+      if (unsigned c = t.child(node, px.b[i])) add(c);
   }
   bool allows(std::size_t i, unsigned s) const {
     if (px.any[i] || s == px.a[i] || s == px.b[i]) return true;
-    return px.close[i] != kNotNear && near[px.close[i]][s];
+    return px.close[i] != kNotNear && near[px.close[i]].set[s];
   }
   int only(std::size_t i) const { return px.close[i] == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
@@ -182,12 +191,16 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // a clear whenever the table fills. The best of each order goes on, the
 // interlaced one where it comes within a tenth of the other. Then greedy
 // and flexible parsing with margins of 1 and 3 with clears where a search
-// places them (on a coarser grid for the slower lossy rule), and for lossy
+// places them, and for lossy
 // frames, whose parse the clear search fits less well, flexible parsing
 // with a margin of 3 and a clear whenever the table fills. The margins won
 // most often on real pictures, but which one wins for a given frame is hard
 // to foretell, and on some periodic pictures flexible parsing does far
 // worse than greedy. Ties go to the earlier way, whatever ran first.
+// Candidate clear points per table life: a finer grid gains a few bytes in
+// a thousand and costs twice the time of all the other trials together.
+constexpr std::size_t kClearPointsPerLife = 8;
+
 template <class Make>
 Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                bool& interlace) {
@@ -235,7 +248,7 @@ Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Ma
   for (int o = 0; o < kept; ++o) tried[o].resize(5);
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
-    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(lossy ? 32 : 64); });
+    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife); });
     if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}}); });
   }
   pool.run(jobs);
@@ -629,7 +642,10 @@ class Planner {
       if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
     if (set.count() > 1) {
       it->second = std::uint16_t(near.size());
-      near.push_back(set);
+      Close close{set, {}};
+      for (unsigned e = 0; e < 256; ++e)
+        if (set[e]) close.list.push_back(std::uint8_t(e));
+      near.push_back(std::move(close));
     }
     return it->second;
   }
