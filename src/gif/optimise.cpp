@@ -338,8 +338,10 @@ class Planner {
 
     SourceWalk source(src_), ahead(src_);
     ahead.next();
-    std::vector<Rgba> ours(w * h), oursSaved;
+    std::vector<Rgba> ours(w * h);
+    canvas::Patch oursSaved;
     std::optional<Image> prevOurs;
+    const Image* prevSource = nullptr;
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
         writer::extension(bytes, *e);
@@ -347,14 +349,22 @@ class Planner {
       }
       const Image& im = *source.next();
       const bool last = !ahead.next();
-      if (prevOurs) dispose(ours, oursSaved, *prevOurs, out);
-      unsigned d = im.control ? im.control->disposal : 0;
-      if (d == 3) oursSaved = ours;
-      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen);
+      // What may differ between our screen and the source's: this image's
+      // area and what either side's frame before it disposed of.
+      std::vector<canvas::Rect> region{canvas::onScreen(src_, im)};
+      if (prevSource && disposalOf(*prevSource) >= 2 && disposalOf(*prevSource) <= 3)
+        region.push_back(canvas::onScreen(src_, *prevSource));
+      if (prevOurs) {
+        if (disposalOf(*prevOurs) >= 2 && disposalOf(*prevOurs) <= 3) region.push_back(canvas::onScreen(out, *prevOurs));
+        dispose(ours, oursSaved, *prevOurs, out);
+      }
+      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen, region);
       if (!frame) return std::nullopt;
       writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
+      if (disposalOf(frame->image) == 3) oursSaved.save(ours, w, canvas::onScreen(out, frame->image));
       canvas::draw(out, frame->image, ours);
       prevOurs = std::move(frame->image);
+      prevSource = &im;
       if (progress_) progress_->frameDone();
     }
     writer::trailer(bytes);
@@ -371,8 +381,9 @@ class Planner {
   // The source as a viewer shows it, one image at a time.
   struct SourceWalk {
     const Stream& s;
-    std::vector<Rgba> screen, saved;
-    std::vector<Rgba>* before = nullptr;  // when set, gets the screen the image is drawn on
+    std::vector<Rgba> screen;
+    canvas::Patch saved;
+    canvas::Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
     explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
@@ -381,17 +392,19 @@ class Planner {
       if (block == s.blocks.size()) return nullptr;
       const Image* im = &std::get<Image>(s.blocks[block++]);
       if (last) dispose(screen, saved, *last, s);
-      if (im->control && im->control->disposal == 3) saved = screen;
-      if (before) *before = screen;
+      if (im->control && im->control->disposal == 3) saved.save(screen, s.width, canvas::onScreen(s, *im));
+      if (before) before->save(screen, s.width, canvas::onScreen(s, *im));
       canvas::draw(s, *im, screen);
       return last = im;
     }
   };
 
-  static void dispose(std::vector<Rgba>& screen, const std::vector<Rgba>& saved, const Image& im, const Stream& s) {
-    unsigned d = im.control ? im.control->disposal : 0;
+  static unsigned disposalOf(const Image& im) { return im.control ? im.control->disposal : 0; }
+
+  static void dispose(std::vector<Rgba>& screen, const canvas::Patch& saved, const Image& im, const Stream& s) {
+    unsigned d = disposalOf(im);
     if (d == 2) canvas::fill(screen, s.width, canvas::onScreen(s, im), nullptr);
-    if (d == 3) canvas::fill(screen, s.width, canvas::onScreen(s, im), &saved);
+    if (d == 3) saved.restore(screen, s.width);
   }
 
   bool mayUseTransparency(const Image& im) const {
@@ -417,13 +430,23 @@ class Planner {
   bool chooseGlobal() {
     Table all;
     bool overflow = false, seeThrough = false;
-    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image&) {
-      for (const Rgba& c : screen) {
-        seeThrough |= !c.a;
-        if (!c.a || overflow) continue;
-        all.add(c);
-        if (all.colours.size() > 256) overflow = true;
-      }
+    // Only the image's area changes, but for what the one before it
+    // disposed of: each frame looks at those alone.
+    const Image* last = nullptr;
+    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image& im) {
+      std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
+      if (!last) areas = {canvas::Rect{0, 0, src_.width, src_.height}};
+      else if (disposalOf(*last) == 2 || disposalOf(*last) == 3) areas.push_back(canvas::onScreen(src_, *last));
+      last = &im;
+      for (const canvas::Rect& r : areas)
+        for (std::size_t y = r.y0; y < r.y1; ++y)
+          for (std::size_t x = r.x0; x < r.x1; ++x) {
+            const Rgba& c = screen[y * src_.width + x];
+            seeThrough |= !c.a;
+            if (!c.a || overflow) continue;
+            all.add(c);
+            if (all.colours.size() > 256) overflow = true;
+          }
     });
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
@@ -456,7 +479,7 @@ class Planner {
   std::vector<palette::Usage> usage(const Table& all) const {
     const std::size_t W = src_.width;
     std::vector<palette::Usage> frames;
-    std::vector<Rgba> before;
+    canvas::Patch before;
     SourceWalk walk(src_);
     walk.before = &before;
     while (const Image* im = walk.next()) {
@@ -465,7 +488,7 @@ class Planner {
       std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
       for (std::size_t y = r.y0; y < r.y1; ++y)
         for (std::size_t x = r.x0; x < r.x1; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           if (t == b || !t.a) continue;
           u.entries.set(all.index.at(key(t)));
           u.weight += 1;
@@ -473,7 +496,7 @@ class Planner {
         }
       for (std::size_t y = y0; y < y1 && !u.spare && mayUseTransparency(*im); ++y)
         for (std::size_t x = x0; x < x1 && !u.spare; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           u.spare = t == b || !t.a;
         }
       if (im == firstImage_ && firstTransparent()) u.spare = true;
@@ -485,44 +508,49 @@ class Planner {
   // The box: what changes, and for a frame that clears or restores, what
   // the next frame needs cleared. When that box's disposal would leave
   // opaque a pixel the next frame shows transparent, the source's own box.
+  // `region`: the rectangles outside which `before` and `target` are the
+  // same and the next screen shows nothing transparent that this one
+  // shows opaque: what a frame costs follows them, not the screen.
   std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                            const std::vector<Rgba>* next) {
+                            const std::vector<Rgba>* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
-    unsigned d = im.control ? im.control->disposal : 0;
+    auto each = [&](auto f) {
+      for (const canvas::Rect& r : region)
+        for (std::size_t y = r.y0; y < r.y1; ++y)
+          for (std::size_t x = r.x0; x < r.x1; ++x) f(x, y, y * W + x);
+    };
+    unsigned d = disposalOf(im);
     // Losslessly a frame that clears or restores may keep instead, when the
     // next frame shows nothing transparent that this one leaves drawn.
     bool keepInstead = false;
     if (bound_ == 0 && (d == 2 || d == 3) && next) {
       keepInstead = true;
-      for (std::size_t i = 0; i < W * H && keepInstead; ++i)
+      each([&](std::size_t, std::size_t, std::size_t i) {
         if (target[i].a && !(*next)[i].a) keepInstead = false;
+      });
       if (keepInstead) d = 1;
     }
     const bool disposes = d == 2 || d == 3;
     std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
-    for (std::size_t y = 0; y < H; ++y)
-      for (std::size_t x = 0; x < W; ++x) {
-        std::size_t i = y * W + x;
-        if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
-          x0 = std::min(x0, x);
-          x1 = std::max(x1, x + 1);
-          y0 = std::min(y0, y);
-          y1 = std::max(y1, y + 1);
-        }
+    each([&](std::size_t x, std::size_t y, std::size_t i) {
+      if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
       }
+    });
     if (x0 >= x1) {
       x0 = y0 = 0;
       x1 = y1 = 1;
     }
     if (disposes && next) {
       bool fits = true;
-      for (std::size_t y = 0; y < H && fits; ++y)
-        for (std::size_t x = 0; x < W && fits; ++x) {
-          std::size_t i = y * W + x;
-          bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-          bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
-          if (opaqueAfter && !(*next)[i].a) fits = false;
-        }
+      each([&](std::size_t x, std::size_t y, std::size_t i) {
+        bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+        if (opaqueAfter && !(*next)[i].a) fits = false;
+      });
       if (!fits) {
         x0 = im.left;
         y0 = im.top;
