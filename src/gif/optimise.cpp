@@ -139,7 +139,6 @@ int bitsFor(unsigned top) {
 
 struct Encoded {
   Bytes codes;
-  std::vector<std::uint8_t> pixels;  // as written
   int minCodeSize = 2;
 };
 
@@ -180,7 +179,6 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
-  e.pixels = enc.chosen();
   e.minCodeSize = trie.minCodeSize();
   return e;
 }
@@ -268,9 +266,7 @@ Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Ma
     best[o] = std::move(tried[o][at]);
   }
   interlace = kept == 2 && best[1].codes.size() < best[0].codes.size();
-  if (!interlace) return std::move(best[0]);
-  best[1].pixels = interlaced(best[1].pixels, width, false);
-  return std::move(best[1]);
+  return std::move(best[interlace ? 1 : 0]);
 }
 
 // Weighted squared distances (see `distance`): about 8 and 16 levels in
@@ -642,7 +638,9 @@ class Planner {
     auto encode = [&](const auto& make) { return search(px, bw, bh, make, bound_ != 0, pool_, out.interlaced); };
     Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
-    out.pixels = std::move(e.pixels);
+    // What the chosen codes draw, in screen order.
+    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, n);
+    if (out.interlaced) out.pixels = interlaced(out.pixels, bw, false);
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (&im == firstImage_ && firstTransparent()) {
       if (!trans) return std::nullopt;
