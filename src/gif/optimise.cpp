@@ -274,6 +274,52 @@ Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Ma
 // gifsicle rival at a higher PSNR.
 constexpr int kBound2 = 500, kBound1 = 2000;
 
+// Whether the source's next frame shows a pixel opaque, from this frame's
+// disposal and the next image alone: no second screen is kept for it.
+class NextView {
+ public:
+  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Rgba>& screen,
+           const canvas::Patch& saved)
+      : s_(s), next_(next), screen_(screen), saved_(saved), area_(canvas::onScreen(s, current)),
+        nextArea_(canvas::onScreen(s, next)), disposal_(current.control ? current.control->disposal : 0) {
+    // An image cut short holds its rows as stored: which one is each row.
+    if (!next.complete()) {
+      storedRow_.assign(next.height, SIZE_MAX);
+      for (std::size_t r = 0; next.width && r * next.width < next.pixels.size(); ++r)
+        storedRow_[displayRow(next, r)] = r;
+    }
+  }
+
+  bool opaque(std::size_t x, std::size_t y) const {
+    if (draws(x, y)) return true;
+    const bool disposed = (disposal_ == 2 || disposal_ == 3) && inside(area_, x, y);
+    if (!disposed) return screen_[y * s_.width + x].a != 0;
+    return disposal_ == 3 && saved_.at(x, y).a != 0;
+  }
+
+ private:
+  static bool inside(const canvas::Rect& r, std::size_t x, std::size_t y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+  }
+  bool draws(std::size_t x, std::size_t y) const {
+    if (!inside(nextArea_, x, y)) return false;
+    const std::size_t col = x - next_.left, row = y - next_.top;
+    std::size_t stored = row;
+    if (!storedRow_.empty() && (stored = storedRow_[row]) == SIZE_MAX) return false;
+    const std::size_t i = stored * next_.width + col;
+    if (i >= next_.pixels.size()) return false;
+    return !(next_.control && next_.control->transparent == next_.pixels[i]);
+  }
+
+  const Stream& s_;
+  const Image& next_;
+  const std::vector<Rgba>& screen_;
+  const canvas::Patch& saved_;
+  canvas::Rect area_, nextArea_;
+  unsigned disposal_;
+  std::vector<std::size_t> storedRow_;
+};
+
 // The frames done over all the plans under way, reported as they rise.
 class Progress {
  public:
@@ -332,8 +378,11 @@ class Planner {
     Bytes bytes;
     writer::header(bytes, out, out.version);
 
-    SourceWalk source(src_), ahead(src_);
-    ahead.next();
+    std::vector<const Image*> images;
+    for (const Block& b : src_.blocks)
+      if (const Image* im = std::get_if<Image>(&b)) images.push_back(im);
+    SourceWalk source(src_);
+    std::size_t at = 0;
     std::vector<Rgba> ours(w * h);
     canvas::Patch oursSaved;
     std::optional<Image> prevOurs;
@@ -344,7 +393,7 @@ class Planner {
         continue;
       }
       const Image& im = *source.next();
-      const bool last = !ahead.next();
+      const Image* following = ++at < images.size() ? images[at] : nullptr;
       // What may differ between our screen and the source's: this image's
       // area and what either side's frame before it disposed of.
       std::vector<canvas::Rect> region{canvas::onScreen(src_, im)};
@@ -354,7 +403,9 @@ class Planner {
         if (disposalOf(*prevOurs) >= 2 && disposalOf(*prevOurs) <= 3) region.push_back(canvas::onScreen(out, *prevOurs));
         dispose(ours, oursSaved, *prevOurs, out);
       }
-      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen, region);
+      std::optional<NextView> next;
+      if (following) next.emplace(src_, im, *following, source.screen, source.saved);
+      auto frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
       writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
       if (disposalOf(frame->image) == 3) oursSaved.save(ours, w, canvas::onScreen(out, frame->image));
@@ -508,7 +559,7 @@ class Planner {
   // same and the next screen shows nothing transparent that this one
   // shows opaque: what a frame costs follows them, not the screen.
   std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                            const std::vector<Rgba>* next, const std::vector<canvas::Rect>& region) {
+                            const NextView* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
     auto each = [&](auto f) {
       for (const canvas::Rect& r : region)
@@ -521,15 +572,15 @@ class Planner {
     bool keepInstead = false;
     if (bound_ == 0 && (d == 2 || d == 3) && next) {
       keepInstead = true;
-      each([&](std::size_t, std::size_t, std::size_t i) {
-        if (target[i].a && !(*next)[i].a) keepInstead = false;
+      each([&](std::size_t x, std::size_t y, std::size_t i) {
+        if (target[i].a && !next->opaque(x, y)) keepInstead = false;
       });
       if (keepInstead) d = 1;
     }
     const bool disposes = d == 2 || d == 3;
     std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
     each([&](std::size_t x, std::size_t y, std::size_t i) {
-      if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
+      if (changed(before[i], target[i]) || (disposes && next && target[i].a && !next->opaque(x, y))) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x + 1);
         y0 = std::min(y0, y);
@@ -545,7 +596,7 @@ class Planner {
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
         bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
-        if (opaqueAfter && !(*next)[i].a) fits = false;
+        if (opaqueAfter && !next->opaque(x, y)) fits = false;
       });
       if (!fits) {
         x0 = im.left;
