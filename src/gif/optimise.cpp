@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -59,16 +60,25 @@ struct Table {
 };
 
 // What each pixel of a frame's box may be written as.
+// The ways of writing a frame share what does not change between them, and
+// leave out what is not there: for a large frame each byte a pixel costs
+// here is a megabyte or more.
 struct Pixels {
-  std::vector<std::uint8_t> a, b;  // the colour, and the other symbol allowed (== a for none)
-  std::vector<std::uint8_t> any;   // off the screen: anything goes
+  std::vector<std::uint8_t> a;  // the colour
+  std::vector<std::uint8_t> b;  // the other symbol allowed; empty where each is a's
+  std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
-  // pixel's colour, kNotNear for none.
-  std::vector<std::uint16_t> close;
+  // pixel's colour, kNotNear for none; null for none at all.
+  std::shared_ptr<const std::vector<std::uint16_t>> close;
   std::size_t size() const { return a.size(); }
+  std::uint8_t other(std::size_t i) const { return b.empty() ? a[i] : b[i]; }
+  bool anyAt(std::size_t i) const { return any && (*any)[i]; }
+  std::uint16_t closeAt(std::size_t i) const;
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
+
+std::uint16_t Pixels::closeAt(std::size_t i) const { return close ? (*close)[i] : kNotNear; }
 
 // For each colour a frame shows, the entries of its table within the bound.
 struct Close {
@@ -83,20 +93,20 @@ struct ExactRule {
   template <class F>
   void first(std::size_t i, F add) const {
     add(px.a[i]);
-    if (px.b[i] != px.a[i]) add(px.b[i]);
+    if (px.other(i) != px.a[i]) add(px.other(i));
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    if (px.any[i]) {
+    if (px.anyAt(i)) {
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) add(c);
       return;
     }
     if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (px.b[i] != px.a[i])
-      if (unsigned c = t.child(node, px.b[i])) add(c);
+    if (px.other(i) != px.a[i])
+      if (unsigned c = t.child(node, px.other(i))) add(c);
   }
-  bool allows(std::size_t i, unsigned s) const { return px.any[i] || s == px.a[i] || s == px.b[i]; }
-  int only(std::size_t i) const { return px.any[i] || px.a[i] != px.b[i] ? -1 : px.a[i]; }
+  bool allows(std::size_t i, unsigned s) const { return px.anyAt(i) || s == px.a[i] || s == px.other(i); }
+  int only(std::size_t i) const { return px.anyAt(i) || px.a[i] != px.other(i) ? -1 : px.a[i]; }
 };
 
 struct LossyRule {
@@ -109,26 +119,28 @@ struct LossyRule {
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    if (px.any[i] || px.close[i] == kNotNear) {
+    const std::uint16_t near_ = px.closeAt(i);
+    if (near_ == kNotNear || px.anyAt(i)) {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
     // A few close entries each, against up to all the node's children.
-    const Close& close = near[px.close[i]];
+    const Close& close = near[near_];
     for (std::uint8_t s : close.list) {
       if (s >= t.alphabet()) break;
       if (unsigned c = t.child(node, s)) add(c);
     }
     if (!close.set[px.a[i]])
       if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (px.b[i] != px.a[i] && !close.set[px.b[i]])
-      if (unsigned c = t.child(node, px.b[i])) add(c);
+    if (px.other(i) != px.a[i] && !close.set[px.other(i)])
+      if (unsigned c = t.child(node, px.other(i))) add(c);
   }
   bool allows(std::size_t i, unsigned s) const {
-    if (px.any[i] || s == px.a[i] || s == px.b[i]) return true;
-    return px.close[i] != kNotNear && near[px.close[i]].set[s];
+    if (px.anyAt(i) || s == px.a[i] || s == px.other(i)) return true;
+    const std::uint16_t n = px.closeAt(i);
+    return n != kNotNear && near[n].set[s];
   }
-  int only(std::size_t i) const { return px.close[i] == kNotNear ? ExactRule{px}.only(i) : -1; }
+  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
 
 int bitsFor(unsigned top) {
@@ -172,7 +184,8 @@ template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
   auto indices = [&] {
     unsigned top = 0;
-    for (std::size_t i = 0; i < rule.px.size(); ++i) top |= unsigned(rule.px.a[i]) | rule.px.b[i];
+    for (std::uint8_t v : rule.px.a) top |= v;
+    for (std::uint8_t v : rule.px.b) top |= v;
     return bitsFor(top);
   };
   lzw::Trie& trie = trieFor(indices());
@@ -200,27 +213,28 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 constexpr std::size_t kClearPointsPerLife = 8;
 
 template <class Make>
-Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
+Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                bool& interlace) {
   std::vector<Pixels> ways[2];
-  ways[0].push_back(px);
-  Pixels opaque = px, clear = px;
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    opaque.b[i] = px.a[i];
-    clear.a[i] = px.b[i];
+  if (px.b.empty()) {
+    ways[0].push_back(std::move(px));
+  } else {
+    Pixels opaque{px.a, {}, px.any, px.close}, clear{px.b, {}, px.any, px.close};
+    ways[0].push_back(std::move(px));
+    ways[0].push_back(std::move(opaque));  // all as their colour
+    ways[0].push_back(std::move(clear));   // all transparent
   }
-  for (Pixels* v : {&opaque, &clear})
-    if (v->a != px.a || v->b != px.b) ways[0].push_back(std::move(*v));
+  const Pixels& given = ways[0][0];
   const int orders = height > 2 ? 2 : 1;
-  if (orders == 2)
-    for (const Pixels& p : ways[0]) {
-      Pixels q;
-      q.a = interlaced(p.a, width, true);
-      q.b = interlaced(p.b, width, true);
-      q.any = interlaced(p.any, width, true);
-      q.close = interlaced(p.close, width, true);
-      ways[1].push_back(std::move(q));
-    }
+  if (orders == 2) {
+    auto any =
+        given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true)) : nullptr;
+    auto close = given.close
+                     ? std::make_shared<const std::vector<std::uint16_t>>(interlaced(*given.close, width, true))
+                     : nullptr;
+    for (const Pixels& p : ways[0])
+      ways[1].push_back({interlaced(p.a, width, true), interlaced(p.b, width, true), any, close});
+  }
 
   std::vector<Encoded> first[2];
   std::vector<std::function<void()>> jobs;
@@ -237,7 +251,7 @@ Encoded search(const Pixels& px, std::size_t width, std::size_t height, const Ma
   const std::size_t normal = first[0][pick[0]].codes.size();
   const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + normal / 10 ? 2 : 1;
 
-  using Rule = decltype(make(px));
+  using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
   std::vector<std::size_t> clears[2];
@@ -650,20 +664,26 @@ class Planner {
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
     px.a.resize(n);
     px.b.resize(n);
-    px.any.assign(n, 0);
+    std::vector<std::uint8_t> any;
+    std::vector<std::uint16_t> close;
     Near near;
     std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
-    if (bound_) px.close.assign(n, kNotNear);
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
         if (sx >= W || sy >= src_.height) {
-          px.any[i] = 1;
+          if (any.empty()) any.assign(n, 0);
+          any[i] = 1;
           px.a[i] = px.b[i] = trans.value_or(0);
           continue;
         }
         const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
-        if (bound_ && t.a) px.close[i] = nearIndex(t, *table, trans, near, nearOf);
+        if (bound_ && t.a) {
+          if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
+            if (close.empty()) close.assign(n, kNotNear);
+            close[i] = c;
+          }
+        }
         auto found = t.a ? table->index.find(key(t)) : table->index.end();
         bool known = found != table->index.end();
         bool same = !changed(b, t);
@@ -676,6 +696,9 @@ class Planner {
           return std::nullopt;  // neither its colour nor transparency can draw it
         }
       }
+    if (px.a == px.b) px.b = {};
+    if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
+    if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
     Frame f;
     Image& out = f.image;
@@ -686,7 +709,7 @@ class Planner {
     out.control = im.control;
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
-    auto encode = [&](const auto& make) { return search(px, bw, bh, make, bound_ != 0, pool_, out.interlaced); };
+    auto encode = [&](const auto& make) { return search(std::move(px), bw, bh, make, bound_ != 0, pool_, out.interlaced); };
     Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
     // What the chosen codes draw, in screen order.
