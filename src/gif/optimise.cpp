@@ -208,6 +208,11 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // most often on real pictures, but which one wins for a given frame is hard
 // to foretell, and on some periodic pictures flexible parsing does far
 // worse than greedy. Ties go to the earlier way, whatever ran first.
+// Lossless frames planned ahead of their search, to be searched side by
+// side: enough to keep the threads busy, few enough that their pixels stay
+// a small part of the memory.
+constexpr std::size_t kFramesAhead = 16;
+
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
 constexpr std::size_t kClearPointsPerLife = 8;
@@ -401,9 +406,35 @@ class Planner {
     canvas::Patch oursSaved;
     std::optional<Image> prevOurs;
     const Image* prevSource = nullptr;
+    struct Pending {
+      const Extension* extension = nullptr;
+      std::unique_ptr<Prepared> frame;
+    };
+    std::vector<Pending> pending;
+    std::size_t inFlight = 0;
+    auto flush = [&] {
+      std::vector<std::function<void()>> jobs;
+      for (Pending& p : pending)
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f); });
+      pool_.run(jobs);
+      for (Pending& p : pending) {
+        if (p.extension) {
+          writer::extension(bytes, *p.extension);
+          continue;
+        }
+        Frame done = finish(*p.frame);
+        writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        if (progress_) progress_->frameDone();
+      }
+      pending.clear();
+      inFlight = 0;
+    };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
-        writer::extension(bytes, *e);
+        if (pending.empty())
+          writer::extension(bytes, *e);
+        else
+          pending.push_back({e, nullptr});
         continue;
       }
       const Image& im = *source.next();
@@ -419,15 +450,37 @@ class Planner {
       }
       std::optional<NextView> next;
       if (following) next.emplace(src_, im, *following, source.screen, source.saved);
-      auto frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
+      std::unique_ptr<Prepared> frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
-      writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
-      if (disposalOf(frame->image) == 3) oursSaved.save(ours, w, canvas::onScreen(out, frame->image));
-      canvas::draw(out, frame->image, ours);
-      prevOurs = std::move(frame->image);
+      Image& planned = frame->frame.image;
+      if (disposalOf(planned) == 3) oursSaved.save(ours, w, canvas::onScreen(out, planned));
+      prevOurs = Image{};
+      prevOurs->left = planned.left;
+      prevOurs->top = planned.top;
+      prevOurs->width = planned.width;
+      prevOurs->height = planned.height;
+      prevOurs->control = planned.control;
       prevSource = &im;
-      if (progress_) progress_->frameDone();
+      if (bound_) {
+        // What a lossy frame draws is known once it is encoded.
+        searchFrame(*frame);
+        Frame done = finish(*frame);
+        writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        canvas::draw(out, done.image, ours);
+        if (progress_) progress_->frameDone();
+        continue;
+      }
+      // Losslessly a frame leaves our screen as the source's over its box,
+      // whichever way it is written: the next frames are planned at once,
+      // and a few at a time searched side by side.
+      const canvas::Rect box = canvas::onScreen(out, planned);
+      for (std::size_t y = box.y0; y < box.y1; ++y)
+        std::copy_n(source.screen.begin() + std::ptrdiff_t(y * w + box.x0), box.x1 - box.x0,
+                    ours.begin() + std::ptrdiff_t(y * w + box.x0));
+      pending.push_back({nullptr, std::move(frame)});
+      if (++inFlight >= kFramesAhead) flush();
     }
+    flush();
     writer::trailer(bytes);
     return bytes;
   }
@@ -437,6 +490,17 @@ class Planner {
     Image image;
     int minCodeSize = 2;
     Bytes codes;
+  };
+
+  // A frame planned up to its search: its box, table and what each pixel
+  // may be written as.
+  struct Prepared {
+    Frame frame;
+    Pixels px;
+    Near near;
+    std::optional<std::uint8_t> trans;
+    bool forceTransparent = false;
+    Encoded encoded;
   };
 
   // The source as a viewer shows it, one image at a time.
@@ -572,8 +636,8 @@ class Planner {
   // `region`: the rectangles outside which `before` and `target` are the
   // same and the next screen shows nothing transparent that this one
   // shows opaque: what a frame costs follows them, not the screen.
-  std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                            const NextView* next, const std::vector<canvas::Rect>& region) {
+  std::unique_ptr<Prepared> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
+                               const NextView* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
     auto each = [&](auto f) {
       for (const canvas::Rect& r : region)
@@ -633,7 +697,7 @@ class Planner {
           const Rgba &t = target[y * W + x], &b = before[y * W + x];
           if (t.a && changed(b, t)) local.add(t);
         }
-      if (local.colours.size() > 256) return std::nullopt;
+      if (local.colours.size() > 256) return nullptr;
       // Colours that stay may be written as themselves where the table has
       // room for them without growing; a frame that cannot be transparent
       // needs them all.
@@ -693,15 +757,15 @@ class Planner {
         } else if (same && trans) {
           px.a[i] = px.b[i] = *trans;
         } else {
-          return std::nullopt;  // neither its colour nor transparency can draw it
+          return nullptr;  // neither its colour nor transparency can draw it
         }
       }
     if (px.a == px.b) px.b = {};
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
     if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
-    Frame f;
-    Image& out = f.image;
+    auto p = std::make_unique<Prepared>();
+    Image& out = p->frame.image;
     out.left = std::uint16_t(x0);
     out.top = std::uint16_t(y0);
     out.width = std::uint16_t(bw);
@@ -709,17 +773,33 @@ class Planner {
     out.control = im.control;
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
-    auto encode = [&](const auto& make) { return search(std::move(px), bw, bh, make, bound_ != 0, pool_, out.interlaced); };
-    Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
+    p->px = std::move(px);
+    p->near = std::move(near);
+    p->trans = trans;
+    p->forceTransparent = &im == firstImage_ && firstTransparent();
+    if (p->forceTransparent && !trans) return nullptr;
+    return p;
+  }
+
+  void searchFrame(Prepared& p) {
+    Image& out = p.frame.image;
+    auto encode = [&](const auto& make) {
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, out.interlaced);
+    };
+    p.encoded = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, p.near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
+  }
+
+  Frame finish(Prepared& p) {
+    Frame& f = p.frame;
+    Image& out = f.image;
+    Encoded& e = p.encoded;
     // What the chosen codes draw, in screen order.
-    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, n);
-    if (out.interlaced) out.pixels = interlaced(out.pixels, bw, false);
+    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
+    if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    const auto trans = p.trans;
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
-    if (&im == firstImage_ && firstTransparent()) {
-      if (!trans) return std::nullopt;
-      usesTransparency = true;
-    }
+    if (p.forceTransparent) usesTransparency = true;
     if (usesTransparency) {
       if (!out.control) out.control = GraphicControl{};
       out.control->transparent = trans;
@@ -728,7 +808,7 @@ class Planner {
     }
     f.minCodeSize = e.minCodeSize;
     f.codes = std::move(e.codes);
-    return f;
+    return std::move(f);
   }
 
   // The entries of the table a lossy pixel of colour t may take, kNotNear
