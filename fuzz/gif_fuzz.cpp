@@ -40,15 +40,15 @@ std::vector<std::vector<gif::Rgba>> asFilled(const gif::Stream& s) {
   return frames;
 }
 
-void sameTiming(const gif::Stream& a, const gif::Stream& b) {
+void sameTiming(const gif::Stream& a, const gif::Stream& b, bool lossless) {
   auto x = images(a), y = images(b);
   check(x.size() == y.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     const gif::GraphicControl p = x[i]->control.value_or(gif::GraphicControl{});
     const gif::GraphicControl q = y[i]->control.value_or(gif::GraphicControl{});
     check(p.delay == q.delay && p.userInput == q.userInput);
-    // A frame that clears or restores may keep where that shows the same.
-    check(p.disposal == q.disposal || ((p.disposal == 2 || p.disposal == 3) && q.disposal == 1));
+    // Losslessly a frame that clears or restores may keep where that shows the same.
+    check(p.disposal == q.disposal || (lossless && (p.disposal == 2 || p.disposal == 3) && q.disposal == 1));
   }
   std::vector<const gif::Extension*> e, f;
   for (const auto& blk : a.blocks)
@@ -84,19 +84,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A background index past its table shows as each viewer pleases.
     const bool definedBackground = !s.global || s.background < s.global->colours.size();
     std::size_t sizes[4] = {};
+    bool kept = true;
     for (int method : {3, 2, 1}) {
       gif::OptimiseOptions o;
       o.method = method;
       o.threads = 1 + int(size % 3);
       const auto out = gif::optimise(s, o);
       const gif::Stream result = gif::decode(out);
-      sameTiming(s, result);
+      sameTiming(s, result, method == 3);
       if (result.global) check(result.background < result.global->colours.size());
       if (method == 3 && definedBackground) check(asFilled(result) == shown);
+      if (method == 3) {
+        auto x = images(s), y = images(result);
+        for (std::size_t i = 0; i < x.size(); ++i)
+          kept &= (x[i]->control ? x[i]->control->disposal : 0) == (y[i]->control ? y[i]->control->disposal : 0);
+      }
       sizes[method] = out.size();
     }
-    // The looser a method's bound, the smaller its output or the same.
-    check(sizes[1] <= sizes[2] && sizes[2] <= sizes[3]);
+    // The looser a method's bound, the smaller its output or the same, but
+    // for what method 3 gains by a disposal a lossy method keeps.
+    check(sizes[1] <= sizes[2] && (!kept || sizes[2] <= sizes[3]));
   }
   return 0;
 }

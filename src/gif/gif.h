@@ -120,8 +120,9 @@ struct OptimiseOptions {
 // keep their timing, user-input flag, disposal and loop count. Method 3 keeps
 // every composited frame pixel for pixel and may turn a disposal that clears
 // or restores into "keep" where the frames stay the same; methods 2 and 1
-// keep each stored disposal unless they take what method 3 finds, which
-// they do where it is the smaller: bytes(1) <= bytes(2) <= bytes(3).
+// keep each stored disposal. A looser method weighs what each stricter one
+// finds: bytes(1) <= bytes(2) <= bytes(3), but where method 3 gains by
+// turning a disposal into "keep".
 // Never larger than a faithful re-encoding (`encode`).
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
 

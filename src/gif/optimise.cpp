@@ -359,8 +359,10 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  Planner(const Stream& s, int method, bool slot, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), pool_(pool) {
+  // keepDisposals: each frame keeps the disposal it has, as a lossy method
+  // promises, even in the lossless plan it weighs.
+  Planner(const Stream& s, int method, bool slot, bool keepDisposals, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), keepDisposals_(keepDisposals), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -648,7 +650,7 @@ class Planner {
     // Losslessly a frame that clears or restores may keep instead, when the
     // next frame shows nothing transparent that this one leaves drawn.
     bool keepInstead = false;
-    if (bound_ == 0 && (d == 2 || d == 3) && next) {
+    if (bound_ == 0 && !keepDisposals_ && (d == 2 || d == 3) && next) {
       keepInstead = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         if (target[i].a && !next->opaque(x, y)) keepInstead = false;
@@ -844,6 +846,7 @@ class Planner {
   const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
+  bool keepDisposals_ = false;
   Pool& pool_;
 
  public:
@@ -854,7 +857,8 @@ class Planner {
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
-// the file or the same. The plans run side by side.
+// the file or the same, but for what method 3 gains by turning a disposal
+// into "keep", which a lossy method does not. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
@@ -873,7 +877,8 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < plans.size(); ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, pool, plans[i].slot ? &progress : nullptr);
+        Planner planner(stream, plans[i].method, plans[i].slot, method < 3, pool,
+                        plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });

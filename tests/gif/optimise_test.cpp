@@ -271,10 +271,7 @@ TEST(GifOptimise, LossyKeepsTimingDisposalLoopsAndPalette) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay);
-        // Where the lossless plan is the smaller, it may keep instead.
-        if (b[i].disposal != 1 || a[i].disposal < 2) {
-          EXPECT_EQ(a[i].disposal, b[i].disposal);
-        }
+        EXPECT_EQ(a[i].disposal, b[i].disposal);
       }
       EXPECT_EQ(extensionLabels(s), extensionLabels(back));  // the loop count's extension among them
       std::set<std::uint32_t> colours;
@@ -389,7 +386,7 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay) << "frame " << i;
         EXPECT_EQ(a[i].userInput, b[i].userInput) << "frame " << i;
-        if (b[i].disposal != 1 || a[i].disposal < 2) {
+        if (method < 3 || a[i].disposal < 2) {
           EXPECT_EQ(a[i].disposal, b[i].disposal) << "frame " << i;
         }
       }
@@ -410,14 +407,23 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
 TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   for (const auto& [name, s] : fixtures()) {
     std::size_t sizes[4] = {};
+    bool disposalsKept = true;
     for (int method : {3, 2, 1}) {
       SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
       const Bytes one = gif::optimise(s, {method, {}, 1});
       for (int threads : {2, 5}) EXPECT_EQ(gif::optimise(s, {method, {}, threads}), one) << threads << " threads";
       sizes[method] = one.size();
+      if (method == 3) {
+        auto a = controls(s), b = controls(gif::decode(one));
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) disposalsKept &= a[i].disposal == b[i].disposal;
+      }
     }
     EXPECT_LE(sizes[1], sizes[2]) << name;
-    EXPECT_LE(sizes[2], sizes[3]) << name;
+    // What method 3 gains by turning a disposal into "keep" a lossy method
+    // does not take.
+    if (disposalsKept) {
+      EXPECT_LE(sizes[2], sizes[3]) << name;
+    }
   }
 }
 
