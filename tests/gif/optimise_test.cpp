@@ -413,8 +413,11 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
       const Bytes one = gif::optimise(s, {method, {}, 1});
       // Method 1 runs the plans of all three side by side, method 3 its
       // frames ahead: between them every way threads are used.
-      if (method != 2)
-        for (int threads : {2, 5}) EXPECT_EQ(gif::optimise(s, {method, {}, threads}), one) << threads << " threads";
+      if (method != 2) {
+        for (int threads : {2, 5}) {
+          EXPECT_EQ(gif::optimise(s, {method, {}, threads}), one) << threads << " threads";
+        }
+      }
       sizes[method] = one.size();
       if (method == 3) {
         auto a = controls(s), b = controls(gif::decode(one));
