@@ -110,7 +110,9 @@ std::vector<std::uint8_t> encode(const Stream& stream);
 
 struct OptimiseOptions {
   int method = 1;  // 3 lossless; 2 lossy within a small bound; 1 lossy within a larger one
-  std::function<void(double done)> progress;  // 0..1, now and then; may be empty
+  // 0..1, now and then; may be empty. Called from any of the worker threads,
+  // one call at a time.
+  std::function<void(double done)> progress;
   // Worker threads for the trial encodings; 0 for the cores this process may
   // use. The bytes written never depend on it.
   int threads = 0;
