@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
   if (auto answered = answerArguments(argc, argv, stdout, stderr)) return *answered;
   Settings settings;
   try {
-    settings = Settings::fromEnvironment(programFolder());
+    // Started in its own folder, the Shell finds the compressor where it is,
+    // on drive C, as any other folder's.
+    const std::string own = programFolder();
+    settings = Settings::fromEnvironment(own == currentDirectory() ? std::string() : own);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;

@@ -96,5 +96,21 @@ TEST(InstalledCompressor, NotTakenWhereTheUserChoseOrNoneIsThere) {
   }
 }
 
+// Started in its own folder, the Shell finds the compressor there as in any
+// other folder: on drive C, with no drive added.
+TEST(InstalledCompressor, StartedInItsOwnFolderItStaysOnDriveC) {
+  Prefix p("pixtrim");
+  test::ShellOptions o = p.options("snap menu\n" + p.firstJob() + "q\n");
+  o.cwd = p.bin;
+  const auto run = test::runShell(o);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::string shown = "C:" + p.bin;
+  for (char& ch : shown) ch = ch == '/' ? '\\' : char(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(run.snap("menu").text(22, 38, int(shown.size())), shown);
+  EXPECT_FALSE(run.has("Drive D"));
+  ASSERT_EQ(run.starting("Exec ").size(), 1u);
+  EXPECT_EQ(run.starting("Exec ")[0].rfind("Exec " + p.bin + "/pixtrim -b ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace pix
