@@ -18,13 +18,15 @@ one() {
   local name=$1 cxx=$2 type=$3 cxxflags=${4:-} ldflags=${5:-}
   local dir="$work/$name" log="$work/$name.log" start=$SECONDS
   rm -rf "$dir" "$work/$name-prefix"
+  # Each step only after the one before it succeeded (set -e does not hold
+  # inside a condition).
   if ! (
-    export CXX="$cxx" CXXFLAGS="$cxxflags" LDFLAGS="$ldflags"
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DPIXSHELL_WERROR=ON -DPIXSHELL_TESTS=ON -DPIXSHELL_BENCH=OFF
-    cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest -j"$jobs" --output-on-failure)
-    cmake --install "$dir" --prefix "$work/$name-prefix"
-    "$work/$name-prefix/bin/pixshell" --version
+    export CXX="$cxx" CXXFLAGS="$cxxflags" LDFLAGS="$ldflags" &&
+      cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DPIXSHELL_WERROR=ON -DPIXSHELL_TESTS=ON -DPIXSHELL_BENCH=OFF &&
+      cmake --build "$dir" -j"$jobs" &&
+      (cd "$dir" && ctest -j"$jobs" --output-on-failure) &&
+      cmake --install "$dir" --prefix "$work/$name-prefix" &&
+      "$work/$name-prefix/bin/pixshell" --version
   ) >"$log" 2>&1; then
     failures+=("$name")
     say "$name: FAILED after $((SECONDS - start)) s, see $log"
