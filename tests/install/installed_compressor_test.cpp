@@ -21,7 +21,11 @@ struct Prefix {
   std::string record = root.path() + "/argv.txt";
   std::string program = bin + "/pixshell";
   explicit Prefix(const char* compressorName) {
-    fs::copy_file(PIXSHELL_BINARY, program);
+    // A link of its own (the running program's folder is where it is
+    // reached from), or a copy where the file systems differ.
+    std::error_code linked;
+    fs::create_hard_link(PIXSHELL_BINARY, program, linked);
+    if (linked) fs::copy_file(PIXSHELL_BINARY, program);
     if (compressorName) test::writeFixtureCompressor(root, std::string("usr/bin/") + compressorName, record);
     root.write("home/user/sunset.gif", "GIF89a");
   }
