@@ -21,6 +21,8 @@ struct Settings {
   std::string keysFile;  // headless key script
   std::string snapDir;
   std::string traceFile;
+  std::string recordFile;  // the session's keys, as a key script
+  std::string castFile;    // the session as an animated GIF
   // With the default drives an installed Shell finds the compressor beside
   // itself: the letter of the drive added for the program's own folder when
   // that folder holds one, else 0. Drives the user maps are left as they are.
