@@ -121,6 +121,7 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
         status = e.refused->status;
         line = e.refused->what();
         trace.source = e.source;
+        trace.archive = hasWildcards(nameOf(e.source)) ? archive : archivePath(e.source, archive, slash);
       } else {
         FileJob job{e.source, o.archive, true, each};
         std::ostringstream quiet;

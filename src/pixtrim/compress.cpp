@@ -1,6 +1,7 @@
 #include "pixtrim/compress.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   const Job job{env};
   const std::string source = absolutePath(f.source, env.cwd);
   trace.source = source;
+  // Known before anything is read, so a refused job is logged with it.
+  trace.archive = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
 
   // The source.
   struct stat srcStat {};
@@ -154,8 +157,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   // The archive: a folder receives the source's name, as cp does, and a
   // name with wildcards takes what it lacks from the source's, as COPY does.
   Archive arc;
-  arc.path = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
-  trace.archive = arc.path;
+  arc.path = trace.archive;
   {
     const std::string name = nameOf(arc.path);
     if (name.empty() || name == "." || name == "..")
@@ -287,14 +289,16 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   }
   bool madeBackup = false;
   if (backup) {
-    if (::link(source.c_str(), bak.c_str()) == 0) {
+    // Through a link the picture it leads to is replaced: the backup is
+    // that picture, never a second link that would then show the new bytes.
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, bak.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       madeBackup = true;
     } else if (errno == EEXIST) {
       job.fail(BackupExists, bak, "exists already; -b works without a backup");
     } else {
       // Where the file system has no hard links, the source is copied.
       try {
-        PendingFile copy(folder);
+        PendingFile copy(folderOf(bak));
         copy.write(bytesOf(bytes));
         copy.setMode(srcStat.st_mode);
         copy.setTimes(srcStat.st_atim, srcStat.st_mtim);

@@ -1,0 +1,76 @@
+// Files as users have them: links in place of pictures, and jobs refused
+// before their archive is touched, which the usage log must still name right.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pixtrim/pixtrim_fixture.h"
+#include "pixtrim/usage_log.h"
+
+namespace pixtrim::test {
+namespace {
+
+// Replacing a link in place replaces the picture it leads to: the backup
+// must hold that picture's old bytes, not a second link to the new ones.
+TEST(PixtrimBackup, ALinkReplacedInPlaceKeepsThePicturesOldBytes) {
+  struct Case {
+    const char* name;
+    const char* target;  // relative to the link's folder
+  };
+  const Case cases[] = {
+      {"beside", "real.gif"},
+      {"in another folder", "../elsewhere/real.gif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    Program program(f);
+    const std::string real = f.write(std::filesystem::path("pics/" + std::string(c.target)).lexically_normal().string(),
+                                     uncompressed(still(90, 60)));
+    std::filesystem::create_directories(f / "pics");
+    std::filesystem::create_symlink(c.target, f / "pics/cat.gif");
+    const auto original = readBytes(real);
+
+    const Result r = program.run({"-m3", "-t", f / "pics/cat.gif", f / "pics/cat.gif"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(readBytes(real) != original);
+    EXPECT_TRUE(std::filesystem::is_symlink(f / "pics/cat.gif"));
+    ASSERT_TRUE(std::filesystem::exists(f / "pics/cat.bak")) << r.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(f / "pics/cat.bak"));
+    EXPECT_TRUE(readBytes(f / "pics/cat.bak") == original);
+  }
+}
+
+// A refused job's log line names the archive it was asked for, not the
+// source's own name as if the archive sat beside it.
+TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
+  Folder f;
+  Program program(f);
+  f.write("in/a.gif", uncompressed(still(40, 30)));
+  f.write("other/A.GIF", uncompressed(still(30, 20)));
+  std::filesystem::create_directories(f / "out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* logged;  // the job as the FAIL line ends
+  };
+  const Case cases[] = {
+      {"missing source", {"-m3", f / "in/none.gif", f / "out/x.gif"}, "in/none.gif -> out/x.gif"},
+      {"archive folder missing", {"-m3", f / "in/a.gif", f / "no/x.gif"}, "in/a.gif -> no/x.gif"},
+      {"a second source for one archive", {"-m3", f / "in/a.gif", f / "other/A.GIF", f / "out"}, "other/A.GIF -> out/A.GIF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(program.logPath());
+    program.run(c.args);
+    const std::vector<std::string> log = program.logLines();
+    ASSERT_GE(log.size(), 2u);
+    const auto e = parseLogLine(log.back());
+    ASSERT_TRUE(e) << log.back();
+    EXPECT_EQ(e->status, "FAIL");
+    EXPECT_EQ(e->job, c.logged);
+  }
+}
+
+}  // namespace
+}  // namespace pixtrim::test
