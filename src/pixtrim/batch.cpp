@@ -157,6 +157,8 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   std::size_t smaller = 0, same = 0, failed = 0, early = 0;
   std::uint64_t before = 0, after = 0;
   std::exception_ptr unexpected;
+  std::optional<std::string> logTrouble;
+  std::size_t unlogged = 0;
   for (Entry& e : list) {
     {
       std::unique_lock lock(m);
@@ -176,10 +178,13 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
       before += e.trace.before.value_or(0);
       after += e.trace.after.value_or(0);
     }
-    std::string line = e.line;
-    if (const std::optional<std::string> trouble = writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL"))
-      line = fitLeft(line + "; " + *trouble, std::max<std::size_t>(kWidth, columns(e.line)));
-    out << line << '\n' << std::flush;
+    // The file's own line keeps its names; the log's trouble is told once
+    // at the end, as it is the same for every file.
+    if (const std::optional<std::string> trouble = writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL")) {
+      if (!logTrouble) logTrouble = trouble;
+      ++unlogged;
+    }
+    out << e.line << '\n' << std::flush;
     worst = worse(worst, e.status);
   }
   for (std::thread& t : pool) t.join();
@@ -198,7 +203,17 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
     const std::string bytes = "; " + grouped(before) + " -> " + grouped(after) + " bytes, " + saved;
     summary += columns(summary + bytes) <= std::size_t(kWidth) ? bytes : "; " + saved;
   }
-  out << summary << '\n' << std::flush;
+  out << summary << '\n';
+  if (logTrouble) {
+    // "usage log not written: WHY" as a single job says it, with the count.
+    std::string why = *logTrouble;
+    const std::string said = "usage log not written:";
+    if (why.rfind(said, 0) == 0) why.erase(0, said.size());
+    out << fitLeft("pixtrim: usage log not written for " + grouped(unlogged) + (unlogged == 1 ? " file:" : " files:") + why,
+                   kWidth)
+        << '\n';
+  }
+  out << std::flush;
   return worst;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "pixtrim/paths.h"
 #include "pixtrim/pixtrim_fixture.h"
 #include "pixtrim/usage_log.h"
 
@@ -70,6 +71,27 @@ TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
     EXPECT_EQ(e->status, "FAIL");
     EXPECT_EQ(e->job, c.logged);
   }
+}
+
+// A log that takes no line must not cost the user the names on the lines
+// that say what became of each file.
+TEST(PixtrimLog, ALogThatCannotBeWrittenIsToldOnceAfterTheFilesLines) {
+  Folder f;
+  Program program(f);
+  const std::string deep = "pictures from the camera/december 2026/";
+  f.write(deep + "a_long_name_for_the_first.gif", uncompressed(still(40, 30)));
+  f.write(deep + "a_long_name_for_the_second.gif", uncompressed(still(30, 20)));
+  std::filesystem::create_directories(f / "smaller pictures");
+  std::filesystem::create_directories(program.logPath());  // no file can be opened there
+  const Result r = program.run({"-m3", f / (deep + "*.gif"), f / "smaller pictures"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = r.outLines();
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_NE(lines[0].find("a_long_name_for_the_first.gif -> "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("a_long_name_for_the_second.gif -> "), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].rfind("pixtrim: 2 files: 2 smaller", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("pixtrim: usage log not written for 2 files: ", 0), 0u) << lines[3];
+  for (const std::string& l : lines) EXPECT_LE(columns(l), 79u) << l;
 }
 
 }  // namespace
