@@ -218,7 +218,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
       }))
     job.fail(Truncated, source, "is truncated before its first whole frame");
   if (!f.quiet)
-    out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
+    out << fitted("pixtrim " + methodTitle(o.method) + ": ",
+                  shownJob(source, arc.path, env.programDir, env.home, std::string::npos), "")
         << '\n';
   const std::vector<std::string> facts = describe(stream, bytes.size(), earlier);
   if (f.quiet) {

@@ -51,13 +51,9 @@ std::string doneLine(const JobTrace& trace, const Surroundings& env) {
   if (trace.endedEarly) what += ", the source ends early";
   // Long host paths give way as in the log, so the source's name survives
   // rather than the line's start being cut away.
-  const std::string source = shownPath(trace.source, env.programDir, env.home);
-  const std::string archive = folderOf(trace.archive) == folderOf(trace.source)
-                                  ? printable(nameOf(trace.archive))
-                                  : shownPath(trace.archive, env.programDir, env.home);
   const std::size_t fixed = columns(what);
   const std::size_t room = std::max<std::size_t>(30, fixed < std::size_t(kWidth) ? kWidth - fixed : 0);
-  return fittedJob(source, archive, room) + what;
+  return shownJob(trace.source, trace.archive, env.programDir, env.home, room) + what;
 }
 
 }  // namespace pixtrim

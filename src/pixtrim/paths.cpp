@@ -131,10 +131,10 @@ std::string shownPath(const std::string& absolute, const std::string& programDir
 }
 
 std::string shownJob(const std::string& source, const std::string& archive, const std::string& programDir,
-                     const std::string& home) {
+                     const std::string& home, std::size_t room) {
   const std::string arc =
       folderOf(archive) == folderOf(source) ? printable(nameOf(archive)) : shownPath(archive, programDir, home);
-  return shownPath(source, programDir, home) + " -> " + arc;
+  return fittedJob(shownPath(source, programDir, home), arc, room);
 }
 
 std::size_t columns(const std::string& text) {
