@@ -103,6 +103,7 @@ Status decodeStatus(gif::DecodeError::Kind k) {
 struct Archive {
   std::string path;  // where the output goes (a link's target)
   bool exists = false, isSource = false;
+  bool replacesLink = false;  // the name is a link to nothing
   struct stat st {};
 };
 
@@ -175,6 +176,11 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     if (!arc.isSource && !o.overwrite) job.fail(OutputExists, arc.path, "exists; -o replaces it");
   } else if (errno != ENOENT) {
     job.fail(OutputUnwritable, arc.path, "cannot be written: " + std::string(std::strerror(errno)));
+  } else if (struct stat link {}; ::lstat(arc.path.c_str(), &link) == 0) {
+    // A link that leads nowhere still holds the name. It is not followed:
+    // the archive takes the link's place, where the user asked for it.
+    if (!o.overwrite) job.fail(OutputExists, arc.path, "exists (a link that leads nowhere); -o replaces it");
+    arc.replacesLink = true;
   }
   const std::string folder = folderOf(arc.path);
   {
@@ -313,7 +319,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     }
   }
   try {
-    pending->commit(arc.path, arc.exists);
+    pending->commit(arc.path, arc.exists || arc.replacesLink);
     syncFolder(folder);
   } catch (const std::system_error& e) {
     if (madeBackup) ::unlink(bak.c_str());

@@ -42,6 +42,29 @@ TEST(PixtrimBackup, ALinkReplacedInPlaceKeepsThePicturesOldBytes) {
   }
 }
 
+// A link that leads nowhere still holds the archive's name: it is an
+// archive that exists, refused without -o and replaced, not followed, with it.
+TEST(PixtrimOverwrite, AnArchiveNameHeldByALinkToNothingNeedsMinusOAndIsThenReplaced) {
+  Folder f;
+  Program program(f);
+  const std::string source = f.write("in/cat.gif", uncompressed(still(60, 40)));
+  std::filesystem::create_directories(f / "out");
+  std::filesystem::create_symlink("nowhere.gif", f / "out/cat.gif");
+
+  const Result refused = program.run({"-m3", source, f / "out/cat.gif"});
+  EXPECT_EQ(refused.status, 9);
+  EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("meanwhile"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "") << refused.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(f / "out/cat.gif"));
+
+  const Result replaced = program.run({"-m3", "-o", source, f / "out/cat.gif"});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(f / "out/cat.gif"));
+  EXPECT_FALSE(std::filesystem::exists(f / "out/nowhere.gif"));
+  EXPECT_TRUE(sameFrames(source, f / "out/cat.gif"));
+}
+
 // A refused job's log line names the archive it was asked for, not the
 // source's own name as if the archive sat beside it.
 TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
