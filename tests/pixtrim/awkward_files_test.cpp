@@ -65,6 +65,19 @@ TEST(PixtrimOverwrite, AnArchiveNameHeldByALinkToNothingNeedsMinusOAndIsThenRepl
   EXPECT_TRUE(sameFrames(source, f / "out/cat.gif"));
 }
 
+// Output read by a script or saved to a file is plain lines: the progress
+// bar is drawn once, complete, with no carriage return to redraw it.
+TEST(PixtrimPicture, OutputToAPipeIsPlainLines) {
+  Folder f;
+  Program program(f);
+  const std::string source = f.write("cat.gif", uncompressed(still(60, 40)));
+  const Result r = program.run({"-m3", source, f / "small.gif"}, withEnv("TERM", "xterm-256color"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nCompressing "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+}
+
 // A refused job's log line names the archive it was asked for, not the
 // source's own name as if the archive sat beside it.
 TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
