@@ -193,10 +193,11 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   // The counts that are not nought, then the bytes if the line holds them.
   std::string counts = grouped(list.size()) + (list.size() == 1 ? " file" : " files");
   std::string sep = ": ";
-  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}, {failed, "failed"}})
+  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}})
     if (n) counts += sep + grouped(n) + " " + what, sep = ", ";
-  // Written ones among them, counted above too.
+  // Written ones among those, so told beside them, before any failed.
   if (early) counts += " (" + grouped(early) + " ended early)";
+  if (failed) counts += sep + grouped(failed) + " failed";
   std::string summary = "pixtrim: " + counts;
   if (smaller + same > 0) {
     const std::string saved = savingText(before, after) + " saved";
