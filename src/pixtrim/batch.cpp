@@ -76,6 +76,9 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
     return Usage;
   }
   std::vector<Entry> list = entries(o, env);
+  // Read once: every file of the run looks its archive's name up in it.
+  const std::unordered_map<std::string, std::string> names =
+      namesByLowerCase(folder ? archive : folderOf(archive));
 
   // Two sources that would land on one archive: the later one is refused
   // before either starts, not left to whichever finishes last.
@@ -123,7 +126,7 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
         trace.source = e.source;
         trace.archive = hasWildcards(nameOf(e.source)) ? archive : archivePath(e.source, archive, slash);
       } else {
-        FileJob job{e.source, o.archive, true, each};
+        FileJob job{e.source, o.archive, true, each, &names};
         std::ostringstream quiet;
         try {
           compress(o, job, env, quiet, trace);

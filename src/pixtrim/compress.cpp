@@ -121,6 +121,16 @@ void checkCanvas(const Job& job, const std::string& source, const std::vector<st
 
 }  // namespace
 
+std::unordered_map<std::string, std::string> namesByLowerCase(const std::string& folder) {
+  std::unordered_map<std::string, std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace(lower(e->d_name), e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
+
 std::string archivePath(const std::string& source, const std::string& archive, bool endsInSlash) {
   const std::string name = nameOf(archive);
   if (!endsInSlash && hasWildcards(name)) {
@@ -159,6 +169,18 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   // name with wildcards takes what it lacks from the source's, as COPY does.
   Archive arc;
   arc.path = trace.archive;
+  // The Shell finds names whatever their case: an archive asked for as
+  // CAT.GIF where cat.gif is, is cat.gif, never a second file beside it.
+  if (struct stat own {}; ::lstat(arc.path.c_str(), &own) != 0 && errno == ENOENT) {
+    if (f.folderNames) {
+      const auto found = f.folderNames->find(lower(nameOf(arc.path)));
+      const std::string in = folderOf(arc.path);
+      if (found != f.folderNames->end()) arc.path = (in == "/" ? "" : in) + "/" + found->second;
+    } else if (const std::optional<std::string> other = takenBy(arc.path)) {
+      arc.path = *other;
+    }
+    trace.archive = arc.path;  // the file as it is named
+  }
   {
     const std::string name = nameOf(arc.path);
     if (name.empty() || name == "." || name == "..")

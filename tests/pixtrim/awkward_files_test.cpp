@@ -78,6 +78,30 @@ TEST(PixtrimPicture, OutputToAPipeIsPlainLines) {
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
 }
 
+// The Shell finds a name whatever its case: an archive asked for as CAT.GIF
+// is the cat.gif already there, never a second file beside it.
+TEST(PixtrimOverwrite, AnArchiveNamedInAnotherCaseIsTheFileAlreadyThere) {
+  Folder f;
+  Program program(f);
+  const std::string source = f.write("in/cat.gif", uncompressed(still(60, 40)));
+  f.write("out/cat.gif", std::string("older"));
+  const Result refused = program.run({"-m3", source, f / "out/CAT.GIF"});
+  EXPECT_EQ(refused.status, 9) << refused.out << refused.err;
+  EXPECT_EQ(readText(f / "out/cat.gif"), "older");
+  EXPECT_FALSE(std::filesystem::exists(f / "out/CAT.GIF"));
+  ASSERT_EQ(program.run({"-m3", "-o", source, f / "out/CAT.GIF"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(f / "out/CAT.GIF"));
+  EXPECT_TRUE(sameFrames(source, f / "out/cat.gif"));
+
+  // In its own folder under another case, a picture is replaced in place.
+  const auto original = readBytes(source);
+  const Result inPlace = program.run({"-m3", f / "in/*.gif", f / "in/*.GIF"});
+  ASSERT_EQ(inPlace.status, 0) << inPlace.out;
+  EXPECT_FALSE(std::filesystem::exists(f / "in/cat.GIF"));
+  EXPECT_TRUE(readBytes(f / "in/cat.bak") == original);
+  EXPECT_EQ(inPlace.outLines()[0].rfind("in/cat.gif -> cat.gif: ", 0), 0u) << inPlace.out;
+}
+
 // A refused job's log line names the archive it was asked for, not the
 // source's own name as if the archive sat beside it.
 TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
