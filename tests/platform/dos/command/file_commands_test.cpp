@@ -263,5 +263,55 @@ TEST_F(FileCommandsTest, MoveFilesAndRenameAFolder) {
   EXPECT_EQ(at("z.dat"), "z");
 }
 
+TEST_F(FileCommandsTest, NewNamesFromWildcardsKeepCharactersCodePage437Lacks) {
+  writeFile(c() + "/\u4e2d\u6587.txt", "zh");
+  writeFile(c() + "/caf\u00e9.txt", "fr");
+  run({"ren *.txt *.bak", "copy *.bak *.old", "move ??.old sub\\*.new", "ren caf?.bak ?a??x.dat"});
+  EXPECT_EQ(at("\u4e2d\u6587.bak"), "zh");
+  EXPECT_EQ(at("sub/\u4e2d\u6587.new"), "zh");
+  EXPECT_EQ(at("caf\u00e9x.dat"), "fr");
+  EXPECT_EQ(at("caf\u00e9.old"), "fr");
+  EXPECT_FALSE(has("??.bak"));
+  EXPECT_FALSE(has("??.old"));
+}
+
+TEST_F(FileCommandsTest, ReadOnlyFilesAreNeitherReplacedNorDeleted) {
+  writeFile(c() + "/ro.txt", "keep\n");
+  ::chmod((c() + "/ro.txt").c_str(), 0444);
+  struct Case {
+    const char* line;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"copy a.txt ro.txt /y", "Access denied", "        0 file(s) copied"},
+      {"copy a.txt+b.txt ro.txt /y", "a.txt", "b.txt"},
+      {"copy ro.txt+a.txt", "ro.txt", "a.txt"},
+      {"move b.txt ro.txt /y", "C:\\B.TXT => C:\\RO.TXT [Access denied]", ""},
+      {"del ro.txt", "Access denied", ""},
+      {"erase r?.txt", "Access denied", ""},
+  };
+  for (const Case& k : cases) {
+    console->ClearScreen();
+    processor->execute(k.line);
+    EXPECT_EQ(row(1), k.first) << k.line;
+    EXPECT_EQ(row(2), k.second) << k.line;
+    EXPECT_EQ(at("ro.txt"), "keep\n") << k.line;
+  }
+  EXPECT_EQ(at("b.txt"), "bravo\n");
+  EXPECT_TRUE(shows("Access denied"));
+  // A read-only file is still read, copied and renamed as any other.
+  console->ClearScreen();
+  run({"copy ro.txt sub", "ren ro.txt kept.txt"});
+  EXPECT_EQ(at("sub/ro.txt"), "keep\n");
+  EXPECT_EQ(at("kept.txt"), "keep\n");
+}
+
+TEST_F(FileCommandsTest, DirTakesAQuotedFolderName) {
+  run({"md \"new folder\"", "copy a.txt \"new folder\"", "cls", "dir \"new folder\""});
+  EXPECT_TRUE(shows(" Directory of C:\\NEW FOLDER")) << screen();
+  EXPECT_TRUE(shows("        1 file(s)")) << screen();
+}
+
 }  // namespace
 }  // namespace pix::test

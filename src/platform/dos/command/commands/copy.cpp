@@ -68,6 +68,7 @@ class Copier {
   enum class Outcome { Done, Failed, Stopped };
   Outcome write(const std::vector<std::string>& sources, const std::string& target) {
     try {
+      if (isReadOnlyFile(target)) raise(err::PathFileAccess);
       const auto st = statOf(sources.front());
       ReplacingFile out(target, st ? st->st_mode : 0644);
       const auto stop = [this] { return ctx_.console.breakPressed(); };
@@ -167,7 +168,7 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     for (const Source& s : sources) {
       std::string hostName = s.host;
       if (!intoFolder && !target->name.empty() && target->name != "*.*")
-        hostName = target->wild() ? hostText(applyNamePattern(dosName(s.host), target->name)) : hostText(target->name);
+        hostName = target->wild() ? hostNameFromPattern(s.host, target->name) : hostText(target->name);
       const std::string out = targetHostPath(dos, *target, hostName);
       if (wild) ctx.glyphLine(shownName(s.named, s.host));
       if (sameFile(s.path(), out)) {

@@ -32,6 +32,11 @@ bool isHostFolder(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isReadOnlyFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool FileSet::wild() const { return hasWildcards(name); }
 
 bool FileSet::everything() const {

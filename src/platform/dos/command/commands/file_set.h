@@ -39,6 +39,10 @@ std::string hostFile(const FileSet& named, const std::string& hostName);
 // A host path is a folder (links followed).
 bool isHostFolder(const std::string& hostPath);
 
+// A host file that DOS sees as read-only: no one may write it by its mode
+// (root could, but a read-only file must stay as it is whoever runs us).
+bool isReadOnlyFile(const std::string& hostPath);
+
 
 // Where a file of the host name `hostName` goes in the set's folder: the
 // entry already there that DOS would take for it (any case), else a new
