@@ -313,5 +313,34 @@ TEST_F(FileCommandsTest, DirTakesAQuotedFolderName) {
   EXPECT_TRUE(shows("        1 file(s)")) << screen();
 }
 
+TEST_F(FileCommandsTest, CopyConWritesWhatIsTypedUpToCtrlZ) {
+  // Backspace mends a line; F6 ends the text as Ctrl-Z does.
+  presenter.type(0, "@echo offx\b\recho hi\r");
+  presenter.press(0, Key{0, scan::function(6)});
+  presenter.type(0, "\r");
+  run({"copy con hi.bat"});
+  EXPECT_EQ(at("hi.bat"), "@echo off\r\necho hi\r\n");
+  EXPECT_EQ(row(1), "@echo off");
+  EXPECT_EQ(row(2), "echo hi");
+  EXPECT_EQ(row(3), "^Z");
+  EXPECT_EQ(row(4), "        1 file(s) copied");
+  console->ClearScreen();
+  run({"hi"});
+  EXPECT_EQ(row(1), "hi");
+  // Text on the Ctrl-Z's line before it belongs to the file; Ctrl-C keeps
+  // the old file as it was.
+  presenter.type(0, "last\x1a\rnew\x03");
+  run({"copy CON: b.txt", "copy con a.txt"});
+  EXPECT_EQ(at("b.txt"), "last");
+  EXPECT_EQ(at("a.txt"), "alpha\n");
+  EXPECT_TRUE(shows("new^C")) << screen();
+  console->ClearScreen();
+  run({"copy con", "copy con sub", "copy con nowhere\\x.txt"});
+  EXPECT_EQ(row(1), "File cannot be copied onto itself");
+  EXPECT_EQ(row(3), "File cannot be copied onto itself");
+  EXPECT_EQ(row(5), "Invalid path");
+  EXPECT_TRUE(presenter.keys.empty());
+}
+
 }  // namespace
 }  // namespace pix::test

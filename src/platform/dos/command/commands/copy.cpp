@@ -106,6 +106,12 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     ctx.line("Too many parameters - " + args.paths[2]);
     return true;
   }
+  if (isConsoleName(args.paths[0])) {
+    if (args.paths.size() == 2) return cmdCopyCon(ctx, args.paths[1]);
+    ctx.line("File cannot be copied onto itself");
+    ctx.line(countLine(0, "copied"));
+    return true;
+  }
   Dos& dos = ctx.dos;
   try {
     std::vector<Source> sources;

@@ -34,4 +34,9 @@ std::string countLine(std::size_t n, const char* what);
 // DOS's wording of a failure writing or removing a file.
 std::string fileFailure(int number);
 
+// COPY CON name: whether a source names the keyboard, and the copy itself
+// from it into the file typed as `targetTyped`.
+bool isConsoleName(const std::string& typed);
+bool cmdCopyCon(CommandContext& ctx, const std::string& targetTyped);
+
 }  // namespace pix
