@@ -304,6 +304,7 @@ TEST_F(FileCommandsTest, ReadOnlyFilesAreNeitherReplacedNorDeleted) {
   console->ClearScreen();
   run({"copy ro.txt sub", "ren ro.txt kept.txt"});
   EXPECT_EQ(at("sub/ro.txt"), "keep\n");
+  EXPECT_EQ(fs::status(c() + "/sub/ro.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
   EXPECT_EQ(at("kept.txt"), "keep\n");
 }
 

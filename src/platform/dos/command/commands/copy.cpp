@@ -70,7 +70,9 @@ class Copier {
     try {
       if (isReadOnlyFile(target)) raise(err::PathFileAccess);
       const auto st = statOf(sources.front());
-      ReplacingFile out(target, st ? st->st_mode : 0644);
+      // A copy is a new file: it may be run as its source may, but it is
+      // never read-only, as DOS made copies with no attributes but archive.
+      ReplacingFile out(target, st ? (st->st_mode | S_IWUSR) : 0644);
       const auto stop = [this] { return ctx_.console.breakPressed(); };
       for (const std::string& s : sources)
         if (!out.append(s, stop)) {
