@@ -148,6 +148,14 @@ bool cmdType(CommandContext& ctx, const std::string& rest) {
   }
   // One name without wildcards is shown as it is; several names, or a
   // pattern, show each file under its name so the texts can be told apart.
+  // A host name with blanks may be typed without quotes: the whole of the
+  // line names it when such a file is there.
+  const std::string whole = unquoted(trimmedText(rest));
+  if (paths.size() > 1 && !hasWildcards(whole)) try {
+      if (const auto host = ctx.dos.existingHostPath(whole); host && !isHostFolder(*host)) paths = {whole};
+    } catch (const RuntimeError&) {
+      // not one name: the words are names each
+    }
   if (paths.size() == 1 && !hasWildcards(paths[0])) {
     std::optional<std::string> host;
     try {
