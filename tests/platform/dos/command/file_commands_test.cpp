@@ -266,11 +266,13 @@ TEST_F(FileCommandsTest, MoveFilesAndRenameAFolder) {
 TEST_F(FileCommandsTest, NewNamesFromWildcardsKeepCharactersCodePage437Lacks) {
   writeFile(c() + "/\u4e2d\u6587.txt", "zh");
   writeFile(c() + "/caf\u00e9.txt", "fr");
+  writeFile(c() + "/raw\xff.txt", "bytes");  // not UTF-8 at all
   run({"ren *.txt *.bak", "copy *.bak *.old", "move ??.old sub\\*.new", "ren caf?.bak ?a??x.dat"});
   EXPECT_EQ(at("\u4e2d\u6587.bak"), "zh");
   EXPECT_EQ(at("sub/\u4e2d\u6587.new"), "zh");
   EXPECT_EQ(at("caf\u00e9x.dat"), "fr");
   EXPECT_EQ(at("caf\u00e9.old"), "fr");
+  EXPECT_EQ(at("raw\xff.bak"), "bytes");
   EXPECT_FALSE(has("??.bak"));
   EXPECT_FALSE(has("??.old"));
 }
