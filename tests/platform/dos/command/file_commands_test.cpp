@@ -345,5 +345,41 @@ TEST_F(FileCommandsTest, CopyConWritesWhatIsTypedUpToCtrlZ) {
   EXPECT_TRUE(presenter.keys.empty());
 }
 
+TEST_F(FileCommandsTest, CtrlCAtAQuestionStopsTheCommand) {
+  writeFile(c() + "/sub/a.txt", "old a");
+  writeFile(c() + "/sub/b.txt", "old b");
+  struct Case {
+    const char* line;
+    const char* question;  // the row the question and the "^C" are on
+  };
+  const Case cases[] = {
+      {"copy *.txt sub", "Overwrite sub\\a.txt (Yes/No/All)?^C"},
+      {"move *.txt sub", "Overwrite C:\\SUB\\A.TXT (Yes/No/All)?^C"},
+      {"del sub\\*.txt /p", "C:\\SUB\\a.txt,    Delete (Y/N)?^C"},
+      {"del sub", "Are you sure (Y/N)?^C"},
+  };
+  for (const Case& k : cases) {
+    console->ClearScreen();
+    presenter.type(0, "\x03");
+    processor->execute(k.line);
+    EXPECT_TRUE(shows(k.question)) << k.line << "\n" << screen();
+    EXPECT_FALSE(shows("file(s)")) << k.line;
+    EXPECT_FALSE(shows("[ok]")) << k.line;
+    EXPECT_TRUE(presenter.keys.empty()) << k.line;
+  }
+  EXPECT_EQ(at("sub/a.txt"), "old a");
+  EXPECT_EQ(at("sub/b.txt"), "old b");
+  EXPECT_EQ(at("a.txt"), "alpha\n");
+  EXPECT_EQ(at("b.txt"), "bravo\n");
+  // Inside a batch file the question to end it follows.
+  writeFile(c() + "/ask.bat", "@del sub\\*.* /p\r\n@echo after\r\n");
+  console->ClearScreen();
+  presenter.type(0, "\x03y");
+  run({"ask"});
+  EXPECT_TRUE(shows("Terminate batch job (Y/N)? Y")) << screen();
+  EXPECT_FALSE(shows("after"));
+  EXPECT_EQ(at("sub/a.txt"), "old a");
+}
+
 }  // namespace
 }  // namespace pix::test

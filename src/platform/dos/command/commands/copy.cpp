@@ -55,13 +55,16 @@ class Copier {
  public:
   Copier(CommandContext& ctx, bool confirm) : ctx_(ctx), confirm_(confirm) {}
 
-  // Whether `target` may be written: asks when it exists. False skips it.
+  // Whether `target` may be written: asks when it exists. False skips it,
+  // or stops the command when stopped() says so.
   bool mayReplace(const std::string& target, const std::string& shown) {
     if (!confirm_ || all_ || !statOf(target)) return true;
     const char answer = ask(ctx_, "Overwrite " + shown + " (Yes/No/All)?", "YNA");
     if (answer == 'A') all_ = true;
-    return answer != 'N';
+    stopped_ = answer == kStopped;
+    return answer == 'Y' || answer == 'A';
   }
+  bool stopped() const { return stopped_; }
 
   // Writes the sources, one after another, as `target`. Failed: shown.
   // Stopped: Ctrl-C or Ctrl-Break, and the target is as it was.
@@ -93,6 +96,7 @@ class Copier {
   CommandContext& ctx_;
   bool confirm_;
   bool all_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -164,7 +168,7 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       }
       const bool ontoFirst = sameFile(inputs.front(), out);
       if (!ontoFirst && !copier.mayReplace(out, shown)) {
-        ctx.line(countLine(0, "copied"));
+        if (!copier.stopped()) ctx.line(countLine(0, "copied"));
         return true;
       }
       const Copier::Outcome done = copier.write(inputs, out);
@@ -187,7 +191,10 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
         ctx.line("Access denied");
         continue;
       }
-      if (!copier.mayReplace(out, target->dosFolder + dosName(out.substr(out.rfind('/') + 1)))) continue;
+      if (!copier.mayReplace(out, target->dosFolder + dosName(out.substr(out.rfind('/') + 1)))) {
+        if (copier.stopped()) return true;
+        continue;
+      }
       const Copier::Outcome done = copier.write({s.path()}, out);
       if (done == Copier::Outcome::Stopped) return true;
       if (done == Copier::Outcome::Done) ++copied;

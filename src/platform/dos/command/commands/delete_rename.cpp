@@ -68,7 +68,11 @@ bool cmdDel(CommandContext& ctx, const std::string& rest) {
       return true;
     }
     for (const std::string& host : files) {
-      if (each && ask(ctx, fullDosFolder(ctx.dos, named) + dosName(host) + ",    Delete (Y/N)?", "YN") != 'Y') continue;
+      if (each) {
+        const char answer = ask(ctx, fullDosFolder(ctx.dos, named) + dosName(host) + ",    Delete (Y/N)?", "YN");
+        if (answer == kStopped) return true;
+        if (answer != 'Y') continue;
+      }
       const std::string path = hostFile(named, host);
       if (isReadOnlyFile(path))
         ctx.line("Access denied");

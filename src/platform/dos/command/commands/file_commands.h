@@ -21,7 +21,9 @@ bool switchesKnown(CommandContext& ctx, const FileArguments& args, std::initiali
 bool hasSwitch(const FileArguments& args, const char* name);
 
 // A question answered with one of the letters in `answers` (any case),
-// echoed; returns the letter in upper case.
+// echoed; returns the letter in upper case, or kStopped when Ctrl-C or
+// Ctrl-Break was the answer: the command stops there.
+inline constexpr char kStopped = '\0';
 char ask(CommandContext& ctx, const std::string& question, const std::string& answers);
 
 // Whether COPY and MOVE ask before they replace a file: /Y and /-Y say so,

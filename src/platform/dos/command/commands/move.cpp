@@ -122,6 +122,7 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
       }
       if (exists(to) && confirm && !all) {
         const char answer = ask(ctx, "Overwrite " + shownTo + " (Yes/No/All)?", "YNA");
+        if (answer == kStopped) return true;
         if (answer == 'N') continue;
         all = answer == 'A';
       }
