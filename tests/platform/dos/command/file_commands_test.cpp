@@ -381,5 +381,16 @@ TEST_F(FileCommandsTest, CtrlCAtAQuestionStopsTheCommand) {
   EXPECT_EQ(at("sub/a.txt"), "old a");
 }
 
+TEST_F(FileCommandsTest, CopyToConShowsTheFilesAndToNulWritesNothing) {
+  const std::vector<std::string> before = names(c());
+  run({"copy a.txt con", "copy *.txt CON:", "copy b.txt nul"});
+  const std::vector<std::string> expected{"alpha", "        1 file(s) copied", "a.txt", "alpha", "b.txt", "bravo",
+                                          "        1 file(s) copied", "        1 file(s) copied"};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(int(i) + 1), expected[i]) << i;
+  presenter.type(0, "gone\x1a\r");
+  run({"copy con nul"});
+  EXPECT_EQ(names(c()), before);  // no file called CON or NUL
+}
+
 }  // namespace
 }  // namespace pix::test

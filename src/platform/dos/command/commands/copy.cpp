@@ -138,9 +138,19 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       ctx.line(countLine(0, "copied"));
       return true;
     }
+    const bool joined = parts.size() > 1;
+    // A device as the target takes every source, one after another, as one
+    // file: the screen shows them, NUL keeps nothing.
+    if (args.paths.size() == 2 && (isConsoleName(args.paths[1]) || isNulName(args.paths[1]))) {
+      for (const Source& s : sources) {
+        if (wild || joined) ctx.glyphLine(shownName(s.named, s.host));
+        if (isConsoleName(args.paths[1])) showFileText(ctx, s.path());
+      }
+      ctx.line(countLine(1, "copied"));
+      return true;
+    }
     // Where the copies go: a folder (names kept), a name (or a pattern of
     // names), or with no target the first source itself when joining.
-    const bool joined = parts.size() > 1;
     std::optional<FileSet> target;
     if (args.paths.size() == 2) target = fileSet(dos, args.paths[1]);
     else if (!joined) target = fileSet(dos, ".");

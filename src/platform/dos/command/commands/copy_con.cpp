@@ -67,7 +67,17 @@ std::optional<std::string> typedText(CommandContext& ctx) {
 
 bool isConsoleName(const std::string& typed) { return sameText(typed, "CON") || sameText(typed, "CON:"); }
 
+bool isNulName(const std::string& typed) { return sameText(typed, "NUL") || sameText(typed, "NUL:"); }
+
 bool cmdCopyCon(CommandContext& ctx, const std::string& targetTyped) {
+  // Onto a device: the lines are typed and shown, and go nowhere else.
+  if (isConsoleName(targetTyped) || isNulName(targetTyped)) {
+    if (typedText(ctx))
+      ctx.line(countLine(1, "copied"));
+    else
+      ctx.processor.noteBreak();
+    return true;
+  }
   try {
     const FileSet target = fileSet(ctx.dos, targetTyped);
     if (target.hostFolder.empty()) {

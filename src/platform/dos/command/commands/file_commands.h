@@ -33,12 +33,17 @@ bool confirmsOverwrite(CommandContext& ctx, const FileArguments& args);
 // "        3 file(s) copied", DOS's count line.
 std::string countLine(std::size_t n, const char* what);
 
+// A host file's text on the screen as TYPE shows it, up to its Ctrl-Z.
+void showFileText(CommandContext& ctx, const std::string& hostPath);
+
 // DOS's wording of a failure writing or removing a file.
 std::string fileFailure(int number);
 
 // COPY CON name: whether a source names the keyboard, and the copy itself
 // from it into the file typed as `targetTyped`.
 bool isConsoleName(const std::string& typed);
+// NUL: the device that takes everything and keeps nothing.
+bool isNulName(const std::string& typed);
 bool cmdCopyCon(CommandContext& ctx, const std::string& targetTyped);
 
 }  // namespace pix

@@ -13,6 +13,7 @@
 #include "platform/dos/child/child_terminal.h"
 #include "platform/dos/command/command_processor.h"
 #include "platform/dos/command/commands/command_words.h"
+#include "platform/dos/command/commands/file_commands.h"
 #include "platform/dos/command/commands/file_set.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
@@ -137,6 +138,8 @@ void typeFile(CommandContext& ctx, const std::optional<std::string>& host) {
 }
 
 }  // namespace
+
+void showFileText(CommandContext& ctx, const std::string& hostPath) { typeFile(ctx, hostPath); }
 
 bool cmdType(CommandContext& ctx, const std::string& rest) {
   std::vector<std::string> paths;
