@@ -392,5 +392,16 @@ TEST_F(FileCommandsTest, CopyToConShowsTheFilesAndToNulWritesNothing) {
   EXPECT_EQ(names(c()), before);  // no file called CON or NUL
 }
 
+TEST_F(FileCommandsTest, AnEmptyQuotedNameNamesNoFileNotTheCurrentFolder) {
+  const std::vector<std::string> before = names(c());
+  for (const char* line : {"del \"\"", "copy a.txt \"\"", "move b.txt \"\"", "ren \"\" x.txt", "copy con \"\""}) {
+    console->ClearScreen();
+    processor->execute(line);
+    EXPECT_EQ(row(1), "File not found") << line;
+  }
+  EXPECT_EQ(names(c()), before);
+  EXPECT_TRUE(presenter.keys.empty());
+}
+
 }  // namespace
 }  // namespace pix::test

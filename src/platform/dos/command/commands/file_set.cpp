@@ -49,6 +49,9 @@ bool FileSet::everything() const {
 }
 
 FileSet fileSet(Dos& dos, const std::string& typed) {
+  // Nothing between two quotes names no file; taken as it stands it would be
+  // the current folder, and DEL "" would offer to empty it.
+  if (typed.empty()) raise(err::FileNotFound);
   // A name no file may have is refused before anything looks for it or makes it.
   parseDosPath(typed, Wildcards::InLastName);
   FileSet named;

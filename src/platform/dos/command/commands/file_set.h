@@ -20,7 +20,7 @@ struct FileSet {
 };
 
 // Errors: RuntimeError 68 (no such drive), 71 (medium out), 64 (characters no
-// name may hold).
+// name may hold), 2 (an empty name).
 FileSet fileSet(Dos& dos, const std::string& typed);
 
 // Host names of the files the set stands for in its folder: normal files
