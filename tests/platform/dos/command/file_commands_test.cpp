@@ -403,5 +403,25 @@ TEST_F(FileCommandsTest, AnEmptyQuotedNameNamesNoFileNotTheCurrentFolder) {
   EXPECT_TRUE(presenter.keys.empty());
 }
 
+TEST_F(FileCommandsTest, CopyToPrnPrintsTheFiles) {
+  DriveMap map;
+  map.folder[2] = c();
+  const std::string printed = root.path() + "/lpt1.txt";
+  Dos withPrinter(map, c(), PrinterSettings{printed});
+  CommandProcessor p(*console, withPrinter, "");
+  writeFile(c() + "/two.txt", "line one\r\ncaf\xc3\xa9\n\x1a" "after the end");
+  const std::vector<std::string> before = names(c());
+  p.execute("copy two.txt prn");
+  p.execute("copy a.txt+b.txt LPT1");
+  EXPECT_EQ(readFile(printed), "line one\r\ncaf\x82\r\nalpha\r\nbravo\r\n");
+  EXPECT_EQ(names(c()), before);  // no file called PRN or LPT1
+  EXPECT_EQ(row(1), "        1 file(s) copied");
+  // No printer: DOS's words, and nothing counted as copied.
+  console->ClearScreen();
+  processor->execute("copy a.txt prn");
+  EXPECT_EQ(row(1), "Not ready error writing device PRN") << screen();
+  EXPECT_EQ(row(2), "        0 file(s) copied");
+}
+
 }  // namespace
 }  // namespace pix::test

@@ -149,6 +149,15 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       ctx.line(countLine(1, "copied"));
       return true;
     }
+    if (args.paths.size() == 2 && isPrinterName(args.paths[1])) {
+      std::vector<std::string> paths;
+      for (const Source& s : sources) {
+        if (wild || joined) ctx.glyphLine(shownName(s.named, s.host));
+        paths.push_back(s.path());
+      }
+      ctx.line(countLine(printFiles(ctx, paths) ? 1 : 0, "copied"));
+      return true;
+    }
     // Where the copies go: a folder (names kept), a name (or a pattern of
     // names), or with no target the first source itself when joining.
     std::optional<FileSet> target;

@@ -44,6 +44,10 @@ std::string fileFailure(int number);
 bool isConsoleName(const std::string& typed);
 // NUL: the device that takes everything and keeps nothing.
 bool isNulName(const std::string& typed);
+// PRN or LPT1, and the files' text printed there as one job. False, with
+// DOS's words shown, when a file could not be read or the printer failed.
+bool isPrinterName(const std::string& typed);
+bool printFiles(CommandContext& ctx, const std::vector<std::string>& hostPaths);
 bool cmdCopyCon(CommandContext& ctx, const std::string& targetTyped);
 
 }  // namespace pix
