@@ -361,7 +361,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
                            arcShown, "");
   if (headerAdded) trace.notes.push_back("pixtrim header added");
   if (headerDropped) trace.notes.push_back("no pixtrim header: it would have made the file larger");
-  if (madeBackup) trace.notes.push_back("original kept as " + nameOf(bak));
+  if (madeBackup) trace.notes.push_back("original kept as " + printable(nameOf(bak)));
   trace.after = result.size();
   trace.keptSource = keptSource;
 }

@@ -102,6 +102,19 @@ TEST(PixtrimOverwrite, AnArchiveNamedInAnotherCaseIsTheFileAlreadyThere) {
   EXPECT_EQ(inPlace.outLines()[0].rfind("in/cat.gif -> cat.gif: ", 0), 0u) << inPlace.out;
 }
 
+// Every note stays one line, however the file is named.
+TEST(PixtrimBackup, TheBackupsNoteIsOneLineWhateverTheName) {
+  Folder f;
+  Program program(f);
+  const std::string source = f.write("a\nb.gif", uncompressed(still(60, 40)));
+  const Result r = program.run({"-m3", "-t", source, source});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(f / "a\nb.bak"));
+  const std::vector<std::string> lines = r.outLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("original kept as a?b.bak"), std::string::npos) << r.out;
+}
+
 // A refused job's log line names the archive it was asked for, not the
 // source's own name as if the archive sat beside it.
 TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
