@@ -50,7 +50,7 @@ lossy_levels=(10 20 30 40 60 80 120 160 200)
 unset PIXTRIM_THREADS
 
 need=()
-for p in gifsicle imagemagick unzip time gnuplot-nox; do
+for p in gifsicle imagemagick unzip gnuplot-nox; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 sudo=""
@@ -58,7 +58,7 @@ sudo=""
 if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get install -y --no-install-recommends "${need[@]}"
 fi
-for t in pixtrim gifbench rgbapsnr gifhostile; do
+for t in pixtrim gifbench rgbapsnr gifhostile runlimited; do
   [ -x "$build/$t" ] || cmake --build "$build" --target "$t"
 done
 pixtrim="$build/pixtrim"
@@ -196,26 +196,18 @@ if [ $quick = 0 ]; then
   [ -z "$dup" ] || { echo "set B repeats set A: $dup" >&2; exit 1; }
 fi
 
-# measure LIMIT CAP CMD...: runs CMD alone under GNU time, a timeout and an
-# address-space cap. Sets R_wall R_cpu (user+system s) R_rss (KB) R_status
+# measure LIMIT CAP CMD...: runs CMD alone under a timeout and an address-space
+# cap (bench/gif/runlimited.cpp: GNU time prints CPU to 10 ms, and gifsicle
+# often takes 2). Sets R_wall R_cpu (user+system s) R_rss (peak, KB) R_status
 # ("ok", "exit N", "timeout", "signal N") and R_err (its first line of stderr).
 measure() {
   local limit=$1 cap=$2
   shift 2
-  local tf="$work/time.out" ef="$work/stderr.out" u s x
+  local tf="$work/time.out" ef="$work/stderr.out" u s
   : > "$tf"
-  /usr/bin/time -f '%e %U %S %M %x' -o "$tf" timeout -k 5 "$limit" prlimit --as="$cap" "$@" >/dev/null 2>"$ef" || true
-  read -r R_wall u s R_rss x <<<"$(tail -n1 "$tf")"
-  R_cpu=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.2f", u+s}')
-  if grep -q 'terminated by signal' "$tf"; then
-    R_status="signal $(grep -o 'signal [0-9]*' "$tf" | cut -d' ' -f2)"
-  elif [ "$x" = 124 ] || [ "$x" = 137 ]; then
-    R_status=timeout
-  elif [ "$x" = 0 ]; then
-    R_status=ok
-  else
-    R_status="exit $x"
-  fi
+  RUNLIMITED_OUT="$tf" "$build/runlimited" "$limit" "$cap" "$@" >/dev/null 2>"$ef" || true
+  read -r R_wall u s R_rss R_status <<<"$(cat "$tf")"
+  R_cpu=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.6f", u + s}')
   R_err=$(head -n1 "$ef" | cut -c1-90)
 }
 size() { stat -c %s "$1"; }
@@ -223,6 +215,7 @@ size() { stat -c %s "$1"; }
 # break gifsicle's pipe, which pipefail counts as a failure)
 screen() { gifsicle --info "$1" 2>/dev/null | awk '/logical screen/ && !s {s = $3} END{print s}'; }
 coalesce() { convert "$1" -coalesce -depth 8 RGBA:"$2" 2>/dev/null; }
+delays() { identify -format '%T,' "$1" 2>/dev/null; }
 
 threads_read=no
 grep -q PIXTRIM_THREADS "$pixtrim" && threads_read=yes
@@ -241,6 +234,7 @@ runSet() {
   : > "$tsv"
   : > "$ftsv"
   : > "$work/$set.compositor"
+  : > "$work/$set.timing"
   local src name o key w h frames p w1 w4 same m n
   for src in "$dir"/*; do
     name=$(basename "$src")
@@ -253,6 +247,8 @@ runSet() {
     p=$("$build/rgbapsnr" "$o.src.rgba" "$o.ours.rgba" 2>/dev/null || true)
     [ "$p" = 99.00 ] || echo "$name: our compositor differs from ImageMagick (${p:-no frames})" >> "$work/$set.compositor"
     rm -f "$o.ours.rgba"
+    local d_src d_out
+    d_src=$(delays "$src")
 
     # keyed gifsicle runs: g3 = -O3, lN = -O3 --lossy=N
     for key in g3 "${lossy_levels[@]/#/l}"; do
@@ -260,7 +256,9 @@ runSet() {
       [ "$key" = g3 ] || args+=(--lossy="${key#l}")
       measure $normal_limit $normal_cap gifsicle "${args[@]}" "$src" -o "$o.$key"
       p=-
-      if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" || true); fi
+      if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
+        p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" "$d_src" "$(delays "$o.$key")" || true)
+      fi
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t-\t-\t-\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
         "$R_cpu" "$R_rss" "$p" "$R_status" >> "$tsv"
     done
@@ -276,7 +274,11 @@ runSet() {
       cmp -s "$o.$key.t1" "$o.$key.t4" || same=no
       measure $normal_limit $normal_cap "$pixtrim" -m$m -t -l -o "$src" "$o.$key"
       p=-
-      if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" || true); fi
+      if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
+        d_out=$(delays "$o.$key")
+        p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" "$d_src" "$d_out" || true)
+        [ "$d_out" = "$d_src" ] || echo "$name $key (${d_src%,} cs became ${d_out%,})" >> "$work/$set.timing"
+      fi
       [ "$R_status" = ok ] || R_status="$R_status: $R_err"
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
         "$R_cpu" "$R_rss" "$p" "$R_status" "$w1" "$w4" "$same" >> "$tsv"
@@ -297,7 +299,7 @@ median() {
   grep -vE '^(-|size|)$' | sort -g | awk '{a[NR] = $1} END{if (!NR) print "-"; else if (NR % 2) printf "%.2f", a[(NR + 1) / 2]; else printf "%.2f", (a[NR / 2] + a[NR / 2 + 1]) / 2}'
 }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%+.2f %%", (a - b) * 100 / b}'; }
-per_mb() { awk -v v="$1" -v m="$2" 'BEGIN{printf "%.2f", v / m}'; }
+per_mb() { awk -v v="$1" -v m="$2" 'BEGIN{printf "%.3f", v / m}'; }
 
 # interpolate DAT BYTES: gifsicle's PSNR at BYTES, linear between the two
 # --lossy points either side; prints "PSNR a b" or "- reason".
@@ -406,7 +408,9 @@ reportSet() {
   say "- pixtrim failures: ${fails:-none}"
   say "- pixtrim output the same at PIXTRIM_THREADS=1 and =4: ${nondet:+NO: }${nondet:-yes}"
   say "- our compositor as ImageMagick's on every source file: ${comp:+NO: }${comp:-yes}"
-  local unmeasured
+  local unmeasured timing
+  timing=$(tr '\n' ';' < "$work/$set.timing")
+  say "- frame delays kept by m1, m2 and m3 on every file: ${timing:+NO: }${timing:-yes}"
   unmeasured=$(awk -F'\t' '$2 ~ /^(g3|l[0-9]+|m[123])$/ && $7 ~ /^ok/ && ($6 == "-" || $6 == "size") {printf "%s %s; ", $1, $2}' "$tsv")
   say "- PSNR measured on every output (same frames, same screen): ${unmeasured:+NO: }${unmeasured:-yes}"
 
@@ -485,7 +489,7 @@ reportHostile() {
       [ -z "$R_err" ] || [ "$R_status" = ok ] || st="$st: $R_err"
       local label=$prog
       [ $prog = gifsicle ] && label="gifsicle -O3" || label="pixtrim -$prog"
-      say "| $f | $(size "$src") | $dims | $label | $st | $R_cpu | $R_wall | $(awk -v r="$R_rss" 'BEGIN{printf "%.1f MB", r / 1024}') |"
+      say "| $f | $(size "$src") | $dims | $label | $st | $(printf '%.2f' "$R_cpu") | $(printf '%.2f' "$R_wall") | $(awk -v r="$R_rss" 'BEGIN{printf "%.1f MB", r / 1024}') |"
     done
   done
   rm -f "$work/hostile/"*.out
