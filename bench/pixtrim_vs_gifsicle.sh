@@ -485,7 +485,12 @@ reportHostile() {
       fi
       local st=$R_status
       [ "$st" != timeout ] || st="timeout (over $hostile_timeout s)"
-      if [ "$st" != ok ] && grep -qi 'out of memory\|bad_alloc\|cannot allocate' "$work/stderr.out"; then st="over the cap ($st)"; fi
+      # Over the cap: the program says it ran out, or failed with its peak
+      # within a tenth of the cap (its next allocation did not fit).
+      if [ "$st" != ok ] && { grep -qi 'out of memory\|bad_alloc\|cannot allocate' "$work/stderr.out" ||
+        [ "$((R_rss * 1024 * 10))" -ge "$((hostile_cap * 9))" ]; }; then
+        st="over the cap ($st)"
+      fi
       [ -z "$R_err" ] || [ "$R_status" = ok ] || st="$st: $R_err"
       local label=$prog
       [ $prog = gifsicle ] && label="gifsicle -O3" || label="pixtrim -$prog"
