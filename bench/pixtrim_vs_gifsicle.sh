@@ -20,7 +20,8 @@
 # ImageMagick on every source file.
 #
 #   bash bench/pixtrim_vs_gifsicle.sh [--quick] [BUILD_DIR]
-# --quick takes every tenth file and short hostile timeouts, to try the script.
+# --quick takes every tenth file, one run each and short hostile timeouts, to
+# try the script.
 # Needs apt (as root, or sudo) to fetch the packages; leaves its files in
 # BUILD_DIR/bench-gifs and the Markdown tables in BUILD_DIR/pixtrim_vs_gifsicle.md.
 # HOSTILE_TIMEOUT (seconds, default 120) and HOSTILE_CAP (bytes of address
@@ -46,6 +47,10 @@ hostile_cap=$((16 << 30))
 [ "$half_mem" -ge "$hostile_cap" ] || hostile_cap=$half_mem
 hostile_cap=${HOSTILE_CAP:-$hostile_cap}
 lossy_levels=(10 20 30 40 60 80 120 160 200)
+# Each timed run of a real file is made this many times and the least time
+# kept; REPEAT sets it.
+repeat=${REPEAT:-3}
+[ $quick = 0 ] || repeat=${REPEAT:-1}
 # The program's own default is what users get; the thread rows set it.
 unset PIXTRIM_THREADS
 
@@ -208,7 +213,23 @@ measure() {
   RUNLIMITED_OUT="$tf" "$build/runlimited" "$limit" "$cap" "$@" >/dev/null 2>"$ef" || true
   read -r R_wall u s R_rss R_status <<<"$(cat "$tf")"
   R_cpu=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.6f", u + s}')
-  R_err=$(head -n1 "$ef" | cut -c1-90)
+  R_err=$(head -n1 "$ef" | cut -c1-160)
+}
+# best LIMIT CAP CMD...: measure, $repeat times; the least CPU and the least
+# wall time stand (what other load on the machine added is not the program's).
+best() {
+  local i cpu wall
+  measure "$@"
+  cpu=$R_cpu
+  wall=$R_wall
+  for ((i = 1; i < repeat; i++)); do
+    [ "$R_status" = ok ] || break
+    measure "$@"
+    cpu=$(awk -v a="$cpu" -v b="$R_cpu" 'BEGIN{print (b < a) ? b : a}')
+    wall=$(awk -v a="$wall" -v b="$R_wall" 'BEGIN{print (b < a) ? b : a}')
+  done
+  R_cpu=$cpu
+  R_wall=$wall
 }
 size() { stat -c %s "$1"; }
 # WxH of a GIF's logical screen (awk reads on to the end: an early exit would
@@ -254,7 +275,7 @@ runSet() {
     for key in g3 "${lossy_levels[@]/#/l}"; do
       local args=(-O3)
       [ "$key" = g3 ] || args+=(--lossy="${key#l}")
-      measure $normal_limit $normal_cap gifsicle "${args[@]}" "$src" -o "$o.$key"
+      best $normal_limit $normal_cap gifsicle "${args[@]}" "$src" -o "$o.$key"
       p=-
       if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
         p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" "$d_src" "$(delays "$o.$key")" || true)
@@ -266,13 +287,13 @@ runSet() {
       key=m$m
       # Without the header, which holds the time of the run: the two
       # outputs must then be the same bytes whatever the threads.
-      measure $normal_limit $normal_cap env PIXTRIM_THREADS=1 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t1"
+      best $normal_limit $normal_cap env PIXTRIM_THREADS=1 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t1"
       w1=$R_wall
-      measure $normal_limit $normal_cap env PIXTRIM_THREADS=4 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t4"
+      best $normal_limit $normal_cap env PIXTRIM_THREADS=4 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t4"
       w4=$R_wall
       same=yes
       cmp -s "$o.$key.t1" "$o.$key.t4" || same=no
-      measure $normal_limit $normal_cap "$pixtrim" -m$m -t -l -o "$src" "$o.$key"
+      best $normal_limit $normal_cap "$pixtrim" -m$m -t -l -o "$src" "$o.$key"
       p=-
       if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
         d_out=$(delays "$o.$key")
@@ -503,10 +524,14 @@ reportHostile() {
 say "## pixtrim against gifsicle $(gifsicle --version | awk 'NR == 1 {print $NF}'), $(date -u '+%Y-%m-%d %H:%M UTC')$([ $quick = 0 ] || echo ' (quick: every tenth file)')"
 say ""
 say "pixtrim: $(cd "$root" && git log -1 --format='%h %s' 2>/dev/null | cut -c1-80)"
+say ""
+say "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start; each timed run the least of $repeat."
 for set in A B; do
   runSet $set
   reportSet $set
 done
 reportHostile
+say ""
+say "Load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "Tables written to $report"
