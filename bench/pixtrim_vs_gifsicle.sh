@@ -12,7 +12,8 @@
 # honest ones; keep it that way (add files to A, never move B's files over).
 #
 # pixtrim runs as users run it (-t -l, with its header), each run alone, under
-# GNU time: CPU is user+system, memory is peak RSS. PSNR is over every
+# bench/gif/runlimited.cpp: CPU is user+system, memory is peak RSS (the
+# kernel's figure GNU time's %M shows, with CPU to the microsecond). PSNR is over every
 # composited frame of a file, as ImageMagick composites them (-coalesce to
 # RGBA), colours premultiplied by alpha (the colour under a clear pixel is no
 # part of the picture, a change of alpha is); identical files count 99 dB; the
