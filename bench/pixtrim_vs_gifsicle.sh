@@ -472,6 +472,7 @@ set terminal pngcairo size 900,600
 set output "$plots/pixtrim_curve_$set.png"
 set title "Set $set: total bytes against mean PSNR (gifsicle -O3 --lossy=N; our methods)"
 set xlabel "total bytes"
+set format x "%.0f"
 set ylabel "mean PSNR of composited frames, dB (99 = identical)"
 set key bottom right
 set grid
