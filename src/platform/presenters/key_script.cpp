@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/console/font.h"
+#include "platform/presenters/paste.h"
 #include "platform/text.h"
 
 namespace pix {
@@ -127,6 +128,11 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
   if (chars->size() == 1) return key(keyFor((*chars)[0]));
   if (line.starts_with("text ")) {
     for (char32_t cp : chars->substr(5)) key(keyFor(cp));
+    return;
+  }
+  // Pasted text types what a paste in the window or the terminal would.
+  if (line.starts_with("paste ")) {
+    for (const Key& k : pasteKeys(line.substr(6))) key(k);
     return;
   }
   if (line.front() == '<') {

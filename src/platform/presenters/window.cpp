@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/presenters/paste.h"
 #include "platform/presenters/window_keys.h"
 #include "platform/presenters/window_layout.h"
 #include "platform/presenters/window_presenter.h"
@@ -94,6 +95,12 @@ void WindowPresenter::handle(const SDL_Event& e) {
         pendingScan_ = 0;
         break;
       }
+      if (isClipboardPaste(e.key.keysym)) {
+        paste(SDL_GetClipboardText());
+        pendingScan_ = 0;
+        textIsKey_ = false;
+        break;
+      }
       pendingScan_ = pcScanCode(e.key.keysym.scancode);
       textIsKey_ = true;
       if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) {
@@ -101,6 +108,10 @@ void WindowPresenter::handle(const SDL_Event& e) {
         // Alt+letter still brings the letter's text on some desktops.
         textIsKey_ = false;
       }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // X's middle click pastes the primary selection.
+      if (e.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
       break;
     case SDL_TEXTINPUT:
       if (textIsKey_)
@@ -111,6 +122,12 @@ void WindowPresenter::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void WindowPresenter::paste(char* text) {
+  if (!text) return;
+  for (const Key& k : pasteKeys(text)) pending_.push_back(k);
+  SDL_free(text);
 }
 
 void WindowPresenter::drainEvents() {
@@ -132,8 +149,16 @@ double WindowPresenter::wakeTime(const EgaModel& model, double deadline) {
   return t;
 }
 
+void WindowPresenter::beginChild() {
+  drainEvents();
+  heldForShell_.insert(heldForShell_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
 std::optional<Key> WindowPresenter::nextKey(EgaModel& model, double deadline, bool) {
   present(model);
+  pending_.insert(pending_.begin(), heldForShell_.begin(), heldForShell_.end());
+  heldForShell_.clear();
   for (;;) {
     drainEvents();
     if (!pending_.empty()) {

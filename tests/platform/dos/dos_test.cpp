@@ -93,6 +93,19 @@ TEST_F(DosTest, HostPathKeepsMissingNamesAsTyped) {
   EXPECT_EQ(dos->existingHostPath("TOOLS"), c + "/Tools");
 }
 
+// A child given C:\TOOLS\*.GIF gets the host folder and the pattern as
+// typed, to match itself; dots and links lead no pattern off the drive.
+TEST_F(DosTest, APatternInTheLastNameIsHandedOverInItsHostFolder) {
+  tmp.mkdir("c/Tools");
+  tmp.mkdir("outside");
+  fs::create_directory_symlink(tmp.path() + "/outside", c + "/out");
+  auto dos = start();
+  EXPECT_EQ(dos->hostPath("C:\\tools\\*.GIF"), c + "/Tools/*.GIF");
+  EXPECT_EQ(dos->hostPath("C:\\..\\..\\TOOLS\\c?t.gif"), c + "/Tools/c?t.gif");
+  EXPECT_EQ(dos->hostPath("C:\\*.*"), c + "/*.*");
+  EXPECT_EQ(errorOf([&] { dos->hostPath("C:\\out\\*.gif"); }), err::PathNotFound);
+}
+
 TEST_F(DosTest, LinksLeadingOutOfTheDriveCountAsMissing) {
   tmp.write("outside/secret.txt", "s");
   tmp.mkdir("c/Tools");

@@ -237,6 +237,54 @@ TEST_F(ShellInTmux, EveryCommonTerminalShowsTheSameGlyphs) {
 
 // A pane of 80x24 cannot grow (tmux ignores the request): then, and only
 // then, the message shows.
+// At the DOS prompt: a bracketed paste types its text (Enter for its line
+// end, nothing for its control characters), and Ctrl-\ is Ctrl-Break, which
+// ends a program that ignores Ctrl-C and leaves the Shell running.
+TEST_F(ShellInTmux, PasteTypesAtThePromptAndCtrlBackslashEndsAProgram) {
+  start();
+  paneWhen(showing("press (key) for choice"));
+  tmux({"send-keys", "d"});
+  paneWhen(showing("WORK>"));
+  tmux({"set-buffer", "echo pasted R\u00e9sum\u00e9 \u20ac\x03\x1b!\r\n"});
+  tmux({"paste-buffer", "-p"});
+  paneWhen(showing("pasted R\u00e9sum\u00e9 ?!"));
+  // A pasted line that starts a program: the lines after it are the Shell's,
+  // typed at the prompt once the program has ended.
+  tmux({"set-buffer", "sh -c \"sleep 0.3; echo child\"\recho after\r"});
+  tmux({"paste-buffer", "-p"});
+  paneWhen([](const std::vector<std::u32string>& p) {
+    bool child = false;
+    for (const auto& l : p) {
+      child = child || l.substr(0, 5) == U"child";
+      if (child && l.substr(0, 5) == U"after") return true;  // the echo's output, below the child's
+    }
+    return false;
+  });
+
+  tmux({"send-keys", "-l", "sh -c \"trap '' INT; echo stuck; exec sleep 60\""});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("stuck"));
+  tmux({"send-keys", "C-c"});
+  tmux({"send-keys", "C-\\"});
+  // "^C" under the program's line, then the prompt again below.
+  auto stuckRow = [](const std::vector<std::u32string>& p) {
+    for (int r = 0; r < 22; ++r)
+      if (p[r].substr(0, 5) == U"stuck") return r;
+    return -1;
+  };
+  const auto ended = paneWhen([&](const std::vector<std::u32string>& p) {
+    const int r = stuckRow(p);
+    return r >= 0 && p[r + 3].find(U"WORK>") != std::u32string::npos;
+  });
+  ASSERT_GE(stuckRow(ended), 0);
+  EXPECT_EQ(ended[stuckRow(ended) + 1].substr(0, 2), U"^C");
+  // The Shell still runs and takes keys.
+  tmux({"send-keys", "-l", "echo alive"});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("alive"));
+  EXPECT_EQ(::access((dir_.path() + "/status.txt").c_str(), F_OK), -1);  // pixshell has not ended
+}
+
 TEST_F(ShellInTmux, TooFewRowsAsksThenSaysSo) {
   start("", 24);
   paneWhen(showing("Please enlarge the terminal to 80x25 (it is 80x24)"));

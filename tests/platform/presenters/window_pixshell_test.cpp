@@ -164,6 +164,75 @@ TEST(PixshellInAWindow, ClosingTheWindowIsQuit) {
   XCloseDisplay(d);
 }
 
+bool appears(const std::string& path, double seconds) {
+  for (int i = 0; i < int(seconds * 20); ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// Pastes from the clipboard (Shift+Insert, Ctrl+Shift+V) and from the primary
+// selection (middle click) type at the DOS prompt; Ctrl+Pause ends a program
+// that ignores Ctrl-C and the Shell goes on.
+TEST(PixshellInAWindow, PastesTypeAtThePromptAndCtrlPauseEndsAProgram) {
+  if (!testing::onPath("Xvfb") || !testing::onPath("xdotool") || !testing::onPath("xsel"))
+    GTEST_SKIP() << "needs Xvfb, xdotool and xsel";
+  if (access(PIXSHELL_BINARY, X_OK) != 0) GTEST_SKIP() << "pixshell is not built";
+  test::TempDir dir;
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const std::string trace = dir.path() + "/trace.txt";
+  setenv("PIXSHELL_TRACE", trace.c_str(), 1);
+  PixshellWindow shell(dir.path());
+  unsetenv("PIXSHELL_TRACE");
+  ASSERT_TRUE(shell.started());
+  const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+  ASSERT_FALSE(id.empty()) << "no pixshell window appeared";
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
+  const std::string inside = std::to_string(shellValue(geometry, "X") + 40) + " " +
+                             std::to_string(shellValue(geometry, "Y") + 40);
+  auto run = [](const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; };
+  auto keys = [&](const std::string& k) { run("xdotool mousemove " + inside + " key --delay 30 " + k); };
+  // xsel serves the selection from a process of its own until the server
+  // goes; the paste waits until that process has taken the selection.
+  auto select = [&](const char* which, const std::string& text) {
+    run("printf '" + text + "' | xsel " + which + " -i");
+    run(std::string("for i in $(seq 100); do [ \"$(xsel ") + which + " -o)\" = \"$(printf '" + text +
+        "')\" ] && exit 0; sleep 0.05; done; exit 1");
+  };
+
+  keys("d");
+  const std::string d = dir.path();
+  select("-b", "touch from-clipboard\\r\\n");
+  keys("shift+Insert");
+  EXPECT_TRUE(appears(d + "/from-clipboard", 20));
+  select("-b", "touch ctrl-shift-v\\n");
+  keys("ctrl+shift+v");
+  EXPECT_TRUE(appears(d + "/ctrl-shift-v", 20));
+  select("-p", "touch from-primary\\n");
+  run("xdotool mousemove " + inside + " click 2");
+  EXPECT_TRUE(appears(d + "/from-primary", 20));
+  // A pasted line that starts a program: the line after it is typed at the
+  // prompt once the program has ended, not into the program.
+  select("-b", "sh -c \"sleep 0.3; touch child\"\\ntouch after-child\\n");
+  keys("shift+Insert");
+  EXPECT_TRUE(appears(d + "/after-child", 20));
+
+  dir.write("hung", "#!/bin/sh\ntrap '' INT\ntouch stuck\nexec sleep 60\n", true);
+  select("-b", "hung\\n");
+  keys("shift+Insert");
+  ASSERT_TRUE(appears(d + "/stuck", 20));
+  keys("ctrl+c ctrl+Pause");
+  select("-b", "touch after-break\\n");
+  keys("shift+Insert");
+  EXPECT_TRUE(appears(d + "/after-break", 20));
+  EXPECT_NE(output("grep -c '^[0-9.]* Break TERM$' " + trace), "0\n");
+  keys("e x i t Return q");
+  EXPECT_EQ(shell.waitExit(20), 0);
+}
+
 // A display that cannot be opened is named in one line, with nothing from
 // the libraries that tried it.
 TEST(PixshellInAWindow, AnUnreachableDisplayIsOneLine) {

@@ -200,6 +200,38 @@ TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c(), {}));
 }
 
+// The command processor learns how a program ended: a batch file asks
+// whether to stop after one that Ctrl-Break ended, not after one that ended
+// by itself.
+TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
+  writeFile(c() + "/hung", "#!/bin/sh\ntrap '' INT\necho waiting\nexec sleep 60\n", true);
+  writeFile(c() + "/quick", "#!/bin/sh\necho done\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  ChildEnd broken;
+  EXPECT_TRUE(runChild(*console, c() + "/hung", {"hung"}, c(), {}, &broken));
+  EXPECT_TRUE(broken.interrupted);
+  EXPECT_EQ(broken.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(row(1), "waiting");
+  EXPECT_EQ(row(2), "^C");
+  ChildEnd ended;
+  EXPECT_TRUE(runChild(*console, c() + "/quick", {"quick"}, c(), {}, &ended));
+  EXPECT_FALSE(ended.interrupted);
+  EXPECT_EQ(row(3), "done");
+}
+
+// A program that closes its terminal and goes on is waited for with the
+// keyboard live: Ctrl-Break still ends it.
+TEST_F(ChildProgramTest, CtrlBreakEndsAProgramThatClosedItsTerminal) {
+  writeFile(c() + "/detached",
+            "#!/bin/sh\ntrap '' INT\necho detached\nexec sleep 30 </dev/null >/dev/null 2>&1\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  ChildEnd end;
+  EXPECT_TRUE(runChild(*console, c() + "/detached", {"detached"}, c(), {}, &end));
+  EXPECT_TRUE(end.interrupted);
+  EXPECT_EQ(row(1), "detached");
+  EXPECT_EQ(row(2), "^C");
+}
+
 TEST_F(ChildProgramTest, ExecutableKinds) {
   writeFile(c() + "/elf", std::string("\x7f" "ELF\x02\x01", 6));
   writeFile(c() + "/script", "#!/bin/sh\n");
