@@ -17,6 +17,7 @@
 #include "platform/presenters/key_script.h"
 #include "platform/presenters/terminal.h"
 #include "platform/presenters/window.h"
+#include "platform/record/recording_presenter.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
@@ -113,13 +114,44 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 2;
   }
+  // The recording files are made before any screen shows, and only when
+  // they do not exist yet.
+  std::unique_ptr<KeyRecorder> keyRecorder;
+  std::unique_ptr<CastRecorder> castRecorder;
+  std::vector<std::string> made;
+  auto unmake = [&made] {
+    for (const std::string& f : made) ::unlink(f.c_str());
+  };
+  try {
+    if (!settings.recordFile.empty()) {
+      UniqueFd fd = createRecordFile("PIXSHELL_RECORD", settings.recordFile);
+      made.push_back(settings.recordFile);
+      keyRecorder = std::make_unique<KeyRecorder>(std::move(fd), settings.recordFile);
+    }
+    if (!settings.castFile.empty()) {
+      UniqueFd fd = createRecordFile("PIXSHELL_CAST", settings.castFile);
+      made.push_back(settings.castFile);
+      castRecorder = std::make_unique<CastRecorder>(std::move(fd), settings.castFile);
+    }
+  } catch (const std::exception& e) {
+    unmake();
+    std::fprintf(stderr, "pixshell: %s\n", e.what());
+    return 2;
+  }
   Dos* dosSlot = nullptr;
   std::unique_ptr<Presenter> presenter;
   try {
     presenter = choosePresenter(settings, dosSlot);
   } catch (const Fatal& e) {
+    unmake();
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
+  }
+  RecordingPresenter* recording = nullptr;
+  if (keyRecorder || castRecorder) {
+    auto r = std::make_unique<RecordingPresenter>(std::move(presenter), std::move(keyRecorder), std::move(castRecorder));
+    recording = r.get();
+    presenter = std::move(r);
   }
   Presenter* clock = presenter.get();
   Trace::instance().setClock([clock] { return clock->now(); });
@@ -166,8 +198,14 @@ int main(int argc, char** argv) {
   dos.closeAll();  // a print job still open ends while the console is there
   dos.printer().setWait(nullptr);
   dosSlot = nullptr;
+  std::vector<std::string> problems;
+  if (recording) {
+    recording->close();
+    problems = recording->problems();
+  }
   presenter.reset();  // gives the terminal back before the report goes to it
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  for (const std::string& p : problems) std::fprintf(stderr, "pixshell: %s\n", p.c_str());
   Trace::instance().close();
   return status;
 }

@@ -90,6 +90,8 @@ Settings Settings::fromEnvironment() {
   if (const char* k = env("PIXSHELL_KEYS")) s.keysFile = k;
   if (const char* d = env("PIXSHELL_SNAPDIR")) s.snapDir = d;
   if (const char* t = env("PIXSHELL_TRACE")) s.traceFile = t;
+  if (const char* r = env("PIXSHELL_RECORD")) s.recordFile = r;
+  if (const char* c = env("PIXSHELL_CAST")) s.castFile = c;
   return s;
 }
 

@@ -21,6 +21,8 @@ struct Settings {
   std::string keysFile;  // headless key script
   std::string snapDir;
   std::string traceFile;
+  std::string recordFile;  // the session's keys, as a key script
+  std::string castFile;    // the session as an animated GIF
 
   // Throws std::invalid_argument with one clear line for a malformed setting.
   static Settings fromEnvironment();

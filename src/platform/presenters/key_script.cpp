@@ -186,6 +186,15 @@ Key keyForCharacter(std::uint8_t ch) {
   return {ch, 0};  // typed on the numeric pad with Alt held
 }
 
+std::string keyScriptName(const Key& key) {
+  for (const Named& n : kNamedKeys)
+    if (n.key == key) return n.name;
+  if (key.ch != 0) return {};
+  for (const char* c = "abcdefghijklmnopqrstuvwxyz0123456789"; *c; ++c)
+    if (altKey(*c) == key) return std::string("<Alt-") + *c + ">";
+  return {};
+}
+
 std::vector<ScriptItem> parseKeyScript(const std::string& text) {
   std::vector<ScriptItem> items;
   double time = 0;

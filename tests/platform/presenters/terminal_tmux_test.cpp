@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/record/cast_reading.h"
 #include "support/shell_run.h"
 
 extern char** environ;
@@ -109,7 +110,7 @@ class ShellInTmux : public testing::Test {
   void start(const std::string& term = "", int rows = 25) {
     const std::string d = dir_.path();
     const std::string script = "stty -a > " + d + "/before.txt; sh -c 'echo $$ > " + d +
-                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " +
+                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " + extraEnv_ +
                                (term.empty() ? "" : "TERM=" + term + " ") + PIXSHELL_BINARY + "'; echo $? > " + d +
                                "/status.tmp; stty -a > " + d + "/after.txt; mv " + d + "/status.tmp " + d +
                                "/status.txt; exec sleep 600";
@@ -174,6 +175,7 @@ class ShellInTmux : public testing::Test {
 
   test::TempDir dir_;
   std::string socket_, work_;
+  std::string extraEnv_;  // more settings for pixshell: "NAME=VALUE "...
 };
 
 bool isFrame(char32_t c) { return std::u32string(U"═║╔╗╚╝─│┌┐└┘├┤┬┴┼").find(c) != std::u32string::npos; }
@@ -288,6 +290,52 @@ TEST_F(ShellInTmux, PasteTypesAtThePromptAndCtrlBackslashEndsAProgram) {
 TEST_F(ShellInTmux, TooFewRowsAsksThenSaysSo) {
   start("", 24);
   paneWhen(showing("Please enlarge the terminal to 80x25 (it is 80x24)"));
+}
+
+// A session in the terminal, recorded: its key script replays headless to
+// the screen the terminal showed last, and the animation is whole after the
+// session was ended by a signal.
+TEST_F(ShellInTmux, ARecordedSessionReplaysHeadlessToTheSameScreen) {
+  const std::string keys = dir_.path() + "/session.keys", cast = dir_.path() + "/session.gif";
+  extraEnv_ = "PIXSHELL_RECORD=" + keys + " PIXSHELL_CAST=" + cast + " ";
+  start();
+  paneWhen(showing("press (key) for choice"));
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+  tmux({"send-keys", "g"});
+  paneWhen(showing("VIEW A DIRECTORY"));
+  pause();
+  tmux({"send-keys", "y"});
+  paneWhen(showing("ENTER A DRIVE NAME"));
+  tmux({"send-keys", "c"});
+  paneWhen(showing("YOUR CURRENT DIRECTORY"));
+  pause();
+  // An unknown directory: the error trap's message, then the menu again.
+  tmux({"send-keys", "-l", " no such#dir"});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("press (key) for choice"));
+  pause();
+  tmux({"send-keys", "n"});
+  const auto last = paneWhen(showing("PRESS ANY KEY TO RESUME"));
+  pause();
+
+  const std::string pid = waitForFile("pid.txt");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+  EXPECT_EQ(waitForFile("status.txt"), "143\n");
+
+  const std::string script = readFile(keys);
+  EXPECT_NE(script.find("text  no such#dir\n<Enter>\n"), std::string::npos) << script;
+  test::ShellOptions replay;
+  replay.cwd = work_;
+  replay.script = script;
+  const test::ShellRun headless = test::runShell(replay);
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  expectSameGlyphs(last, headless.snap("final"));
+
+  std::vector<test::CastFrame> frames;
+  ASSERT_NO_THROW(frames = test::readCast(cast));
+  EXPECT_GE(frames.size(), 5u);
+  EXPECT_TRUE(test::sameButCursor(frames.back().screen, headless.snap("final").pixels));
 }
 
 }  // namespace

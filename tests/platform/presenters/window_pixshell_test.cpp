@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/presenters/window_layout.h"
+#include "platform/record/cast_reading.h"
 #include "support/shell_run.h"
 #include "window_xvfb.h"
 
@@ -63,6 +66,9 @@ class PixshellWindow {
     }
   }
   bool started() const { return pid_ > 0; }
+  void signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   // The exit status once the program has ended (within the time), else -1.
   int waitExit(double seconds) {
     for (int i = 0; i < int(seconds * 20); ++i) {
@@ -133,6 +139,88 @@ TEST(PixshellInAWindow, ShowsWhatTheHeadlessSnapshotsShow) {
   EXPECT_TRUE(showsSoon(notes, 1));
   keys("Escape q");
   EXPECT_EQ(shell.waitExit(20), 0);
+}
+
+// A session in the window, typed through the X server and recorded: the key
+// script replays headless to the screen the window showed last, and the
+// animation is whole after a signal ended the session.
+TEST(PixshellInAWindow, ARecordedSessionReplaysHeadlessToTheSameScreen) {
+  if (!testing::onPath("Xvfb") || !testing::onPath("xdotool") || !testing::onPath("xwd"))
+    GTEST_SKIP() << "needs Xvfb, xdotool and xwd";
+  if (access(PIXSHELL_BINARY, X_OK) != 0) GTEST_SKIP() << "pixshell is not built";
+
+  test::TempDir dir;
+  test::ShellOptions opts;
+  opts.cwd = dir.mkdir("work");
+  opts.script = "snap menu\nn\nsnap notes\n";
+  const test::ShellRun headless = test::runShell(opts);
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  const test::Snapshot menu = headless.snap("menu"), notes = headless.snap("notes");
+
+  const std::string keys = dir.path() + "/session.keys", cast = dir.path() + "/session.gif";
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  setenv("PIXSHELL_RECORD", keys.c_str(), 1);
+  setenv("PIXSHELL_CAST", cast.c_str(), 1);
+  PixshellWindow shell(opts.cwd);
+  unsetenv("PIXSHELL_RECORD");
+  unsetenv("PIXSHELL_CAST");
+  ASSERT_TRUE(shell.started());
+
+  const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+  ASSERT_FALSE(id.empty()) << "no pixshell window appeared";
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
+  const int wx = shellValue(geometry, "X"), wy = shellValue(geometry, "Y");
+  const int ww = shellValue(geometry, "WIDTH"), wh = shellValue(geometry, "HEIGHT");
+  const Box box = pictureBox({ww, wh});
+  auto showsSoon = [&](const test::Snapshot& want, long cursorCells) {
+    const long cellArea = long(box.w / 80 + 2) * long(box.h / 25 + 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const testing::Grab g = testing::grabScreen();
+      if (g.pixels.empty()) break;
+      const testing::PictureDiff d =
+          testing::comparePicture(g, want.pixels, wx + box.x, wy + box.y, box.w, box.h, wx, wy, wx + ww, wy + wh);
+      if (d.outside <= cursorCells * cellArea && d.marginLit == 0) return true;
+      usleep(100000);
+    }
+    return false;
+  };
+  auto xdotool = [&](const std::string& args) {
+    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) + " " + args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  };
+
+  ASSERT_TRUE(showsSoon(menu, 0));
+  xdotool("key --delay 400 g y c");
+  usleep(400000);
+  // An unknown directory: the error trap's message, then the menu again.
+  xdotool("type --delay 30 ' no such#dir'");
+  xdotool("key Return");
+  usleep(300000);
+  ASSERT_TRUE(showsSoon(menu, 0));
+  xdotool("key n");
+  ASSERT_TRUE(showsSoon(notes, 1));
+  usleep(300000);
+  // The window takes SIGTERM as a close: the session ends as QUIT ends it.
+  shell.signal(SIGTERM);
+  EXPECT_EQ(shell.waitExit(20), 0);
+
+  std::ifstream in(keys);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find("text  no such#dir\n<Enter>\n"), std::string::npos) << script;
+  test::ShellOptions replay;
+  replay.cwd = opts.cwd;
+  replay.script = script;
+  const test::ShellRun again = test::runShell(replay);
+  ASSERT_EQ(again.status, 3) << again.stderrText;
+  EXPECT_EQ(again.snap("final").lines, notes.lines);
+  EXPECT_TRUE(again.snap("final").pixels == notes.pixels);
+
+  std::vector<test::CastFrame> frames;
+  ASSERT_NO_THROW(frames = test::readCast(cast));
+  EXPECT_GE(frames.size(), 5u);
+  EXPECT_TRUE(test::sameButCursor(frames.back().screen, notes.pixels));
 }
 
 // The window manager's close, as it sends it: the program ends as QUIT does.
