@@ -115,8 +115,8 @@ void checkCanvas(const Job& job, const std::string& source, const std::vector<st
   const std::uint64_t w = bytes[6] | bytes[7] << 8, h = bytes[8] | bytes[9] << 8;
   if (w * h > maxPixels)
     job.fail(CanvasTooLarge, source,
-             "declares a canvas of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
-                 grouped(maxPixels) + " allowed (PIXTRIM_MAX_PIXELS)");
+             "is " + std::to_string(w) + " x " + std::to_string(h) + ", over " + grouped(maxPixels) +
+                 " pixels (PIXTRIM_MAX_PIXELS)");
 }
 
 }  // namespace
