@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running pixshell need, from Debian's packages;
-# with --tests also what testing, benchmarking and checking the package need.
+# with --tests also what testing, benchmarking, checking the package, the
+# format check and the fuzzers (clang's libFuzzer) need.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 packages=(
@@ -15,6 +16,7 @@ if [ "${1:-}" = --tests ]; then
     xvfb xauth xdotool x11-apps imagemagick tmux
     file lintian desktop-file-utils man-db
     gifsicle
+    clang clang-format
     vim-tiny less procps
   )
 fi
