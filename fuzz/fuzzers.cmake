@@ -17,3 +17,10 @@ foreach(name ${PIXSHELL_FUZZERS})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   endif()
 endforeach()
+
+# The codec's reader target replays its corpus the same way.
+if(PIXSHELL_TESTS AND TARGET gifcodec)
+  add_executable(gif_replay ${CMAKE_SOURCE_DIR}/fuzz/gif_fuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(gif_replay PRIVATE gifcodec)
+  add_test(NAME fuzz_replay.gif COMMAND gif_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/gif)
+endif()

@@ -39,11 +39,12 @@ std::vector<std::string> modelLines(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte seeds the read sizes; a set top bit stretches the input
-  // past one piece by repeating it, so long lines are met too.
+  // The first byte seeds the read sizes; its two top bits set stretch the
+  // input past one piece by repeating it, so long lines are met too (one run
+  // in four: those runs are slow).
   std::uint32_t seed = data[0];
   std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if ((seed & 0x80) && !file.empty()) {
+  if ((seed & 0xC0) == 0xC0 && !file.empty()) {
     std::string longer;
     while (longer.size() <= pix::LogReader::kPiece + 16) longer += file;
     file = std::move(longer);
