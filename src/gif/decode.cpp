@@ -140,6 +140,8 @@ void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::
   std::array<std::uint16_t, kMaxCodes> prefix{};
   std::array<std::uint8_t, kMaxCodes> suffix{}, first{};
   std::array<std::uint16_t, kMaxCodes> length{};
+  // Above 8 bits the alphabet has room for indices no table holds: they
+  // are refused where they occur.
   for (unsigned c = 0; c < clear; ++c) {
     suffix[c] = first[c] = std::uint8_t(c);
     length[c] = 1;
@@ -157,6 +159,7 @@ void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::
       continue;
     }
     if (code == eoi) break;
+    if (code < clear && code > 255) in.damaged(at, "colour index " + std::to_string(code));
     if (prev < 0) {
       if (code > clear) in.damaged(at, "LZW code " + std::to_string(code) + " before any string");
     } else if (code > next || (code == next && next >= kMaxCodes)) {
@@ -184,12 +187,22 @@ void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::
   bits.skipRest();
 }
 
-Image readImage(Cursor& in) {
-  Image image;
+[[noreturn]] void tooLarge(std::size_t at, std::uint64_t w, std::uint64_t h, const DecodeOptions& o) {
+  throw DecodeError(Kind::TooLarge, at,
+                    std::to_string(w) + " x " + std::to_string(h) + " pixels, over the limit of " +
+                        std::to_string(o.maxCanvasPixels) + " at byte " + std::to_string(at));
+}
+
+// `image` is filled as it is read: when the data ends inside its LZW data it
+// holds the pixels given so far.
+void readImage(Cursor& in, Image& image, const DecodeOptions& options) {
+  const std::size_t start = in.pos() - 1;  // at its separator
   image.left = in.le16("an image descriptor");
   image.top = in.le16("an image descriptor");
   image.width = in.le16("an image descriptor");
   image.height = in.le16("an image descriptor");
+  if (std::uint64_t(image.width) * image.height > options.maxCanvasPixels)
+    tooLarge(start, image.width, image.height, options);
   unsigned packed = in.byte("an image descriptor");
   image.interlaced = packed & 0x40;
   if (packed & 0x80) {
@@ -198,7 +211,7 @@ Image readImage(Cursor& in) {
   }
   std::size_t at = in.pos();
   image.minCodeSize = in.byte("image data");
-  if (image.minCodeSize < 1 || image.minCodeSize > 8)
+  if (image.minCodeSize < 1 || image.minCodeSize > 11)
     in.damaged(at, "LZW minimum code size " + std::to_string(image.minCodeSize));
   const std::size_t total = std::size_t(image.width) * image.height;
   decodeLzw(in, image.minCodeSize, total, image.pixels);
@@ -208,20 +221,19 @@ Image readImage(Cursor& in) {
       std::memcpy(&rows[displayRow(image, r) * image.width], &image.pixels[r * image.width], image.width);
     image.pixels = std::move(rows);
   }
-  return image;
 }
 
 std::optional<GraphicControl> asControl(const Extension& e) {
-  if (e.label != 0xF9 || e.blocks.size() != 1 || e.blocks[0].size() != 4) return std::nullopt;
+  // Viewers read the first four bytes and ignore the rest, the reserved
+  // bits and an index whose flag is clear: so does the model, which is what
+  // keeps such a frame's delay and disposal through an optimisation.
+  if (e.label != 0xF9 || e.blocks.empty() || e.blocks[0].size() < 4) return std::nullopt;
   const auto& b = e.blocks[0];
   GraphicControl gc;
   gc.disposal = (b[0] >> 2) & 7;
   gc.userInput = b[0] & 2;
   if (b[0] & 1) gc.transparent = b[3];
   gc.delay = std::uint16_t(b[1] | b[2] << 8);
-  // Reserved bits would be lost by the model: such a block stays as read.
-  if (b[0] & 0xE0) return std::nullopt;
-  if (!(b[0] & 1) && b[3] != 0) return std::nullopt;
   return gc;
 }
 
@@ -239,7 +251,7 @@ std::size_t displayRow(const Image& image, std::size_t stored) {
   return stored;
 }
 
-Stream decode(std::span<const std::uint8_t> bytes) {
+Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
   Cursor in(bytes);
   static constexpr char kMagic[] = "GIF";
   for (int i = 0; i < 3; ++i)
@@ -260,39 +272,62 @@ Stream decode(std::span<const std::uint8_t> bytes) {
   s.colourResolution = (packed >> 4) & 7;
   s.background = in.byte("the screen descriptor");
   s.aspect = in.byte("the screen descriptor");
+  if (std::uint64_t(s.width) * s.height > options.maxCanvasPixels) tooLarge(6, s.width, s.height, options);
   if (packed & 0x80) {
     s.global = readTable(in, packed);
     s.global->sorted = s.globalSorted = packed & 0x08;
   }
 
-  bool anyImage = false;
+  bool anyImage = false, trailer = false;
   std::size_t pendingControl = SIZE_MAX;  // its index in s.blocks
+  auto attach = [&](Image& image) {
+    if (pendingControl == SIZE_MAX) return;
+    image.control = asControl(std::get<Extension>(s.blocks[pendingControl]));
+    s.blocks.erase(s.blocks.begin() + std::ptrdiff_t(pendingControl));
+    pendingControl = SIZE_MAX;
+  };
   while (!in.atEnd()) {
     std::size_t at = in.pos();
     std::uint8_t kind = in.byte("a block");
-    if (kind == 0x3B) break;
+    if (kind == 0x3B) {
+      trailer = true;
+      break;
+    }
     if (kind == 0x21) {
       Extension e;
-      e.label = in.byte("an extension");
-      e.blocks = readSubBlocks(in);
+      try {
+        e.label = in.byte("an extension");
+        e.blocks = readSubBlocks(in);
+      } catch (const DecodeError& cut) {
+        if (cut.kind != Kind::Truncated) throw;
+        break;  // a cut extension is dropped
+      }
       bool control = asControl(e).has_value();
       s.blocks.emplace_back(std::move(e));
       if (control) pendingControl = s.blocks.size() - 1;
     } else if (kind == 0x2C) {
-      Image image = readImage(in);
-      if (pendingControl != SIZE_MAX) {
-        image.control = asControl(std::get<Extension>(s.blocks[pendingControl]));
-        s.blocks.erase(s.blocks.begin() + std::ptrdiff_t(pendingControl));
-        pendingControl = SIZE_MAX;
+      Image image;
+      try {
+        readImage(in, image, options);
+      } catch (const DecodeError& cut) {
+        if (cut.kind != Kind::Truncated) throw;
+        // Cut in its data, it keeps what it gave; cut before, it is dropped.
+        if (image.pixels.empty()) break;
+        attach(image);
+        s.blocks.emplace_back(std::move(image));
+        break;
       }
+      attach(image);
       s.blocks.emplace_back(std::move(image));
       anyImage = true;
     } else if (anyImage) {
-      break;  // what viewers do with stray bytes after a picture: the end
+      trailer = true;  // what viewers do with stray bytes after a picture: the end
+      break;
     } else {
       in.damaged(at, "unknown block type " + std::to_string(kind));
     }
   }
+  s.endedEarly = !trailer;
   return s;
 }
 

@@ -13,7 +13,8 @@ std::vector<std::uint8_t> encode(const Stream& s) {
     }
     const Image& im = std::get<Image>(b);
     auto pixels = writer::storedOrder(im);
-    int size = std::max<int>(lzw::minCodeSizeFor(pixels), im.minCodeSize);
+    // Sizes above 8 are read but not written: no index needs them.
+    int size = std::max<int>(lzw::minCodeSizeFor(pixels), std::min<int>(im.minCodeSize, 8));
     writer::image(out, im, size, lzw::encodeGreedy(pixels, size));
   }
   writer::trailer(out);

@@ -67,23 +67,43 @@ struct Stream {
   std::optional<ColourTable> global;
   bool globalSorted = false;
   std::vector<Block> blocks;
+  // The data ended before a trailer: frames after the last one read may be
+  // lost. The whole frames read are kept, and a frame whose data was cut
+  // keeps the pixels it gave.
+  bool endedEarly = false;
 };
 
 struct DecodeError : std::runtime_error {
-  enum class Kind { NotGif, Truncated, Damaged };
+  enum class Kind { NotGif, Truncated, Damaged, TooLarge };
   DecodeError(Kind k, std::size_t at, const std::string& what)
       : std::runtime_error(what), kind(k), offset(at) {}
   Kind kind;
   std::size_t offset;  // the byte where reading broke
 };
 
-// Never trusts a claimed size for allocation. Kept as a viewer shows them: a
-// missing trailer and whatever follows the trailer; an unknown block after the
-// first image ends the stream; LZW data that ends before the last pixel
-// (Image::complete() is false) or runs on past it; codes held at 12 bits
-// without a clear code. The last graphic control extension before an image
-// becomes its `control`, earlier ones stay as extensions.
-Stream decode(std::span<const std::uint8_t> bytes);
+struct DecodeOptions {
+  // A screen or a frame of more pixels than this is refused (TooLarge)
+  // before anything is allocated for it: a few bytes can claim 65535 × 65535.
+  std::uint64_t maxCanvasPixels = std::uint64_t(1) << 28;
+};
+
+// Never trusts a claimed size for allocation. Kept as a viewer shows them
+// (each has its fixture in tests/gif/decode_test.cpp):
+// - a missing trailer, and whatever follows the trailer;
+// - data that ends inside a block after the screen descriptor: the blocks
+//   before it are kept, an image cut in its data keeps the pixels it gave,
+//   and `endedEarly` says so;
+// - an unknown block after the first image ends the stream;
+// - LZW data that ends before the last pixel (Image::complete() is false)
+//   or runs on past it;
+// - codes held at 12 bits without a clear code;
+// - LZW minimum code sizes 1 to 11 (above 8 no index may pass 255);
+// - a graphic control extension whose index byte is set while its
+//   transparency flag is clear, or with reserved bits set, or a first data
+//   block longer than 4 bytes: read for its disposal, delay and flags.
+// The last graphic control extension before an image becomes its `control`,
+// earlier ones stay as extensions.
+Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
 
 // A plain, valid encoding of the stream (no optimisation).
 std::vector<std::uint8_t> encode(const Stream& stream);
@@ -91,6 +111,9 @@ std::vector<std::uint8_t> encode(const Stream& stream);
 struct OptimiseOptions {
   int method = 1;  // 3 lossless; 2 lossy within a small bound; 1 lossy within a larger one
   std::function<void(double done)> progress;  // 0..1, now and then; may be empty
+  // Worker threads for the trial encodings; 0 for the cores this process may
+  // use. The bytes written never depend on it.
+  int threads = 0;
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames

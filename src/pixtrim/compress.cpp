@@ -82,7 +82,8 @@ std::string decodeFailure(const gif::DecodeError& e) {
     case gif::DecodeError::Kind::NotGif: return says("not a GIF") ? "is " + what : "is not a GIF file";
     case gif::DecodeError::Kind::Truncated:
       return says("truncated") ? "is " + what : "is truncated at byte " + std::to_string(e.offset);
-    case gif::DecodeError::Kind::Damaged: break;
+    case gif::DecodeError::Kind::Damaged:
+    case gif::DecodeError::Kind::TooLarge: break;
   }
   return "is damaged: " + what;
 }
@@ -91,7 +92,8 @@ Status decodeStatus(gif::DecodeError::Kind k) {
   switch (k) {
     case gif::DecodeError::Kind::NotGif: return NotGif;
     case gif::DecodeError::Kind::Truncated: return Truncated;
-    case gif::DecodeError::Kind::Damaged: break;
+    case gif::DecodeError::Kind::Damaged:
+    case gif::DecodeError::Kind::TooLarge: break;
   }
   return Damaged;
 }

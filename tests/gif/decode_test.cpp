@@ -217,6 +217,15 @@ std::vector<Odd> oddStreams() {
     b.push_back(0x3B);
     all.push_back({"interlaced", b, {0, 1, 2, 3, 3, 2, 1, 0}});
   }
+  for (int size : {5, 8, 11}) {
+    // Wider codes than the indices need, up to what a 12-bit code allows.
+    const unsigned clear = 1u << size;
+    Bytes b = header(4, 2, 16);
+    image(b, frame(0, 0, 4, 2), size, giftest::lzwCodes(size, {clear, 0, 9, 2, 15, 15, 2, 9, 0, clear + 1}));
+    b.push_back(0x3B);
+    const char* name = size == 5 ? "code size 5" : size == 8 ? "code size 8" : "code size 11";
+    all.push_back({name, b, {0, 9, 2, 15, 15, 2, 9, 0}});
+  }
   return all;
 }
 
@@ -259,11 +268,93 @@ TEST(GifDecode, DataThatEndsEarlyKeepsWhatItGave) {
   EXPECT_EQ(std::get<gif::Image>(gif::decode(gif::encode(s)).blocks.at(0)).pixels, got.pixels);
 }
 
+TEST(GifDecode, AStreamCutShortKeepsItsWholeFramesAndSaysSo) {
+  // Two frames and a comment; cut in the second frame's data, in the
+  // comment, in the third frame's descriptor, and at the trailer.
+  Bytes b = header(4, 2, 4);
+  const Bytes codes = giftest::lzwCodes(2, {4, 0, 1, 2, 3, 3, 2, 1, 0, 5});
+  image(b, frame(0, 0, 4, 2), 2, codes);
+  const std::size_t second = b.size();
+  gif::Image two = frame(0, 0, 4, 2);
+  two.control = giftest::control(1, {}, 25);
+  image(b, two, 2, codes);
+  const std::size_t note = b.size();
+  gif::writer::extension(b, giftest::comment("a note"));
+  const std::size_t third = b.size();
+  image(b, frame(0, 0, 4, 2), 2, codes);
+  const std::size_t end = b.size();
+  b.push_back(0x3B);
+  EXPECT_FALSE(gif::decode(b).endedEarly);
+  struct Case {
+    const char* name;
+    std::size_t cut;
+    std::size_t blocks;
+    std::size_t secondPixels;
+  } cases[] = {
+      {"in the second frame's data", second + 8 + 10 + 4, 2, 4},
+      {"in the comment", note + 4, 2, 8},
+      {"in the third frame's descriptor", third + 4, 3, 8},
+      {"at the trailer", end, 4, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gif::Stream s = gif::decode(Bytes(b.begin(), b.begin() + std::ptrdiff_t(c.cut)));
+    EXPECT_TRUE(s.endedEarly);
+    ASSERT_EQ(s.blocks.size(), c.blocks);
+    EXPECT_TRUE(std::get<gif::Image>(s.blocks[0]).complete());
+    const auto& got = std::get<gif::Image>(s.blocks[1]);
+    EXPECT_EQ(got.pixels.size(), c.secondPixels);
+    ASSERT_TRUE(got.control.has_value());
+    EXPECT_EQ(got.control->delay, 25);
+  }
+}
+
+TEST(GifDecode, AFrameOverThePixelBudgetIsRefusedBeforeItsDataIsRead) {
+  Bytes b = header(100, 100, 4);
+  image(b, frame(0, 0, 40000, 20000), 2, giftest::lzwCodes(2, {4, 1, 5}));
+  b.push_back(0x3B);
+  try {
+    gif::decode(b);
+    ADD_FAILURE() << "decoded";
+  } catch (const gif::DecodeError& e) {
+    EXPECT_EQ(e.kind, Kind::TooLarge);
+    EXPECT_EQ(e.offset, 13u + 12u);
+  }
+  gif::DecodeOptions generous;
+  generous.maxCanvasPixels = std::uint64_t(40000) * 20000;
+  EXPECT_EQ(std::get<gif::Image>(gif::decode(b, generous).blocks.at(0)).pixels.size(), 1u);
+  gif::DecodeOptions tight;
+  tight.maxCanvasPixels = 99 * 100;
+  EXPECT_THROW(gif::decode(header(100, 100, 4), tight), gif::DecodeError);
+}
+
+TEST(GifDecode, ControlBlocksViewersAcceptGiveTheirTiming) {
+  // Flag clear with an index byte left set, reserved bits set, and a block
+  // longer than four bytes: each times and disposes of its frame.
+  const Bytes blocks[] = {{0x08, 25, 0, 7}, {0xE4, 25, 0, 0}, {0x09, 25, 0, 2, 0xAA}};
+  for (const Bytes& gce : blocks) {
+    SCOPED_TRACE(int(gce[0]));
+    Bytes b = header(4, 2, 4);
+    gif::writer::extension(b, gif::Extension{0xF9, {gce}});
+    image(b, frame(0, 0, 4, 2), 2, giftest::lzwCodes(2, {4, 0, 1, 2, 3, 3, 2, 1, 0, 5}));
+    b.push_back(0x3B);
+    gif::Stream s = gif::decode(b);
+    ASSERT_EQ(s.blocks.size(), 1u);
+    const auto& im = std::get<gif::Image>(s.blocks[0]);
+    ASSERT_TRUE(im.control.has_value());
+    EXPECT_EQ(im.control->delay, 25);
+    EXPECT_EQ(im.control->disposal, (gce[0] >> 2) & 7);
+    EXPECT_EQ(im.control->transparent.has_value(), bool(gce[0] & 1));
+  }
+}
+
 TEST(GifDecode, AHugeClaimedSizeWithLittleDataAllocatesLittle) {
   Bytes b = header(65535, 65535, 4);
   image(b, frame(0, 0, 65535, 65535), 2, giftest::lzwCodes(2, {4, 1, 6, 7, 8, 9, 5}));
   b.push_back(0x3B);
-  gif::Stream s = gif::decode(b);
+  gif::DecodeOptions any;
+  any.maxCanvasPixels = UINT64_MAX;
+  gif::Stream s = gif::decode(b, any);
   const auto& im = std::get<gif::Image>(s.blocks.at(0));
   EXPECT_EQ(im.pixels, std::vector<std::uint8_t>(15, 1));
   EXPECT_FALSE(im.complete());
@@ -279,6 +370,8 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
     b[at] = v;
     return b;
   };
+  Bytes wide = header(4, 2, 4);
+  image(wide, frame(0, 0, 4, 2), 9, giftest::lzwCodes(9, {512, 0, 300, 513}));
   Bytes undefined = header(4, 2, 4);
   image(undefined, frame(0, 0, 4, 2), 2, giftest::lzwCodes(2, {4, 0, 7, 5}));
   struct Case {
@@ -292,10 +385,11 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
       {"another version", {'G', 'I', 'F', '9', '0', 'a', 1, 0, 1, 0, 0, 0, 0}, Kind::NotGif, 3},
       {"the signature alone", {'G', 'I', 'F', '8'}, Kind::Truncated, 4},
       {"cut in the colour table", Bytes(good.begin(), good.begin() + 20), Kind::Truncated, 20},
-      {"cut in the image data", Bytes(good.begin(), good.begin() + data + 2), Kind::Truncated, data + 2},
       {"an unknown block first", with(25, 0x99), Kind::Damaged, 25},
       {"code size 12", with(data, 12), Kind::Damaged, data},
       {"a code not yet defined", undefined, Kind::Damaged, data + 2},
+      {"an index past 255", wide, Kind::Damaged, data + 2 + 2},
+      {"a screen over the budget", header(20000, 20000, 4), Kind::TooLarge, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
