@@ -1,6 +1,6 @@
 // Fuzz target of the usage-log reader, against a plain model of the format:
-// NUL dropped, the text ends at Ctrl-Z, CR LF or a lone CR ends a line, a last
-// line without its end counts. Reads come in chunks of varying sizes, and
+// NUL dropped from the text, the text ends at Ctrl-Z, CR LF or a lone CR ends
+// a line, a last line without its end counts. Reads come in chunks of varying sizes, and
 // lines longer than a piece come in pieces that join up again.
 #include <algorithm>
 #include <cstdint>
@@ -15,23 +15,26 @@
 namespace {
 
 std::vector<std::string> modelLines(const std::string& file) {
-  std::string text;
-  for (char c : file) {
-    if (c == 0x1A) break;
-    if (c != '\0') text += c;
-  }
   std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      line += text[i];
-      continue;
+  std::size_t at = 0;
+  // A line starts wherever bytes are left before a Ctrl-Z, even when only
+  // NULs follow: it reads as an empty line.
+  while (at < file.size() && file[at] != 0x1A) {
+    std::string line;
+    while (at < file.size()) {
+      const char c = file[at];
+      if (c == 0x1A) break;  // left for the end
+      ++at;
+      if (c == '\0') continue;
+      if (c == '\r') {
+        // Only an LF right after the CR belongs to the line end.
+        if (at < file.size() && file[at] == '\n') ++at;
+        break;
+      }
+      line += c;
     }
-    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     lines.push_back(std::move(line));
-    line.clear();
   }
-  if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
 

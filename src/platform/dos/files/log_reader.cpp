@@ -28,8 +28,6 @@ int LogReader::peek() {
 }
 
 bool LogReader::atEnd() {
-  // NULs are not there: a log that ends in them has no line more.
-  skipNuls();
   const int c = peek();
   return c < 0 || c == kCtrlZ;
 }
@@ -76,7 +74,6 @@ std::string LogReader::readLine() {
       const int c = peek();
       if (c == '\r') {
         ++pos_;
-        skipNuls();
         if (peek() == '\n') ++pos_;
       } else {
         continues_ = c >= 0 && c != kCtrlZ;
@@ -90,8 +87,7 @@ std::string LogReader::readLine() {
       continue;
     }
     if (c == kCtrlZ) return line;  // left in place: the text ends here
-    ++pos_;  // the CR; a NUL between it and its LF is dropped like any other
-    skipNuls();
+    ++pos_;                        // the CR
     if (peek() == '\n') ++pos_;
     return line;
   }
