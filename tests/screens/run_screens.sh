@@ -9,7 +9,7 @@
 # A script sets up its machine in comment lines the key-script reader skips:
 #   # setup drive X            drive X: as an empty folder
 #   # setup folder X:\PATH     a folder (and its drive)
-#   # setup file X:\PATH TEXT  a file holding TEXT (one line)
+#   # setup file X:\PATH TEXT  a line TEXT (CR LF) added to a file
 #   # setup demo X:\PATH       the demo's compressor and sample pictures there
 #   # setup start X:\PATH      the Shell starts in this folder (default: C:\)
 #   # setup status N           the exit status the run must end with (default 0)
@@ -70,7 +70,7 @@ for keys in "${files[@]}"; do
     case "$what" in
       drive) mkdir -p "$drives/${arg^^}" ;;
       folder) mkdir -p "$(host_path "$arg")" ;;
-      file) f="$(host_path "$arg")"; mkdir -p "$(dirname "$f")"; printf '%s\r\n' "$rest" >"$f" ;;
+      file) f="$(host_path "$arg")"; mkdir -p "$(dirname "$f")"; printf '%s\r\n' "$rest" >>"$f" ;;
       demo)
         d="$(host_path "$arg")"
         mkdir -p "$d"
