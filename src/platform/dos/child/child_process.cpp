@@ -47,11 +47,13 @@ class ChildGuard {
       reap();
     }
   }
-  void reap() {
+  // The wait status.
+  int reap() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    return status;
   }
 
  private:
@@ -109,7 +111,7 @@ void sendAll(int master, const std::string& bytes) {
 }  // namespace
 
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
-              const std::string& hostCwd, const std::vector<std::string>& env) {
+              const std::string& hostCwd, const std::vector<std::string>& env, ChildEnd* end) {
   if (argv.empty()) return false;
   ExecPlan plan(argv, env);
   console.present();
@@ -149,10 +151,14 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
 
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
   char buf[16384];
+  bool breakSent = false;
   for (;;) {
     Presenter::WakeResult w = console.presenter().waitFdOrKey(console.model(), master.get(), kForever);
     if (w.wake == Presenter::Wake::Key) {
-      if (!console.keyTrap().intercept(w.key)) screen.key(w.key);
+      if (!console.keyTrap().intercept(w.key)) {
+        breakSent = breakSent || w.key.ch == 3 || (w.key.ch == 0 && w.key.scan == 0);
+        screen.key(w.key);
+      }
     } else if (w.wake == Presenter::Wake::Fd) {
       ssize_t n = ::read(master.get(), buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -163,7 +169,16 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
     if (std::string reply = screen.takeInput(); !reply.empty()) sendAll(master.get(), reply);
   }
   master.reset();
-  child.reap();
+  const int status = child.reap();
+  if (end) {
+    end->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+    // The terminal turns Ctrl-C into SIGINT; a program that catches it and
+    // leaves says so with the status a shell gives a job ended that way, and
+    // one that would not stop may have been killed after the key. A program
+    // that read the key as a key (an editor) was not interrupted.
+    end->interrupted = (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                       (breakSent && (end->exitCode == 128 + SIGINT || WIFSIGNALED(status)));
+  }
   screen.finish();
   console.present();
   return true;

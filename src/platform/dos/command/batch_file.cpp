@@ -1,9 +1,11 @@
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/console/console.h"
 #include "platform/dos/command/command_processor.h"
 #include "platform/dos/command/commands/context.h"
+#include "platform/dos/files/pc_text.h"
 
 namespace pix {
 
@@ -17,6 +19,8 @@ std::optional<std::vector<std::string>> batchLines(const std::string& hostPath) 
   buf << in.rdbuf();
   std::string text = buf.str();
   if (const std::size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
+  // The processor works in code page 437, as the screen and the keys do.
+  text = pcText(text);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -30,46 +34,73 @@ std::optional<std::vector<std::string>> batchLines(const std::string& hostPath) 
   return lines;
 }
 
-// Ctrl-C or Ctrl-Break between two lines: DOS's question, answered with Y
-// (the batch ends) or N (it goes on); any other key is not an answer.
-bool terminateBatch(CommandContext& ctx) {
+// Batch files calling each other this deep have run away: DOS ran out of
+// memory long before.
+constexpr int kDeepestCall = 64;
+
+}  // namespace
+
+bool CommandProcessor::askTerminate() {
+  CommandContext ctx{console_, dos_, *this, env_};
   ctx.line("^C");
   ctx.print("Terminate batch job (Y/N)? ");
   for (;;) {
-    const Key k = ctx.console.readKey();
+    const Key k = console_.readKey();
     const char answer = char(k.ch & ~0x20);
     if (answer != 'Y' && answer != 'N') continue;
     ctx.line(std::string(1, answer));
+    if (answer == 'Y') stopBatches_ = true;
     return answer == 'Y';
   }
 }
 
-}  // namespace
+bool CommandProcessor::breakAsked() {
+  const bool broken = interrupted_ || console_.breakPressed();
+  interrupted_ = false;
+  return broken && askTerminate();
+}
 
 bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> params) {
   CommandContext ctx{console_, dos_, *this, env_};
-  const bool echoBefore = echo_;
+  if (batchDepth_ >= kDeepestCall) {
+    ctx.line("Insufficient memory");
+    return true;
+  }
+  BatchFrame frame;
   struct Depth {
-    int& depth;
-    bool& echo;
-    bool before;
+    CommandProcessor& p;
+    bool echo;
+    BatchFrame* outer;
     ~Depth() {
-      --depth;
-      echo = before;
+      p.frame_ = outer;
+      if (--p.batchDepth_ == 0) {
+        // ECHO OFF, like whatever stopped the batch files, holds for the
+        // whole job, called files too, and ends with the last of them.
+        p.echo_ = echo;
+        p.stopBatches_ = false;
+        p.interrupted_ = false;
+      }
     }
-  } depth{++batchDepth_, echo_, echoBefore};
+  } depth{*this, echo_, frame_};
+  ++batchDepth_;
+  frame_ = &frame;
   // A batch file that names another hands over to it and is not resumed:
   // a loop, not a recursion, so a batch that names itself runs on without
   // eating the stack.
   for (;;) {
     chainTo_.reset();
-    const std::optional<std::vector<std::string>> lines = batchLines(hostPath);
+    std::optional<std::vector<std::string>> lines = batchLines(hostPath);
     if (!lines) {
       ctx.line("Batch file missing");
       return true;
     }
-    for (const std::string& raw : *lines) {
-      if (console_.breakPressed() && terminateBatch(ctx)) return true;
+    frame.lines = std::move(*lines);
+    frame.next = 0;
+    frame.params = std::move(params);
+    while (frame.next < frame.lines.size() && !frame.ended) {
+      if (stopBatches_) return true;
+      if (breakAsked()) return true;
+      const std::string& raw = frame.lines[frame.next++];
       std::size_t begin = raw.find_first_not_of(" \t");
       if (begin == std::string::npos) continue;
       bool quiet = false;
@@ -77,9 +108,11 @@ bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> p
         quiet = true;
         ++begin;
       }
-      const std::string line = expandBatchLine(raw.substr(begin), params, env_);
-      if (line.empty() || line[0] == ':') continue;  // labels
+      if (raw.compare(begin, 1, ":") == 0) continue;  // a label
+      const std::string line = expandBatchLine(raw.substr(begin), frame.params, env_);
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
       if (echo_ && !quiet) {
+        ctx.line();
         ctx.print(prompt());
         ctx.line(line);
       }

@@ -146,7 +146,19 @@ bool CommandProcessor::execute(const std::string& line) {
   }
 }
 
-bool CommandProcessor::runProgram(const std::string& word, const std::string& rest) {
+bool CommandProcessor::call(const std::string& line) {
+  const CommandLine cl = splitCommand(line);
+  if (cl.word.empty() || findInternal(cl.word) || isDriveChange(cl.word)) return execute(line);
+  CommandContext ctx{console_, dos_, *this, env_};
+  try {
+    return runProgram(cl.word, cl.rest, true);
+  } catch (const RuntimeError& e) {
+    ctx.report(e);
+    return true;
+  }
+}
+
+bool CommandProcessor::runProgram(const std::string& word, const std::string& rest, bool called) {
   CommandContext ctx{console_, dos_, *this, env_};
   auto path = env_.find("PATH");
   const std::optional<std::string> found = findProgram(dos_, word, path == env_.end() ? "" : path->second);
@@ -159,8 +171,13 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
     case ExecutableKind::Host: {
       std::vector<std::string> argv{hostText(word)};
       for (const std::string& arg : splitArguments(rest)) argv.push_back(handOverArgument(dos_, arg));
-      if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()), childEnvironment()))
+      ChildEnd end;
+      if (!runChild(console_, *found, argv, dos_.hostCurrentDir(dos_.currentDrive()), childEnvironment(), &end)) {
         ctx.line(kBadCommand);
+        return true;
+      }
+      errorLevel_ = end.exitCode;
+      if (end.interrupted && batchDepth_ > 0) interrupted_ = true;
       return true;
     }
     case ExecutableKind::Dos:
@@ -170,7 +187,7 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
       if (!extensionIs(*found, ".BAT")) break;
       std::vector<std::string> params{word};
       for (std::string& p : batchParameters(rest)) params.push_back(std::move(p));
-      if (batchDepth_ > 0) {
+      if (batchDepth_ > 0 && !called) {
         chainTo_ = BatchCall{*found, std::move(params)};
         return true;
       }

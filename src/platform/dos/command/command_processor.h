@@ -35,10 +35,41 @@ class CommandProcessor {
   // The prompt as PROMPT describes it ($p$g: "C:\TOOLS>").
   std::string prompt();
 
+  // --- what the batch commands work with -----------------------------------
+  // The batch file whose line runs now: its lines, the next one to run, and
+  // its parameters (%0 first; SHIFT drops the first).
+  struct BatchFrame {
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+    std::vector<std::string> params;
+    bool ended = false;  // GOTO found no label
+  };
+  BatchFrame* batch() { return frame_; }
+  // The exit status of the last child program.
+  int errorLevel() const { return errorLevel_; }
+  // CALL: a batch file runs and the caller goes on after it; any other
+  // command runs as typed.
+  bool call(const std::string& line);
+  // After Ctrl-C or Ctrl-Break inside a batch file: DOS's question; Y ends
+  // every batch file that runs, and true is returned.
+  bool askTerminate();
+  // Between two lines of a batch file (or two rounds of its FOR): Ctrl-C or
+  // Ctrl-Break pressed, or a program they interrupted, asks the question.
+  // True when the answer ends the batch files.
+  bool breakAsked();
+  // Ctrl-C or Ctrl-Break cut an internal command short: inside a batch file
+  // the question comes before its next line.
+  void noteBreak() {
+    if (batchDepth_ > 0) interrupted_ = true;
+  }
+  // FOR at work: FOR inside FOR is refused.
+  bool inFor() const { return inFor_; }
+  void setInFor(bool on) { inFor_ = on; }
+
  private:
   void interactive();
   void runExternal(const std::string& comspecHost, const std::string& line, bool withLine);
-  bool runProgram(const std::string& word, const std::string& rest);
+  bool runProgram(const std::string& word, const std::string& rest, bool called = false);
   // params: %0 (the name as typed) and %1... (words as typed, quotes kept).
   bool runBatch(std::string hostPath, std::vector<std::string> params);
   std::vector<std::string> childEnvironment();
@@ -48,6 +79,11 @@ class CommandProcessor {
   std::map<std::string, std::string> env_;
   bool echo_ = true;
   int batchDepth_ = 0;
+  BatchFrame* frame_ = nullptr;
+  int errorLevel_ = 0;
+  bool interrupted_ = false;  // a child of a batch file ended by Ctrl-C: asked before the next line
+  bool stopBatches_ = false;  // Y to the question: every batch file ends
+  bool inFor_ = false;
   struct BatchCall {
     std::string hostPath;
     std::vector<std::string> params;

@@ -47,4 +47,32 @@ bool matchesPattern(const std::string& name, const std::string& pattern) {
   return matchHalf(base, patBase) && matchHalf(ext, patExt);
 }
 
+namespace {
+
+std::string applyHalf(std::string_view name, std::string_view pat) {
+  std::string out;
+  for (std::size_t i = 0; i < pat.size(); ++i) {
+    if (pat[i] == '*') {
+      if (i < name.size()) out.append(name.substr(i));
+      break;
+    }
+    if (pat[i] == '?') {
+      if (i < name.size()) out += name[i];
+    } else {
+      out += pat[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string applyNamePattern(const std::string& name, const std::string& pattern) {
+  const auto [base, ext] = split(name);
+  const auto [patBase, patExt] = split(pattern);
+  const std::string newBase = applyHalf(base, patBase);
+  const std::string newExt = applyHalf(ext, patExt);
+  return newExt.empty() ? newBase : newBase + "." + newExt;
+}
+
 }  // namespace pix

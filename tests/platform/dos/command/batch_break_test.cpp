@@ -1,5 +1,6 @@
 // A batch file is stopped between two of its lines by Ctrl-C or Ctrl-Break,
-// with DOS's question; keys typed ahead for the Shell still reach it.
+// with DOS's question, and so is one whose program Ctrl-C interrupted; keys
+// typed ahead for the Shell still reach it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,39 @@ TEST(BatchBreak, KeysTypedAheadDuringABatchReachTheShell) {
   const auto run = runShell(
       test::sessionOptions("d\ntext two\n<Enter>\ntext exit\n<Enter>\nq\n", m.c.path() + "/WORK", "C=" + m.c.path()));
   EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+
+// A batch file whose program waits: Ctrl-C interrupts the program, then the
+// batch asks before its next line. A program that reads Ctrl-C as a key
+// (raw mode, as an editor does) was not interrupted, and the batch goes on.
+TEST(BatchBreak, CtrlCInABatchFilesProgramAsksBeforeTheNextLine) {
+  struct Case {
+    const char* program;  // what the batch runs
+    const char* answer;   // to the question, "" when none is asked
+    bool after;           // the batch's next line ran
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\nexec /bin/sleep 30\n", "y", false},
+      {"#!/bin/sh\n/bin/sleep 30\necho not reached\n", "n", true},
+      {"#!/bin/sh\n/bin/stty raw -echo\n/usr/bin/head -c1 >/dev/null\n/bin/stty sane\n", "", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.program);
+    test::TempDir c;
+    c.write("WORK/WAITS", k.program, true);
+    c.write("WORK/T.BAT", "@echo off\r\nwaits\r\necho after the program\r\n");
+    std::string keys = "d\ntext t\n<Enter>\nwait 0.5\n<Ctrl-C>\nwait 0.5\n";
+    if (*k.answer) keys += std::string(k.answer) + "\n";
+    const auto run = runShell(
+        test::sessionOptions(keys + "snap after\ntext exit\n<Enter>\nq\n", c.path() + "/WORK", "C=" + c.path()));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const auto s = run.snap("after");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)?"), *k.answer ? 1 : 0);
+    EXPECT_EQ(rowsWith(s, "after the program"), k.after ? 1 : 0);
+    EXPECT_EQ(rowsWith(s, "not reached"), 0);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ TEST_F(CommandProcessorTest, EchoVerSetAndPath) {
   EXPECT_EQ(processor->environment().at("PATH"), "");
 }
 
+TEST_F(CommandProcessorTest, PromptSetsWhatThePromptShows) {
+  run({"cd sub", "prompt $n$g"});
+  EXPECT_EQ(processor->prompt(), "C>");
+  run({"prompt Now in $p $$ $q"});
+  EXPECT_EQ(processor->prompt(), "Now in C:\\SUB $ =");
+  run({"prompt"});
+  EXPECT_EQ(processor->prompt(), "C:\\SUB>");
+}
+
 TEST_F(CommandProcessorTest, TypeStopsAtCtrlZAndShowsHostLineEnds) {
   writeFile(c() + "/sub/Notes.TXT", "first line\nsecond caf\xc3\xa9\r\n\x1A" "after the end\n");
   run({"type sub\\notes.txt", "echo done"});
@@ -191,9 +200,11 @@ TEST_F(CommandProcessorTest, ABatchNamingAnotherHandsOverToIt) {
 TEST_F(CommandProcessorTest, BatchLinesEchoWithThePromptUnlessEchoIsOff) {
   writeFile(c() + "/shown.bat", "echo x\r\n@echo y\r\n");
   run({"shown"});
-  EXPECT_EQ(row(1), "C:\\>echo x");
-  EXPECT_EQ(row(2), "x");
-  EXPECT_EQ(row(3), "y");
+  // Each echoed line is set off from what came before by a blank line.
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2), "C:\\>echo x");
+  EXPECT_EQ(row(3), "x");
+  EXPECT_EQ(row(4), "y");
 }
 
 }  // namespace

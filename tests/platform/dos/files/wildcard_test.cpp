@@ -25,5 +25,21 @@ TEST(DosWildcardTest, BaseAndExtensionMatchSeparatelyWithoutRegardToCase) {
   for (const Case& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
 }
 
+TEST(DosWildcardTest, ANewNameWithWildcardsKeepsTheOldNamesCharacters) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"notes.txt", "*.bak", "notes.bak"},   {"notes.txt", "*.*", "notes.txt"},      {"a1.txt", "x?.dat", "x1.dat"},
+      {"c.gif", "x?.dat", "x.dat"},          {"report.doc", "??PORT.*", "rePORT.doc"}, {"report.doc", "new*.*", "newort.doc"},
+      {"report.doc", "*", "report"},         {"archive.tar.gz", "*.zip", "archive.tar.zip"},
+      {"noext", "*.txt", "noext.txt"},       {"a.txt", "b", "b"},                    {"abc.txt", "?.?", "a.t"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(applyNamePattern(c.name, c.pattern), c.result) << c.name << " -> " << c.pattern;
+}
+
 }  // namespace
 }  // namespace pix

@@ -41,6 +41,16 @@ bool cmdSet(CommandContext& ctx, const std::string& rest) {
   return true;
 }
 
+bool cmdPrompt(CommandContext& ctx, const std::string& rest) {
+  // The text as typed, blanks inside it kept; alone, the prompt goes back to C:\>.
+  const std::string text = trimmed(rest);
+  if (text.empty())
+    ctx.env.erase("PROMPT");
+  else
+    ctx.env["PROMPT"] = text;
+  return true;
+}
+
 bool cmdPath(CommandContext& ctx, const std::string& rest) {
   std::string text = trimmed(rest);
   if (!text.empty() && text[0] == '=') text = trimmed(std::string_view(text).substr(1));

@@ -27,6 +27,19 @@ bool cmdCls(CommandContext& ctx, const std::string& rest);
 bool cmdVer(CommandContext& ctx, const std::string& rest);
 bool cmdSet(CommandContext& ctx, const std::string& rest);
 bool cmdPath(CommandContext& ctx, const std::string& rest);
+bool cmdPrompt(CommandContext& ctx, const std::string& rest);
 bool cmdRem(CommandContext& ctx, const std::string& rest);
+bool cmdCopy(CommandContext& ctx, const std::string& rest);
+bool cmdDel(CommandContext& ctx, const std::string& rest);
+bool cmdRen(CommandContext& ctx, const std::string& rest);
+bool cmdMd(CommandContext& ctx, const std::string& rest);
+bool cmdRd(CommandContext& ctx, const std::string& rest);
+bool cmdMove(CommandContext& ctx, const std::string& rest);
+bool cmdGoto(CommandContext& ctx, const std::string& rest);
+bool cmdIf(CommandContext& ctx, const std::string& rest);
+bool cmdFor(CommandContext& ctx, const std::string& rest);
+bool cmdCall(CommandContext& ctx, const std::string& rest);
+bool cmdShift(CommandContext& ctx, const std::string& rest);
+bool cmdPause(CommandContext& ctx, const std::string& rest);
 
 }  // namespace pix

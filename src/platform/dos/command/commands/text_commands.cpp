@@ -11,6 +11,8 @@
 #include "platform/dos/command/command_processor.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files/host_name.h"
+#include "platform/dos/files/pc_text.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -45,6 +47,23 @@ class ReadFd {
  private:
   int fd_;
 };
+
+// Hands the file's bytes up to its first Ctrl-Z to `use`, piece by piece.
+// False on a read error.
+template <typename Use>
+bool readUpToEof(int fd, Use use) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    std::string_view piece(buf, std::size_t(n));
+    const std::size_t eof = piece.find('\x1A');
+    use(piece.substr(0, eof));
+    if (eof != std::string_view::npos) return true;
+  }
+}
 
 }  // namespace
 
@@ -95,25 +114,30 @@ bool cmdType(CommandContext& ctx, const std::string& rest) {
     ctx.line(errno == ENOENT ? "File not found" : "Access denied");
     return true;
   }
+  // The file is read twice: whether it is UTF-8 throughout decides how every
+  // byte of it is shown.
+  Utf8Check check;
+  if (!readUpToEof(fd.get(), [&](std::string_view piece) { check.feed(piece); })) {
+    ctx.line();
+    ctx.line("Read fault");
+    return true;
+  }
+  const bool utf8 = check.valid();
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+    ctx.line("Read fault");
+    return true;
+  }
   TeletypeFilter filter;
   filter.setLoneLfIsNewline(true);
   std::string shown;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ctx.line();
-      ctx.line("Read fault");
-      return true;
-    }
-    if (n == 0) break;
-    std::string_view chunk(buf, std::size_t(n));
-    const std::size_t eof = chunk.find('\x1A');
+  const bool ok = readUpToEof(fd.get(), [&](std::string_view piece) {
     shown.clear();
-    filter.feed(chunk.substr(0, eof), shown);
+    filter.feed(utf8 ? std::string(piece) : hostText(piece), shown);
     ctx.print(shown);
-    if (eof != std::string_view::npos) break;
+  });
+  if (!ok) {
+    ctx.line();
+    ctx.line("Read fault");
   }
   return true;
 }
