@@ -1,7 +1,8 @@
 // Fuzz target of the name conversion between the host's UTF-8 and code page
 // 437: DOS text goes to the host and back unchanged, a host name whose every
-// character is in the code page comes back the same, a name always matches
-// what DOS shows of it, and what DOS shows has one byte per character.
+// character has a printable place in the code page comes back the same, a name
+// always matches what DOS shows of it, and what DOS shows has one byte per
+// character.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,8 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const int code = pix::unicodeToCp437(cp);
-    // Look-alikes share a cell; only the one the cell shows comes back.
+    // Look-alikes share a cell; only the one the cell shows comes back. The
+    // pictures on the control codes (the section sign is 0x15) go to DOS as
+    // those codes, and DOS text keeps every code below 0x80 as ASCII: they
+    // come back as the control characters.
     if (code <= 0 || pix::cp437ToUnicode(std::uint8_t(code)) != cp) everyOneInCodePage = false;
+    if (cp >= 0x80 && (code < 0x20 || code == 0x7F)) everyOneInCodePage = false;
     i += len;
   }
   FUZZ_CHECK(shown.size() == characters);
