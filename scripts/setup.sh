@@ -13,10 +13,9 @@ packages=(
 if [ "${1:-}" = --tests ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev ncurses-term
-    xvfb xauth xdotool x11-apps imagemagick tmux
+    xvfb xauth xdotool x11-apps imagemagick tmux xsel
     file lintian desktop-file-utils man-db
-    gifsicle
-    clang clang-format
+    gifsicle clang clang-format parallel
     vim-tiny less procps
   )
 fi

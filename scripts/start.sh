@@ -11,7 +11,7 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXSHELL_T
 cmake --build "$root/build" -j"$(nproc)" --target pixshell demo
 demo="$root/build/demo"
 # Files named for a headless run stay where they were meant once we change folder.
-for var in PIXSHELL_KEYS PIXSHELL_SNAPDIR PIXSHELL_TRACE; do
+for var in PIXSHELL_KEYS PIXSHELL_SNAPDIR PIXSHELL_TRACE PIXSHELL_RECORD PIXSHELL_CAST; do
   value="${!var:-}"
   if [ -n "$value" ] && [ "${value#/}" = "$value" ]; then
     export "$var=$PWD/$value"

@@ -8,8 +8,10 @@ root="$here/.."
 bash "$here/setup.sh" --tests
 cd "$root"
 # The sanitizer build is unoptimised: it compiles in half the time and the
-# sanitizers report more precisely.
-for preset in normal asan; do
+# sanitizers report more precisely. The clang build is what a packager's Clang
+# makes of the program and the compressor, warnings as errors (half a minute;
+# scripts/build_matrix.sh tries every build type).
+for preset in normal asan clang; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$(nproc)"
 done

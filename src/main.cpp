@@ -17,6 +17,7 @@
 #include "platform/presenters/key_script.h"
 #include "platform/presenters/terminal.h"
 #include "platform/presenters/window.h"
+#include "platform/record/recording_presenter.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
@@ -92,6 +93,17 @@ class ConsoleDeviceWait : public DeviceWait {
   Console& console_;
 };
 
+// The folder of the running program, links resolved ("" when unknown).
+std::string programFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string path(buf, std::size_t(n));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string currentDirectory() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
@@ -103,7 +115,10 @@ int main(int argc, char** argv) {
   if (auto answered = answerArguments(argc, argv, stdout, stderr)) return *answered;
   Settings settings;
   try {
-    settings = Settings::fromEnvironment();
+    // Started in its own folder, the Shell finds the compressor where it is,
+    // on drive C, as any other folder's.
+    const std::string own = programFolder();
+    settings = Settings::fromEnvironment(own == currentDirectory() ? std::string() : own);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
@@ -113,13 +128,44 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 2;
   }
+  // The recording files are made before any screen shows, and only when
+  // they do not exist yet.
+  std::unique_ptr<KeyRecorder> keyRecorder;
+  std::unique_ptr<CastRecorder> castRecorder;
+  std::vector<std::string> made;
+  auto unmake = [&made] {
+    for (const std::string& f : made) ::unlink(f.c_str());
+  };
+  try {
+    if (!settings.recordFile.empty()) {
+      UniqueFd fd = createRecordFile("PIXSHELL_RECORD", settings.recordFile);
+      made.push_back(settings.recordFile);
+      keyRecorder = std::make_unique<KeyRecorder>(std::move(fd), settings.recordFile);
+    }
+    if (!settings.castFile.empty()) {
+      UniqueFd fd = createRecordFile("PIXSHELL_CAST", settings.castFile);
+      made.push_back(settings.castFile);
+      castRecorder = std::make_unique<CastRecorder>(std::move(fd), settings.castFile);
+    }
+  } catch (const std::exception& e) {
+    unmake();
+    std::fprintf(stderr, "pixshell: %s\n", e.what());
+    return 2;
+  }
   Dos* dosSlot = nullptr;
   std::unique_ptr<Presenter> presenter;
   try {
     presenter = choosePresenter(settings, dosSlot);
   } catch (const Fatal& e) {
+    unmake();
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
+  }
+  RecordingPresenter* recording = nullptr;
+  if (keyRecorder || castRecorder) {
+    auto r = std::make_unique<RecordingPresenter>(std::move(presenter), std::move(keyRecorder), std::move(castRecorder));
+    recording = r.get();
+    presenter = std::move(r);
   }
   Presenter* clock = presenter.get();
   Trace::instance().setClock([clock] { return clock->now(); });
@@ -136,7 +182,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string report;
   try {
-    Shell shell(sys);
+    Shell shell(sys, settings.compressorDrive ? std::string(1, settings.compressorDrive) : std::string());
     shell.run();
   } catch (const ProgramEnd& e) {
     status = e.status;
@@ -166,8 +212,14 @@ int main(int argc, char** argv) {
   dos.closeAll();  // a print job still open ends while the console is there
   dos.printer().setWait(nullptr);
   dosSlot = nullptr;
+  std::vector<std::string> problems;
+  if (recording) {
+    recording->close();
+    problems = recording->problems();
+  }
   presenter.reset();  // gives the terminal back before the report goes to it
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  for (const std::string& p : problems) std::fprintf(stderr, "pixshell: %s\n", p.c_str());
   Trace::instance().close();
   return status;
 }

@@ -1,11 +1,19 @@
 // The compressor's benchmark helper, linked with the codec alone:
 //   gifbench -mN SOURCE OUTPUT   optimise with method N; prints its CPU seconds
+//                                (threads: PIXTRIM_THREADS, as the program takes it;
+//                                the cores when unset)
 //   gifbench psnr A B            mean PSNR of the composited frames of B against A
 //   gifbench frames A OUT.rgba   the composited frames as raw RGBA (to check
 //                                against ImageMagick)
+//   gifbench hostile DIR         writes the inputs that once cost the most for
+//                                their size: giant.gif (40 bytes declaring
+//                                65535 x 65535), bomb.gif (150 KB of LZW giving
+//                                20000 x 20000 pixels) and tiny.gif (4,000 frames
+//                                of 1 x 1 on a 2000 x 2000 screen)
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +21,8 @@
 #include <vector>
 
 #include "gif/gif.h"
+#include "gif/lzw.h"
+#include "gif/writer.h"
 
 namespace {
 
@@ -46,6 +56,65 @@ double psnr(const gif::Stream& a, const gif::Stream& b) {
   return std::min(99.0, 10 * std::log10(255.0 * 255.0 / (sum / double(n))));
 }
 
+void save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void hostile(const std::string& dir) {
+  gif::Stream giant;
+  giant.width = giant.height = 65535;
+  giant.global = gif::ColourTable{{{0, 0, 0}, {255, 255, 255}}, false};
+  gif::Image nothing;
+  nothing.width = nothing.height = 65535;
+  giant.blocks.push_back(nothing);
+  save(dir + "/giant.gif", gif::encode(giant));
+
+  // One colour: each code one pixel longer than the last until the table
+  // is full, then its longest string over and over.
+  gif::Stream bomb = giant;
+  bomb.width = bomb.height = 20000;
+  bomb.blocks.clear();
+  std::vector<std::uint8_t> out;
+  gif::writer::header(out, bomb, "89a");
+  gif::lzw::Codes codes(2);
+  gif::lzw::BitSink sink;
+  sink.put(codes.clear(), codes.width());
+  std::uint64_t pixels = 0, length = 1;
+  const std::uint64_t total = std::uint64_t(bomb.width) * bomb.height;
+  sink.put(0, codes.width());
+  codes.afterCode();
+  for (unsigned code = codes.clear() + 2; pixels < total; pixels += length) {
+    sink.put(code, codes.width());
+    codes.afterCode();
+    if (code < gif::lzw::kMaxCodes - 1) ++code, ++length;
+  }
+  sink.put(codes.eoi(), codes.width());
+  gif::Image frame;
+  frame.width = frame.height = 20000;
+  gif::writer::image(out, frame, 2, sink.finish());
+  gif::writer::trailer(out);
+  save(dir + "/bomb.gif", out);
+
+  gif::Stream tiny;
+  tiny.width = tiny.height = 2000;
+  tiny.global = gif::ColourTable{{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, false};
+  gif::Image first;
+  first.width = first.height = 2000;
+  first.pixels.resize(std::size_t(2000) * 2000);
+  for (std::size_t i = 0; i < first.pixels.size(); ++i) first.pixels[i] = std::uint8_t((i % 2000 / 50 + i / 2000 / 50) % 4);
+  tiny.blocks.push_back(first);
+  for (unsigned f = 0; f < 4000; ++f) {
+    gif::Image dot;
+    dot.left = std::uint16_t(f * 7919 % 2000);
+    dot.top = std::uint16_t(f * 104729 % 2000);
+    dot.width = dot.height = 1;
+    dot.pixels = {std::uint8_t(1 + f % 3)};
+    dot.control = gif::GraphicControl{1, false, {}, 2};
+    tiny.blocks.push_back(dot);
+  }
+  save(dir + "/tiny.gif", gif::encode(tiny));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +124,7 @@ int main(int argc, char** argv) {
       double t0 = cpuSeconds();
       gif::OptimiseOptions o;
       o.method = std::atoi(argv[1] + 2);
+      if (const char* t = std::getenv("PIXTRIM_THREADS")) o.threads = std::atoi(t);
       auto out = gif::optimise(gif::decode(bytes), o);
       double t = cpuSeconds() - t0;
       std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
@@ -71,10 +141,14 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size() * 4));
       return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "hostile") == 0) {
+      hostile(argv[2]);
+      return 0;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gifbench: %s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: gifbench -mN SOURCE OUTPUT | psnr A B | frames A OUT.rgba\n");
+  std::fprintf(stderr, "usage: gifbench -mN SOURCE OUTPUT | psnr A B | frames A OUT.rgba | hostile DIR\n");
   return 2;
 }

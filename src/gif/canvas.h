@@ -17,4 +17,14 @@ void draw(const Stream& s, const Image& im, std::vector<Rgba>& screen);
 // Fills r with transparency, or with what `from` holds there.
 void fill(std::vector<Rgba>& screen, std::size_t width, const Rect& r, const std::vector<Rgba>* from);
 
+// A rectangle of the screen kept aside to be put back, as disposal 3 does:
+// what it costs follows the image, not the screen.
+struct Patch {
+  Rect r;
+  std::vector<Rgba> pixels;
+  void save(const std::vector<Rgba>& screen, std::size_t width, const Rect& rect);
+  void restore(std::vector<Rgba>& screen, std::size_t width) const;
+  const Rgba& at(std::size_t x, std::size_t y) const { return pixels[(y - r.y0) * (r.x1 - r.x0) + (x - r.x0)]; }
+};
+
 }  // namespace gif::canvas

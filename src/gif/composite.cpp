@@ -45,6 +45,23 @@ void fill(std::vector<Rgba>& screen, std::size_t width, const Rect& r, const std
     for (std::size_t x = r.x0; x < r.x1; ++x) screen[y * width + x] = from ? (*from)[y * width + x] : Rgba{};
 }
 
+void Patch::save(const std::vector<Rgba>& screen, std::size_t width, const Rect& rect) {
+  r = rect;
+  pixels.clear();
+  if (r.empty()) return;
+  pixels.reserve((r.x1 - r.x0) * (r.y1 - r.y0));
+  for (std::size_t y = r.y0; y < r.y1; ++y)
+    pixels.insert(pixels.end(), screen.begin() + std::ptrdiff_t(y * width + r.x0),
+                  screen.begin() + std::ptrdiff_t(y * width + r.x1));
+}
+
+void Patch::restore(std::vector<Rgba>& screen, std::size_t width) const {
+  if (r.empty()) return;
+  const std::size_t w = r.x1 - r.x0;
+  for (std::size_t y = r.y0; y < r.y1; ++y)
+    std::copy_n(pixels.begin() + std::ptrdiff_t((y - r.y0) * w), w, screen.begin() + std::ptrdiff_t(y * width + r.x0));
+}
+
 }  // namespace gif::canvas
 
 namespace gif {
@@ -53,7 +70,8 @@ using namespace canvas;
 
 void compositeEach(const Stream& s,
                    const std::function<void(const std::vector<Rgba>& screen, const Image& image)>& frame) {
-  std::vector<Rgba> screen(std::size_t(s.width) * s.height), before;
+  std::vector<Rgba> screen(std::size_t(s.width) * s.height);
+  Patch before;
   const Image* last = nullptr;
   for (const Block& b : s.blocks) {
     const Image* im = std::get_if<Image>(&b);
@@ -61,9 +79,9 @@ void compositeEach(const Stream& s,
     if (last) {
       unsigned d = last->control ? last->control->disposal : 0;
       if (d == 2) fill(screen, s.width, onScreen(s, *last), nullptr);
-      if (d == 3) fill(screen, s.width, onScreen(s, *last), &before);
+      if (d == 3) before.restore(screen, s.width);
     }
-    if (im->control && im->control->disposal == 3) before = screen;
+    if (im->control && im->control->disposal == 3) before.save(screen, s.width, onScreen(s, *im));
     draw(s, *im, screen);
     frame(screen, *im);
     last = im;

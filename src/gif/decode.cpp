@@ -299,7 +299,7 @@ Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
         e.label = in.byte("an extension");
         e.blocks = readSubBlocks(in);
       } catch (const DecodeError& cut) {
-        if (cut.kind != Kind::Truncated) throw;
+        if (cut.kind != Kind::Truncated || !anyImage) throw;
         break;  // a cut extension is dropped
       }
       bool control = asControl(e).has_value();
@@ -310,7 +310,9 @@ Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
       try {
         readImage(in, image, options);
       } catch (const DecodeError& cut) {
-        if (cut.kind != Kind::Truncated) throw;
+        // With no whole frame before it there is nothing to keep: the file is
+        // cut, not a shorter animation.
+        if (cut.kind != Kind::Truncated || !anyImage) throw;
         // Cut in its data, it keeps what it gave; cut before, it is dropped.
         if (image.pixels.empty()) break;
         attach(image);

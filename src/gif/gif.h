@@ -90,9 +90,9 @@ struct DecodeOptions {
 // Never trusts a claimed size for allocation. Kept as a viewer shows them
 // (each has its fixture in tests/gif/decode_test.cpp):
 // - a missing trailer, and whatever follows the trailer;
-// - data that ends inside a block after the screen descriptor: the blocks
+// - data that ends inside a block after the first whole image: the blocks
 //   before it are kept, an image cut in its data keeps the pixels it gave,
-//   and `endedEarly` says so;
+//   and `endedEarly` says so (cut before that, the stream is Truncated);
 // - an unknown block after the first image ends the stream;
 // - LZW data that ends before the last pixel (Image::complete() is false)
 //   or runs on past it;
@@ -110,17 +110,22 @@ std::vector<std::uint8_t> encode(const Stream& stream);
 
 struct OptimiseOptions {
   int method = 1;  // 3 lossless; 2 lossy within a small bound; 1 lossy within a larger one
-  std::function<void(double done)> progress;  // 0..1, now and then; may be empty
+  // 0..1, now and then; may be empty. Called from any of the worker threads,
+  // one call at a time.
+  std::function<void(double done)> progress;
   // Worker threads for the trial encodings; 0 for the cores this process may
   // use. The bytes written never depend on it.
   int threads = 0;
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames
-// keep their timing, disposal and loop count. Method 3 keeps every composited
-// frame pixel for pixel and may turn a disposal that clears or restores into
-// "keep" where the frames stay the same; methods 2 and 1 keep each stored
-// disposal. Never larger than a faithful re-encoding (`encode`).
+// keep their timing, user-input flag, disposal and loop count. Method 3 keeps
+// every composited frame pixel for pixel and may turn a disposal that clears
+// or restores into "keep" where the frames stay the same; methods 2 and 1
+// keep each stored disposal. A looser method weighs what each stricter one
+// finds: bytes(1) <= bytes(2) <= bytes(3), but where method 3 gains by
+// turning a disposal into "keep".
+// Never larger than a faithful re-encoding (`encode`).
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
 
 struct Rgba {

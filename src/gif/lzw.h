@@ -75,6 +75,11 @@ int minCodeSizeFor(std::span<const std::uint8_t> pixels);
 // Longest match at every step, a clear code when the table is full.
 std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize);
 
+// The first `count` indices that codes written by this library give (an
+// encoder's own output, so trusted): what an encoding draws, found again
+// rather than kept for every encoding tried.
+std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count);
+
 // Appends `data` as sub-blocks and their terminator.
 void appendSubBlocks(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data);
 

@@ -54,6 +54,46 @@ std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int
   return sink.finish();
 }
 
+std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count) {
+  std::vector<std::uint16_t> prefix(kMaxCodes), length(kMaxCodes, 1);
+  std::vector<std::uint8_t> suffix(kMaxCodes), first(kMaxCodes);
+  const unsigned clear = 1u << minCodeSize, eoi = clear + 1;
+  for (unsigned c = 0; c < clear && c < 256; ++c) suffix[c] = first[c] = std::uint8_t(c);
+  std::vector<std::uint8_t> out;
+  out.reserve(count);
+  std::size_t bit = 0;
+  unsigned next = clear + 2, width = unsigned(minCodeSize) + 1;
+  int prev = -1;
+  while (out.size() < count && bit + width <= codes.size() * 8) {
+    unsigned code = 0;
+    for (unsigned k = 0; k < width; ++k, ++bit) code |= unsigned(codes[bit / 8] >> (bit % 8) & 1) << k;
+    if (code == clear) {
+      next = clear + 2;
+      width = unsigned(minCodeSize) + 1;
+      prev = -1;
+      continue;
+    }
+    if (code == eoi || code > next || (prev < 0 && code > clear)) break;
+    if (prev >= 0 && next < kMaxCodes) {
+      prefix[next] = std::uint16_t(prev);
+      first[next] = first[prev];
+      suffix[next] = code == next ? first[prev] : first[code];
+      length[next] = std::uint16_t(length[prev] + 1);
+      ++next;
+      if (next == (1u << width) && width < 12) ++width;
+    }
+    const std::size_t base = out.size(), len = std::min<std::size_t>(length[code], count - base);
+    out.resize(base + len);
+    unsigned c = code;
+    for (std::size_t i = length[code]; i-- > 0;) {
+      if (i < len) out[base + i] = suffix[c];
+      c = prefix[c];
+    }
+    prev = int(code);
+  }
+  return out;
+}
+
 void appendSubBlocks(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
   for (std::size_t i = 0; i < data.size(); i += 255) {
     std::size_t n = std::min<std::size_t>(255, data.size() - i);

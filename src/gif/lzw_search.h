@@ -173,8 +173,10 @@ class SearchEncoder {
   static constexpr std::size_t kMaxActive = 24;
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
   // Flexible parsing tries the longest match and its prefixes down to this
-  // much shorter: long runs would cost the square of their length.
-  static constexpr unsigned kShorterBy = 32;
+  // much shorter: long runs would cost the square of their length, and on
+  // real pictures going further down gains one byte in a thousand at a
+  // third more time.
+  static constexpr unsigned kShorterBy = 8;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "gif/canvas.h"
@@ -17,6 +20,7 @@
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
 #include "gif/palette.h"
+#include "gif/pool.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -56,19 +60,32 @@ struct Table {
 };
 
 // What each pixel of a frame's box may be written as.
+// The ways of writing a frame share what does not change between them, and
+// leave out what is not there: for a large frame each byte a pixel costs
+// here is a megabyte or more.
 struct Pixels {
-  std::vector<std::uint8_t> a, b;  // the colour, and the other symbol allowed (== a for none)
-  std::vector<std::uint8_t> any;   // off the screen: anything goes
+  std::vector<std::uint8_t> a;  // the colour
+  std::vector<std::uint8_t> b;  // the other symbol allowed; empty where each is a's
+  std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
-  // pixel's colour, kNotNear for none.
-  std::vector<std::uint16_t> close;
+  // pixel's colour, kNotNear for none; null for none at all.
+  std::shared_ptr<const std::vector<std::uint16_t>> close;
   std::size_t size() const { return a.size(); }
+  std::uint8_t other(std::size_t i) const { return b.empty() ? a[i] : b[i]; }
+  bool anyAt(std::size_t i) const { return any && (*any)[i]; }
+  std::uint16_t closeAt(std::size_t i) const;
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
 
+std::uint16_t Pixels::closeAt(std::size_t i) const { return close ? (*close)[i] : kNotNear; }
+
 // For each colour a frame shows, the entries of its table within the bound.
-using Near = std::vector<palette::Set>;
+struct Close {
+  palette::Set set;
+  std::vector<std::uint8_t> list;  // the same entries, ascending
+};
+using Near = std::vector<Close>;
 
 struct ExactRule {
   const Pixels& px;
@@ -76,20 +93,20 @@ struct ExactRule {
   template <class F>
   void first(std::size_t i, F add) const {
     add(px.a[i]);
-    if (px.b[i] != px.a[i]) add(px.b[i]);
+    if (px.other(i) != px.a[i]) add(px.other(i));
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    if (px.any[i]) {
+    if (px.anyAt(i)) {
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) add(c);
       return;
     }
     if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (px.b[i] != px.a[i])
-      if (unsigned c = t.child(node, px.b[i])) add(c);
+    if (px.other(i) != px.a[i])
+      if (unsigned c = t.child(node, px.other(i))) add(c);
   }
-  bool allows(std::size_t i, unsigned s) const { return px.any[i] || s == px.a[i] || s == px.b[i]; }
-  int only(std::size_t i) const { return px.any[i] || px.a[i] != px.b[i] ? -1 : px.a[i]; }
+  bool allows(std::size_t i, unsigned s) const { return px.anyAt(i) || s == px.a[i] || s == px.other(i); }
+  int only(std::size_t i) const { return px.anyAt(i) || px.a[i] != px.other(i) ? -1 : px.a[i]; }
 };
 
 struct LossyRule {
@@ -102,21 +119,28 @@ struct LossyRule {
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    if (px.any[i] || px.close[i] == kNotNear) {
+    const std::uint16_t near_ = px.closeAt(i);
+    if (near_ == kNotNear || px.anyAt(i)) {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
-    const palette::Set& close = near[px.close[i]];
-    for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
-      unsigned s = t.symbol(c);
-      if (close[s] || s == px.a[i] || s == px.b[i]) add(c);
+    // A few close entries each, against up to all the node's children.
+    const Close& close = near[near_];
+    for (std::uint8_t s : close.list) {
+      if (s >= t.alphabet()) break;
+      if (unsigned c = t.child(node, s)) add(c);
     }
+    if (!close.set[px.a[i]])
+      if (unsigned c = t.child(node, px.a[i])) add(c);
+    if (px.other(i) != px.a[i] && !close.set[px.other(i)])
+      if (unsigned c = t.child(node, px.other(i))) add(c);
   }
   bool allows(std::size_t i, unsigned s) const {
-    if (px.any[i] || s == px.a[i] || s == px.b[i]) return true;
-    return px.close[i] != kNotNear && near[px.close[i]][s];
+    if (px.anyAt(i) || s == px.a[i] || s == px.other(i)) return true;
+    const std::uint16_t n = px.closeAt(i);
+    return n != kNotNear && near[n].set[s];
   }
-  int only(std::size_t i) const { return px.close[i] == kNotNear ? ExactRule{px}.only(i) : -1; }
+  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
 
 int bitsFor(unsigned top) {
@@ -127,87 +151,8 @@ int bitsFor(unsigned top) {
 
 struct Encoded {
   Bytes codes;
-  std::vector<std::uint8_t> pixels;  // as written
   int minCodeSize = 2;
 };
-
-// One table for each code size, set up once for all the frames' encodings.
-class Tries {
- public:
-  lzw::Trie& operator[](int size) {
-    auto& t = tries_[std::size_t(size)];
-    if (!t) t.emplace(size);
-    return *t;
-  }
-
- private:
-  std::array<std::optional<lzw::Trie>, 9> tries_;
-};
-
-Encoded encodeWith(const auto& rule, lzw::Trie& trie, lzw::SearchOptions o) {
-  lzw::SearchEncoder enc(rule, trie, std::move(o));
-  Encoded e;
-  e.codes = enc.run();
-  e.pixels = enc.chosen();
-  e.minCodeSize = trie.minCodeSize();
-  return e;
-}
-
-// The first pass: pixels that stay written as the parse prefers, all as
-// their colour, or all transparent, each parsed greedily with a clear
-// whenever the table fills. The best of them goes on to `refine`.
-struct Start {
-  Pixels pixels;
-  Encoded encoded;
-};
-
-template <class Make>
-Start firstPass(const Pixels& px, const Make& make, Tries& tries) {
-  auto sizeOf = [](const Pixels& v) {
-    unsigned top = 0;
-    for (std::size_t i = 0; i < v.size(); ++i) top |= unsigned(v.a[i]) | v.b[i];
-    return bitsFor(top);
-  };
-  Pixels opaque = px, clear = px;
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    opaque.b[i] = px.a[i];
-    clear.a[i] = px.b[i];
-  }
-  const Pixels* variants[] = {&px, &opaque, &clear};
-  const Pixels* bestPixels = &px;
-  Encoded best;
-  for (const Pixels* v : variants) {
-    if (v != &px && v->a == px.a && v->b == px.b) continue;
-    Encoded e = encodeWith(make(*v), tries[sizeOf(*v)], {lzw::ClearPolicy::WhenFull, 0, {}});
-    if (best.codes.empty() || e.codes.size() < best.codes.size()) {
-      best = std::move(e);
-      bestPixels = v;
-    }
-  }
-  return {*bestPixels, std::move(best)};
-}
-
-// Then greedy and flexible parsing with margins of 1 and 3 with clears where
-// a search places them (on a coarser grid for the slower lossy rule), and for
-// lossy frames, whose parse the clear search fits less well, flexible
-// parsing with a margin of 3 and a clear whenever the table fills.
-// The margins won most often on real pictures, but which one wins for a
-// given frame is hard to foretell, and on some periodic pictures flexible
-// parsing does far worse than greedy.
-template <class Make>
-Encoded refine(Start start, const Make& make, Tries& tries, bool lossy) {
-  auto rule = make(start.pixels);
-  Encoded best = std::move(start.encoded);
-  lzw::Trie& trie = tries[best.minCodeSize];
-  auto attempt = [&](lzw::SearchOptions o) {
-    Encoded e = encodeWith(rule, trie, std::move(o));
-    if (e.codes.size() < best.codes.size()) best = std::move(e);
-  };
-  if (lossy) attempt({lzw::ClearPolicy::WhenFull, 3, {}});
-  std::vector<std::size_t> clears = lzw::SearchEncoder(rule, trie, {}).clearPoints(lossy ? 32 : 64);
-  for (unsigned lookahead : {0u, 1u, 3u}) attempt({lzw::ClearPolicy::At, lookahead, clears});
-  return best;
-}
 
 // The rows of an image `width` pixels wide in the order an interlaced image
 // stores them (`toStored`), or back.
@@ -226,19 +171,203 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
+// One table for each code size on each thread, set up once for all the
+// encodings that thread runs; an encoding holds it from start to end.
+lzw::Trie& trieFor(int size) {
+  thread_local std::array<std::optional<lzw::Trie>, 9> tries;
+  auto& t = tries[std::size_t(size)];
+  if (!t) t.emplace(size);
+  return *t;
+}
+
+template <class Rule>
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
+  auto indices = [&] {
+    unsigned top = 0;
+    for (std::uint8_t v : rule.px.a) top |= v;
+    for (std::uint8_t v : rule.px.b) top |= v;
+    return bitsFor(top);
+  };
+  lzw::Trie& trie = trieFor(indices());
+  lzw::SearchEncoder enc(rule, trie, std::move(o));
+  Encoded e;
+  e.codes = enc.run();
+  e.minCodeSize = trie.minCodeSize();
+  return e;
+}
+
+// Every way a frame is tried, each a job for the pool, in three rounds.
+// First: pixels that stay written as the parse prefers, all as their
+// colour, or all transparent, in both row orders, each parsed greedily with
+// a clear whenever the table fills. The best of each order goes on, the
+// interlaced one where it comes within a tenth of the other. Then greedy
+// and flexible parsing with margins of 1 and 3 with clears where a search
+// places them, and for lossy
+// frames, whose parse the clear search fits less well, flexible parsing
+// with a margin of 3 and a clear whenever the table fills. The margins won
+// most often on real pictures, but which one wins for a given frame is hard
+// to foretell, and on some periodic pictures flexible parsing does far
+// worse than greedy. Ties go to the earlier way, whatever ran first.
+// Lossless frames planned ahead of their search, to be searched side by
+// side: enough to keep the threads busy, few enough that their pixels stay
+// a small part of the memory.
+constexpr std::size_t kFramesAhead = 16;
+
+// Candidate clear points per table life: a finer grid gains a few bytes in
+// a thousand and costs twice the time of all the other trials together.
+constexpr std::size_t kClearPointsPerLife = 8;
+
+template <class Make>
+Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
+               bool& interlace) {
+  std::vector<Pixels> ways[2];
+  if (px.b.empty()) {
+    ways[0].push_back(std::move(px));
+  } else {
+    Pixels opaque{px.a, {}, px.any, px.close}, clear{px.b, {}, px.any, px.close};
+    ways[0].push_back(std::move(px));
+    ways[0].push_back(std::move(opaque));  // all as their colour
+    ways[0].push_back(std::move(clear));   // all transparent
+  }
+  const Pixels& given = ways[0][0];
+  const int orders = height > 2 ? 2 : 1;
+  if (orders == 2) {
+    auto any =
+        given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true)) : nullptr;
+    auto close = given.close
+                     ? std::make_shared<const std::vector<std::uint16_t>>(interlaced(*given.close, width, true))
+                     : nullptr;
+    for (const Pixels& p : ways[0])
+      ways[1].push_back({interlaced(p.a, width, true), interlaced(p.b, width, true), any, close});
+  }
+
+  std::vector<Encoded> first[2];
+  std::vector<std::function<void()>> jobs;
+  for (int o = 0; o < orders; ++o) {
+    first[o].resize(ways[o].size());
+    for (std::size_t v = 0; v < ways[o].size(); ++v)
+      jobs.push_back([&, o, v] { first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}); });
+  }
+  pool.run(jobs);
+  std::size_t pick[2] = {0, 0};
+  for (int o = 0; o < orders; ++o)
+    for (std::size_t v = 1; v < first[o].size(); ++v)
+      if (first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  const std::size_t normal = first[0][pick[0]].codes.size();
+  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + normal / 10 ? 2 : 1;
+
+  using Rule = decltype(make(given));
+  std::vector<Rule> rules;
+  for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
+  std::vector<std::size_t> clears[2];
+  // Per order: the first pass, the lossy one, and the three with clears.
+  std::vector<Encoded> tried[2];
+  for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  jobs.clear();
+  for (int o = 0; o < kept; ++o) {
+    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife); });
+    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}}); });
+  }
+  pool.run(jobs);
+  jobs.clear();
+  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  for (int o = 0; o < kept; ++o)
+    for (int k = 0; k < 3; ++k)
+      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o]}); });
+  pool.run(jobs);
+
+  Encoded best[2];
+  for (int o = 0; o < kept; ++o) {
+    tried[o][0] = std::move(first[o][pick[o]]);
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < tried[o].size(); ++k)
+      if (!tried[o][k].codes.empty() && tried[o][k].codes.size() < tried[o][at].codes.size()) at = k;
+    best[o] = std::move(tried[o][at]);
+  }
+  interlace = kept == 2 && best[1].codes.size() < best[0].codes.size();
+  return std::move(best[interlace ? 1 : 0]);
+}
+
 // Weighted squared distances (see `distance`): about 8 and 16 levels in
 // green. Set on the benchmark so that each method is smaller than its
 // gifsicle rival at a higher PSNR.
 constexpr int kBound2 = 500, kBound1 = 2000;
 
+// Whether the source's next frame shows a pixel opaque, from this frame's
+// disposal and the next image alone: no second screen is kept for it.
+class NextView {
+ public:
+  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Rgba>& screen,
+           const canvas::Patch& saved)
+      : s_(s), next_(next), screen_(screen), saved_(saved), area_(canvas::onScreen(s, current)),
+        nextArea_(canvas::onScreen(s, next)), disposal_(current.control ? current.control->disposal : 0) {
+    // An image cut short holds its rows as stored: which one is each row.
+    if (!next.complete()) {
+      storedRow_.assign(next.height, SIZE_MAX);
+      for (std::size_t r = 0; next.width && r * next.width < next.pixels.size(); ++r)
+        storedRow_[displayRow(next, r)] = r;
+    }
+  }
+
+  bool opaque(std::size_t x, std::size_t y) const {
+    if (draws(x, y)) return true;
+    const bool disposed = (disposal_ == 2 || disposal_ == 3) && inside(area_, x, y);
+    if (!disposed) return screen_[y * s_.width + x].a != 0;
+    return disposal_ == 3 && saved_.at(x, y).a != 0;
+  }
+
+ private:
+  static bool inside(const canvas::Rect& r, std::size_t x, std::size_t y) {
+    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+  }
+  bool draws(std::size_t x, std::size_t y) const {
+    if (!inside(nextArea_, x, y)) return false;
+    const std::size_t col = x - next_.left, row = y - next_.top;
+    std::size_t stored = row;
+    if (!storedRow_.empty() && (stored = storedRow_[row]) == SIZE_MAX) return false;
+    const std::size_t i = stored * next_.width + col;
+    if (i >= next_.pixels.size()) return false;
+    return !(next_.control && next_.control->transparent == next_.pixels[i]);
+  }
+
+  const Stream& s_;
+  const Image& next_;
+  const std::vector<Rgba>& screen_;
+  const canvas::Patch& saved_;
+  canvas::Rect area_, nextArea_;
+  unsigned disposal_;
+  std::vector<std::size_t> storedRow_;
+};
+
+// The frames done over all the plans under way, reported as they rise.
+class Progress {
+ public:
+  explicit Progress(const std::function<void(double)>& report) : report_(report) {}
+  void expect(std::size_t frames) { total_ += frames; }
+  void frameDone() {
+    std::lock_guard lock(mutex_);
+    if (report_ && total_) report_(double(++done_) / double(total_));
+  }
+
+ private:
+  const std::function<void(double)>& report_;
+  std::mutex mutex_;
+  std::size_t done_ = 0, total_ = 0;
+};
+
 class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  Planner(const Stream& s, const OptimiseOptions& o, bool slot) : src_(s), options_(o), slot_(slot) {
-    bound_ = o.method >= 3 ? 0 : o.method == 2 ? kBound2 : kBound1;
+  // keepDisposals: each frame keeps the disposal it has, as a lossy method
+  // promises, even in the lossless plan it weighs.
+  Planner(const Stream& s, int method, bool slot, bool keepDisposals, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), keepDisposals_(keepDisposals), pool_(pool) {
+    bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
-      if (std::holds_alternative<Image>(b)) ++images_;
+      if (const Image* im = std::get_if<Image>(&b)) {
+        if (!images_++) firstImage_ = im;
+      }
   }
 
   std::optional<Bytes> run() {
@@ -257,32 +386,103 @@ class Planner {
     out.colourResolution = src_.colourResolution;
     out.background = src_.background;
     out.aspect = src_.aspect;
-    if (global_) out.global = global_->model();
+    out.background = 0;
+    if (global_) {
+      out.global = global_->model();
+      if (auto bg = backgroundColour()) {
+        auto at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}));
+        if (at != global_->index.end()) out.background = at->second;
+      } else if (src_.background < out.global->colours.size()) {
+        out.background = src_.background;
+      }
+    }
     Bytes bytes;
     writer::header(bytes, out, out.version);
 
-    SourceWalk source(src_), ahead(src_);
-    ahead.next();
-    std::vector<Rgba> ours(w * h), oursSaved;
+    std::vector<const Image*> images;
+    for (const Block& b : src_.blocks)
+      if (const Image* im = std::get_if<Image>(&b)) images.push_back(im);
+    SourceWalk source(src_);
+    std::size_t at = 0;
+    std::vector<Rgba> ours(w * h);
+    canvas::Patch oursSaved;
     std::optional<Image> prevOurs;
-    std::size_t done = 0;
+    const Image* prevSource = nullptr;
+    struct Pending {
+      const Extension* extension = nullptr;
+      std::unique_ptr<Prepared> frame;
+    };
+    std::vector<Pending> pending;
+    std::size_t inFlight = 0;
+    auto flush = [&] {
+      std::vector<std::function<void()>> jobs;
+      for (Pending& p : pending)
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f); });
+      pool_.run(jobs);
+      for (Pending& p : pending) {
+        if (p.extension) {
+          writer::extension(bytes, *p.extension);
+          continue;
+        }
+        Frame done = finish(*p.frame);
+        writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        if (progress_) progress_->frameDone();
+      }
+      pending.clear();
+      inFlight = 0;
+    };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
-        writer::extension(bytes, *e);
+        if (pending.empty())
+          writer::extension(bytes, *e);
+        else
+          pending.push_back({e, nullptr});
         continue;
       }
       const Image& im = *source.next();
-      const bool last = !ahead.next();
-      if (prevOurs) dispose(ours, oursSaved, *prevOurs, out);
-      unsigned d = im.control ? im.control->disposal : 0;
-      if (d == 3) oursSaved = ours;
-      auto frame = plan(im, ours, source.screen, last ? nullptr : &ahead.screen);
+      const Image* following = ++at < images.size() ? images[at] : nullptr;
+      // What may differ between our screen and the source's: this image's
+      // area and what either side's frame before it disposed of.
+      std::vector<canvas::Rect> region{canvas::onScreen(src_, im)};
+      if (prevSource && disposalOf(*prevSource) >= 2 && disposalOf(*prevSource) <= 3)
+        region.push_back(canvas::onScreen(src_, *prevSource));
+      if (prevOurs) {
+        if (disposalOf(*prevOurs) >= 2 && disposalOf(*prevOurs) <= 3) region.push_back(canvas::onScreen(out, *prevOurs));
+        dispose(ours, oursSaved, *prevOurs, out);
+      }
+      std::optional<NextView> next;
+      if (following) next.emplace(src_, im, *following, source.screen, source.saved);
+      std::unique_ptr<Prepared> frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
-      writer::image(bytes, frame->image, frame->minCodeSize, frame->codes);
-      canvas::draw(out, frame->image, ours);
-      prevOurs = std::move(frame->image);
-      if (options_.progress) options_.progress(double(++done) / double(images_));
+      Image& planned = frame->frame.image;
+      if (disposalOf(planned) == 3) oursSaved.save(ours, w, canvas::onScreen(out, planned));
+      prevOurs = Image{};
+      prevOurs->left = planned.left;
+      prevOurs->top = planned.top;
+      prevOurs->width = planned.width;
+      prevOurs->height = planned.height;
+      prevOurs->control = planned.control;
+      prevSource = &im;
+      if (bound_) {
+        // What a lossy frame draws is known once it is encoded.
+        searchFrame(*frame);
+        Frame done = finish(*frame);
+        writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        canvas::draw(out, done.image, ours);
+        if (progress_) progress_->frameDone();
+        continue;
+      }
+      // Losslessly a frame leaves our screen as the source's over its box,
+      // whichever way it is written: the next frames are planned at once,
+      // and a few at a time searched side by side.
+      const canvas::Rect box = canvas::onScreen(out, planned);
+      for (std::size_t y = box.y0; y < box.y1; ++y)
+        std::copy_n(source.screen.begin() + std::ptrdiff_t(y * w + box.x0), box.x1 - box.x0,
+                    ours.begin() + std::ptrdiff_t(y * w + box.x0));
+      pending.push_back({nullptr, std::move(frame)});
+      if (++inFlight >= kFramesAhead) flush();
     }
+    flush();
     writer::trailer(bytes);
     return bytes;
   }
@@ -294,11 +494,23 @@ class Planner {
     Bytes codes;
   };
 
+  // A frame planned up to its search: its box, table and what each pixel
+  // may be written as.
+  struct Prepared {
+    Frame frame;
+    Pixels px;
+    Near near;
+    std::optional<std::uint8_t> trans;
+    bool forceTransparent = false;
+    Encoded encoded;
+  };
+
   // The source as a viewer shows it, one image at a time.
   struct SourceWalk {
     const Stream& s;
-    std::vector<Rgba> screen, saved;
-    std::vector<Rgba>* before = nullptr;  // when set, gets the screen the image is drawn on
+    std::vector<Rgba> screen;
+    canvas::Patch saved;
+    canvas::Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
     explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
@@ -307,20 +519,36 @@ class Planner {
       if (block == s.blocks.size()) return nullptr;
       const Image* im = &std::get<Image>(s.blocks[block++]);
       if (last) dispose(screen, saved, *last, s);
-      if (im->control && im->control->disposal == 3) saved = screen;
-      if (before) *before = screen;
+      if (im->control && im->control->disposal == 3) saved.save(screen, s.width, canvas::onScreen(s, *im));
+      if (before) before->save(screen, s.width, canvas::onScreen(s, *im));
       canvas::draw(s, *im, screen);
       return last = im;
     }
   };
 
-  static void dispose(std::vector<Rgba>& screen, const std::vector<Rgba>& saved, const Image& im, const Stream& s) {
-    unsigned d = im.control ? im.control->disposal : 0;
+  static unsigned disposalOf(const Image& im) { return im.control ? im.control->disposal : 0; }
+
+  static void dispose(std::vector<Rgba>& screen, const canvas::Patch& saved, const Image& im, const Stream& s) {
+    unsigned d = disposalOf(im);
     if (d == 2) canvas::fill(screen, s.width, canvas::onScreen(s, im), nullptr);
-    if (d == 3) canvas::fill(screen, s.width, canvas::onScreen(s, im), &saved);
+    if (d == 3) saved.restore(screen, s.width);
   }
 
-  bool mayUseTransparency(const Image& im) const { return src_.version != "87a" || im.control.has_value(); }
+  bool mayUseTransparency(const Image& im) const {
+    if (&im == firstImage_) return firstTransparent();
+    return src_.version != "87a" || im.control.has_value();
+  }
+
+  // Viewers that fill the screen with the background colour take it as
+  // transparent when the first image is: so that flag stays as it was, set
+  // even where the first frame, cut down, draws nothing transparent.
+  bool firstTransparent() const { return firstImage_ && firstImage_->control && firstImage_->control->transparent; }
+
+  // The background colour as those viewers show it where nothing is drawn.
+  std::optional<Rgb> backgroundColour() const {
+    if (firstTransparent() || !src_.global || src_.background >= src_.global->colours.size()) return std::nullopt;
+    return src_.global->colours[src_.background];
+  }
 
   // One global table of every colour ever shown, when they fit; otherwise
   // each frame gets a table of its own. A frame's transparent index is an
@@ -328,14 +556,31 @@ class Planner {
   // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
     Table all;
-    bool overflow = false;
-    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image&) {
-      for (const Rgba& c : screen) {
-        if (!c.a || overflow) continue;
-        all.add(c);
-        if (all.colours.size() > 256) overflow = true;
-      }
+    bool overflow = false, seeThrough = false;
+    // Only the image's area changes, but for what the one before it
+    // disposed of: each frame looks at those alone.
+    const Image* last = nullptr;
+    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image& im) {
+      std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
+      if (!last) areas = {canvas::Rect{0, 0, src_.width, src_.height}};
+      else if (disposalOf(*last) == 2 || disposalOf(*last) == 3) areas.push_back(canvas::onScreen(src_, *last));
+      last = &im;
+      for (const canvas::Rect& r : areas)
+        for (std::size_t y = r.y0; y < r.y1; ++y)
+          for (std::size_t x = r.x0; x < r.x1; ++x) {
+            const Rgba& c = screen[y * src_.width + x];
+            seeThrough |= !c.a;
+            if (!c.a || overflow) continue;
+            all.add(c);
+            if (all.colours.size() > 256) overflow = true;
+          }
     });
+    // Where the screen shows through, those viewers show the background
+    // colour: it keeps a place in the table.
+    if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
+      all.add(Rgba{bg->r, bg->g, bg->b, 255});
+      overflow = all.colours.size() > 256;
+    }
     if (overflow) return true;
     std::vector<palette::Usage> frames = usage(all);
     const std::size_t n = all.colours.size();
@@ -361,7 +606,7 @@ class Planner {
   std::vector<palette::Usage> usage(const Table& all) const {
     const std::size_t W = src_.width;
     std::vector<palette::Usage> frames;
-    std::vector<Rgba> before;
+    canvas::Patch before;
     SourceWalk walk(src_);
     walk.before = &before;
     while (const Image* im = walk.next()) {
@@ -370,7 +615,7 @@ class Planner {
       std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
       for (std::size_t y = r.y0; y < r.y1; ++y)
         for (std::size_t x = r.x0; x < r.x1; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           if (t == b || !t.a) continue;
           u.entries.set(all.index.at(key(t)));
           u.weight += 1;
@@ -378,9 +623,10 @@ class Planner {
         }
       for (std::size_t y = y0; y < y1 && !u.spare && mayUseTransparency(*im); ++y)
         for (std::size_t x = x0; x < x1 && !u.spare; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before[y * W + x];
+          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           u.spare = t == b || !t.a;
         }
+      if (im == firstImage_ && firstTransparent()) u.spare = true;
       frames.push_back(u);
     }
     return frames;
@@ -389,44 +635,49 @@ class Planner {
   // The box: what changes, and for a frame that clears or restores, what
   // the next frame needs cleared. When that box's disposal would leave
   // opaque a pixel the next frame shows transparent, the source's own box.
-  std::optional<Frame> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                            const std::vector<Rgba>* next) {
+  // `region`: the rectangles outside which `before` and `target` are the
+  // same and the next screen shows nothing transparent that this one
+  // shows opaque: what a frame costs follows them, not the screen.
+  std::unique_ptr<Prepared> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
+                               const NextView* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
-    unsigned d = im.control ? im.control->disposal : 0;
+    auto each = [&](auto f) {
+      for (const canvas::Rect& r : region)
+        for (std::size_t y = r.y0; y < r.y1; ++y)
+          for (std::size_t x = r.x0; x < r.x1; ++x) f(x, y, y * W + x);
+    };
+    unsigned d = disposalOf(im);
     // Losslessly a frame that clears or restores may keep instead, when the
     // next frame shows nothing transparent that this one leaves drawn.
     bool keepInstead = false;
-    if (bound_ == 0 && (d == 2 || d == 3) && next) {
+    if (bound_ == 0 && !keepDisposals_ && (d == 2 || d == 3) && next) {
       keepInstead = true;
-      for (std::size_t i = 0; i < W * H && keepInstead; ++i)
-        if (target[i].a && !(*next)[i].a) keepInstead = false;
+      each([&](std::size_t x, std::size_t y, std::size_t i) {
+        if (target[i].a && !next->opaque(x, y)) keepInstead = false;
+      });
       if (keepInstead) d = 1;
     }
     const bool disposes = d == 2 || d == 3;
     std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
-    for (std::size_t y = 0; y < H; ++y)
-      for (std::size_t x = 0; x < W; ++x) {
-        std::size_t i = y * W + x;
-        if (changed(before[i], target[i]) || (disposes && next && !(*next)[i].a && target[i].a)) {
-          x0 = std::min(x0, x);
-          x1 = std::max(x1, x + 1);
-          y0 = std::min(y0, y);
-          y1 = std::max(y1, y + 1);
-        }
+    each([&](std::size_t x, std::size_t y, std::size_t i) {
+      if (changed(before[i], target[i]) || (disposes && next && target[i].a && !next->opaque(x, y))) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
       }
+    });
     if (x0 >= x1) {
       x0 = y0 = 0;
       x1 = y1 = 1;
     }
     if (disposes && next) {
       bool fits = true;
-      for (std::size_t y = 0; y < H && fits; ++y)
-        for (std::size_t x = 0; x < W && fits; ++x) {
-          std::size_t i = y * W + x;
-          bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-          bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
-          if (opaqueAfter && !(*next)[i].a) fits = false;
-        }
+      each([&](std::size_t x, std::size_t y, std::size_t i) {
+        bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+        if (opaqueAfter && !next->opaque(x, y)) fits = false;
+      });
       if (!fits) {
         x0 = im.left;
         y0 = im.top;
@@ -448,7 +699,7 @@ class Planner {
           const Rgba &t = target[y * W + x], &b = before[y * W + x];
           if (t.a && changed(b, t)) local.add(t);
         }
-      if (local.colours.size() > 256) return std::nullopt;
+      if (local.colours.size() > 256) return nullptr;
       // Colours that stay may be written as themselves where the table has
       // room for them without growing; a frame that cannot be transparent
       // needs them all.
@@ -479,20 +730,26 @@ class Planner {
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
     px.a.resize(n);
     px.b.resize(n);
-    px.any.assign(n, 0);
+    std::vector<std::uint8_t> any;
+    std::vector<std::uint16_t> close;
     Near near;
     std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
-    if (bound_) px.close.assign(n, kNotNear);
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
         if (sx >= W || sy >= src_.height) {
-          px.any[i] = 1;
+          if (any.empty()) any.assign(n, 0);
+          any[i] = 1;
           px.a[i] = px.b[i] = trans.value_or(0);
           continue;
         }
         const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
-        if (bound_ && t.a) px.close[i] = nearIndex(t, *table, trans, near, nearOf);
+        if (bound_ && t.a) {
+          if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
+            if (close.empty()) close.assign(n, kNotNear);
+            close[i] = c;
+          }
+        }
         auto found = t.a ? table->index.find(key(t)) : table->index.end();
         bool known = found != table->index.end();
         bool same = !changed(b, t);
@@ -502,12 +759,15 @@ class Planner {
         } else if (same && trans) {
           px.a[i] = px.b[i] = *trans;
         } else {
-          return std::nullopt;  // neither its colour nor transparency can draw it
+          return nullptr;  // neither its colour nor transparency can draw it
         }
       }
+    if (px.a == px.b) px.b = {};
+    if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
+    if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
-    Frame f;
-    Image& out = f.image;
+    auto p = std::make_unique<Prepared>();
+    Image& out = p->frame.image;
     out.left = std::uint16_t(x0);
     out.top = std::uint16_t(y0);
     out.width = std::uint16_t(bw);
@@ -515,38 +775,33 @@ class Planner {
     out.control = im.control;
     if (keepInstead) out.control->disposal = 1;
     if (!global_) out.local = table->model();
-    const bool quick = n > (1u << 20);
+    p->px = std::move(px);
+    p->near = std::move(near);
+    p->trans = trans;
+    p->forceTransparent = &im == firstImage_ && firstTransparent();
+    if (p->forceTransparent && !trans) return nullptr;
+    return p;
+  }
+
+  void searchFrame(Prepared& p) {
+    Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      Start start = firstPass(px, make, tries_);
-      if (quick) return std::move(start.encoded);
-      // The frame stored interlaced may be the smaller. Where the first pass
-      // of it comes within a tenth, both orders go on.
-      Start other;
-      if (bh > 2) {
-        const Pixels& p = start.pixels;
-        other.pixels.a = interlaced(p.a, bw, true);
-        other.pixels.b = interlaced(p.b, bw, true);
-        other.pixels.any = interlaced(p.any, bw, true);
-        other.pixels.close = interlaced(p.close, bw, true);
-        other.encoded = encodeWith(make(other.pixels), tries_[start.encoded.minCodeSize],
-                                   {lzw::ClearPolicy::WhenFull, 0, {}});
-      }
-      const std::size_t close = start.encoded.codes.size() + start.encoded.codes.size() / 10;
-      Encoded e = refine(std::move(start), make, tries_, bound_ != 0);
-      if (bh > 2 && other.encoded.codes.size() < close) {
-        Encoded o = refine(std::move(other), make, tries_, bound_ != 0);
-        if (o.codes.size() < e.codes.size()) {
-          o.pixels = interlaced(o.pixels, bw, false);
-          out.interlaced = true;
-          return o;
-        }
-      }
-      return e;
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, out.interlaced);
     };
-    Encoded e = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, near}; })
+    p.encoded = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, p.near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
-    out.pixels = std::move(e.pixels);
+  }
+
+  Frame finish(Prepared& p) {
+    Frame& f = p.frame;
+    Image& out = f.image;
+    Encoded& e = p.encoded;
+    // What the chosen codes draw, in screen order.
+    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
+    if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    const auto trans = p.trans;
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
+    if (p.forceTransparent) usesTransparency = true;
     if (usesTransparency) {
       if (!out.control) out.control = GraphicControl{};
       out.control->transparent = trans;
@@ -555,7 +810,7 @@ class Planner {
     }
     f.minCodeSize = e.minCodeSize;
     f.codes = std::move(e.codes);
-    return f;
+    return std::move(f);
   }
 
   // The entries of the table a lossy pixel of colour t may take, kNotNear
@@ -569,7 +824,10 @@ class Planner {
       if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
     if (set.count() > 1) {
       it->second = std::uint16_t(near.size());
-      near.push_back(set);
+      Close close{set, {}};
+      for (unsigned e = 0; e < 256; ++e)
+        if (set[e]) close.list.push_back(std::uint8_t(e));
+      near.push_back(std::move(close));
     }
     return it->second;
   }
@@ -582,12 +840,14 @@ class Planner {
   }
 
   const Stream& src_;
-  const OptimiseOptions& options_;
+  Progress* progress_;
   int bound_ = 0;
   std::size_t images_ = 0;
+  const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
-  Tries tries_;
+  bool keepDisposals_ = false;
+  Pool& pool_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -595,19 +855,48 @@ class Planner {
 
 }  // namespace
 
+// A lossy method also tries what each stricter method finds, which stays
+// within its bound, and keeps the smallest: the looser the bound, the smaller
+// the file or the same, but for what method 3 gains by turning a disposal
+// into "keep", which a lossy method does not. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
-  Bytes faithful = encode(stream);
-  Planner first(stream, options, true);
-  std::optional<Bytes> planned = first.run();
-  if (first.slotDoubles_) {
-    OptimiseOptions quiet = options;
-    quiet.progress = nullptr;
-    std::optional<Bytes> other = Planner(stream, quiet, false).run();
-    if (other && (!planned || other->size() < planned->size())) planned = std::move(other);
-  }
+  const int method = std::clamp(options.method, 1, 3);
+  Pool pool(options.threads);
+  Progress progress(options.progress);
+  std::size_t frames = 0;
+  for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
+  struct Plan {
+    int method;
+    bool slot;
+    std::optional<Bytes> bytes;
+    bool slotDoubles = false;
+  };
+  std::vector<Plan> plans;
+  for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
+  auto runAll = [&](std::size_t from) {
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t i = from; i < plans.size(); ++i)
+      jobs.push_back([&, i] {
+        Planner planner(stream, plans[i].method, plans[i].slot, method < 3, pool,
+                        plans[i].slot ? &progress : nullptr);
+        plans[i].bytes = planner.run();
+        plans[i].slotDoubles = planner.slotDoubles_;
+      });
+    pool.run(jobs);
+  };
+  progress.expect(frames * plans.size());
+  runAll(0);
+  // An entry only for transparency that doubles the table: the plan without
+  // it is worth a try.
+  const std::size_t firstRound = plans.size();
+  for (std::size_t i = 0; i < firstRound; ++i)
+    if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
+  runAll(firstRound);
   if (options.progress) options.progress(1.0);
-  if (planned && planned->size() < faithful.size()) return std::move(*planned);
-  return faithful;
+  Bytes best = encode(stream);
+  for (Plan& p : plans)
+    if (p.bytes && p.bytes->size() < best.size()) best = std::move(*p.bytes);
+  return best;
 }
 
 }  // namespace gif

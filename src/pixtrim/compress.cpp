@@ -21,6 +21,7 @@
 #include "pixtrim/report.h"
 #include "pixtrim/statistics.h"
 #include "pixtrim/usage_log.h"
+#include "pixtrim/wildcards.h"
 
 namespace pixtrim {
 
@@ -82,8 +83,8 @@ std::string decodeFailure(const gif::DecodeError& e) {
     case gif::DecodeError::Kind::NotGif: return says("not a GIF") ? "is " + what : "is not a GIF file";
     case gif::DecodeError::Kind::Truncated:
       return says("truncated") ? "is " + what : "is truncated at byte " + std::to_string(e.offset);
-    case gif::DecodeError::Kind::Damaged:
-    case gif::DecodeError::Kind::TooLarge: break;
+    case gif::DecodeError::Kind::TooLarge: return "is too large: " + what + " (PIXTRIM_MAX_PIXELS)";
+    case gif::DecodeError::Kind::Damaged: break;
   }
   return "is damaged: " + what;
 }
@@ -92,8 +93,8 @@ Status decodeStatus(gif::DecodeError::Kind k) {
   switch (k) {
     case gif::DecodeError::Kind::NotGif: return NotGif;
     case gif::DecodeError::Kind::Truncated: return Truncated;
-    case gif::DecodeError::Kind::Damaged:
-    case gif::DecodeError::Kind::TooLarge: break;
+    case gif::DecodeError::Kind::TooLarge: return CanvasTooLarge;
+    case gif::DecodeError::Kind::Damaged: break;
   }
   return Damaged;
 }
@@ -104,11 +105,35 @@ struct Archive {
   struct stat st {};
 };
 
+// The screen the file declares, read before the decoder is asked, so a few
+// bytes that claim a vast canvas are refused with the numbers that matter.
+void checkCanvas(const Job& job, const std::string& source, const std::vector<std::uint8_t>& bytes,
+                 std::uint64_t maxPixels) {
+  if (bytes.size() < 10 || std::memcmp(bytes.data(), "GIF", 3) != 0) return;
+  const std::uint64_t w = bytes[6] | bytes[7] << 8, h = bytes[8] | bytes[9] << 8;
+  if (w * h > maxPixels)
+    job.fail(CanvasTooLarge, source,
+             "declares a canvas of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
+                 grouped(maxPixels) + " allowed (PIXTRIM_MAX_PIXELS)");
+}
+
 }  // namespace
 
-void compress(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace) {
+std::string archivePath(const std::string& source, const std::string& archive, bool endsInSlash) {
+  const std::string name = nameOf(archive);
+  if (!endsInSlash && hasWildcards(name)) {
+    const std::string folder = folderOf(archive);
+    return (folder == "/" ? "" : folder) + "/" + copyName(name, nameOf(source));
+  }
+  struct stat st {};
+  if (endsInSlash || (::stat(archive.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return (archive == "/" ? "" : archive) + "/" + nameOf(source);
+  return archive;
+}
+
+void compress(const Options& o, const FileJob& f, const Surroundings& env, std::ostream& out, JobTrace& trace) {
   const Job job{env};
-  const std::string source = absolutePath(o.source, env.cwd);
+  const std::string source = absolutePath(f.source, env.cwd);
   trace.source = source;
 
   // The source.
@@ -126,15 +151,16 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
   }
   trace.before = bytes.size();
 
-  // The archive: a folder receives the source's name, as cp does.
+  // The archive: a folder receives the source's name, as cp does, and a
+  // name with wildcards takes what it lacks from the source's, as COPY does.
   Archive arc;
-  arc.path = absolutePath(o.archive, env.cwd);
-  {
-    struct stat st {};
-    const bool slash = !o.archive.empty() && o.archive.back() == '/';
-    if (slash || (::stat(arc.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) arc.path += "/" + nameOf(source);
-  }
+  arc.path = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
   trace.archive = arc.path;
+  {
+    const std::string name = nameOf(arc.path);
+    if (name.empty() || name == "." || name == "..")
+      job.fail(OutputUnwritable, arc.path, "cannot be written: the name is empty");
+  }
   if (::stat(arc.path.c_str(), &arc.st) == 0) {
     arc.exists = true;
     if (S_ISDIR(arc.st.st_mode)) job.fail(OutputUnwritable, arc.path, "is a folder");
@@ -161,9 +187,12 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
       job.fail(BackupExists, *older, "exists already; -b works without a backup");
 
   // The GIF.
+  checkCanvas(job, source, bytes, o.maxPixels);
   gif::Stream stream;
   try {
-    stream = gif::decode(bytesOf(bytes));
+    gif::DecodeOptions decoding;
+    decoding.maxCanvasPixels = o.maxPixels;
+    stream = gif::decode(bytesOf(bytes), decoding);
   } catch (const gif::DecodeError& e) {
     job.fail(decodeStatus(e.kind), source, decodeFailure(e));
   }
@@ -179,10 +208,20 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
     job.fail(OutputUnwritable, arc.path, "cannot be written: " + errorText(e));
   }
 
-  out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
-      << '\n';
+  trace.endedEarly = stream.endedEarly;
+  // Cut before its first whole frame, a source has nothing worth keeping.
+  if (stream.endedEarly && std::none_of(stream.blocks.begin(), stream.blocks.end(), [](const gif::Block& b) {
+        const auto* im = std::get_if<gif::Image>(&b);
+        return im && im->complete();
+      }))
+    job.fail(Truncated, source, "is truncated before its first whole frame");
+  if (!f.quiet)
+    out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
+        << '\n';
   const std::vector<std::string> facts = describe(stream, bytes.size(), earlier);
-  if (o.textOnly) {
+  if (f.quiet) {
+    // One of many: its line comes when it is done.
+  } else if (o.textOnly) {
     // As many of the facts as the line holds, the first ones first.
     std::string line;
     for (const std::string& f : facts) {
@@ -192,7 +231,11 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
     }
     out << line << '\n';
   } else {
-    const Picture pic = picture(stream, kPictureColumns, kPictureRows, env.colours);
+    // The picture takes what the facts leave of the line.
+    std::size_t widest = 0;
+    for (const std::string& fact : facts) widest = std::max(widest, columns(fact));
+    const int room = std::clamp(kWidth - 3 - int(widest), kPictureColumns, 2 * kPictureColumns);
+    const Picture pic = picture(stream, room, kPictureRows, env.colours);
     for (const std::string& l : pictureBeside(pic, facts)) out << l << '\n';
   }
   out << std::flush;
@@ -200,12 +243,13 @@ void compress(const Options& o, const Surroundings& env, std::ostream& out, JobT
   // The optimiser works on the stream without our old mark; a new one is added after.
   if (earlier) removeHeaders(stream);
   if (o.signature89a) stream.version = "89a";
-  ProgressLine progress(out, env.interactive && !o.textOnly);
+  ProgressLine progress(out, env.interactive && !o.textOnly && !f.quiet);
   gif::OptimiseOptions opt;
   opt.method = o.method;
-  opt.progress = [&](double done) { progress.update(done); };
+  opt.threads = int(std::max(1u, f.threads));
+  if (!f.quiet) opt.progress = [&](double done) { progress.update(done); };
   std::vector<std::uint8_t> result = gif::optimise(stream, opt);
-  if (!o.textOnly) progress.finish();
+  if (!o.textOnly && !f.quiet) progress.finish();
 
   // Never larger: the header goes only where it still leaves the file smaller.
   bool headerAdded = false, keptSource = false, headerDropped = false;

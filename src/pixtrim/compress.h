@@ -19,10 +19,23 @@ struct JobTrace {
   std::string source, archive;  // absolute
   std::optional<std::uint64_t> before, after;
   bool keptSource = false;
+  bool endedEarly = false;  // the source's data stopped before its trailer
   std::string summary;
   std::vector<std::string> notes;
 };
 
-void compress(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace);
+// One file of a run: `archive` as given (a folder, a name, or a name with
+// wildcards that the source's name fills in). A quiet job shows nothing
+// while it works: one of many gets one line when it is done.
+struct FileJob {
+  std::string source, archive;
+  bool quiet = false;
+  unsigned threads = 1;  // for the file's own optimisation
+};
+
+void compress(const Options& o, const FileJob& f, const Surroundings& env, std::ostream& out, JobTrace& trace);
+
+// Where the archive of `source` goes when `archive` is given (both absolute).
+std::string archivePath(const std::string& source, const std::string& archive, bool endsInSlash);
 
 }  // namespace pixtrim

@@ -21,7 +21,15 @@ enum Status : int {
   BackupExists = 11,
   TooLarge = 12,
   LogUnreadable = 13,
+  CanvasTooLarge = 14,  // over the pixel budget: refused before anything is allocated
+  EndedEarly = 15,      // written, from a source that ended before its trailer
 };
+
+// Of two outcomes, the one a batch of files reports: a failure of the
+// machine (the archive cannot be written) outranks bad sources, which
+// outrank refusals that protect a file, which outrank a source that ended
+// early, which outranks success; within a rank the higher number.
+Status worse(Status a, Status b);
 
 struct Failure : std::runtime_error {
   Failure(Status s, const std::string& line) : std::runtime_error(line), status(s) {}

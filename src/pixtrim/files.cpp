@@ -29,7 +29,8 @@ class Fd {
 };
 
 std::string randomSuffix() {
-  static std::mt19937_64 gen{std::random_device{}()};
+  // Each thread its own: files of a batch are written at once.
+  thread_local std::mt19937_64 gen{std::random_device{}()};
   static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string s;
   for (int i = 0; i < 8; ++i) s += digits[gen() % 36];

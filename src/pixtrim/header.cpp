@@ -10,13 +10,32 @@ namespace pixtrim {
 namespace {
 
 constexpr std::uint8_t kApplication = 0xFF;
-constexpr char kIdentifier[] = "PIXTRIM HDR";  // 8-byte name, 3-byte code
-constexpr std::size_t kDataBytes = 22;
 
-bool ours(const gif::Extension& e) {
+// The first form: the usual 8-byte name and 3-byte code, then 22 bytes of
+// fixed-width fields in a second sub-block.
+constexpr char kFirstIdentifier[] = "PIXTRIM HDR";
+constexpr std::size_t kFirstDataBytes = 22;
+
+// Today's form is one sub-block: the identifier, the format version and
+// method in one byte, the CRC-32 and the date in four bytes each, then the
+// source's size in 7-bit groups, low first, the last with its top bit clear.
+// A decoder reads an application extension's first sub-block whatever its
+// length; the fields' exact fit is what tells our mark from another's.
+constexpr char kIdentifier[] = "PX";
+constexpr std::size_t kIdentifierBytes = 2;
+constexpr std::size_t kFixedBytes = kIdentifierBytes + 1 + 4 + 4;
+
+bool firstForm(const gif::Extension& e) {
   return e.label == kApplication && !e.blocks.empty() && e.blocks[0].size() == 11 &&
-         std::memcmp(e.blocks[0].data(), kIdentifier, 11) == 0;
+         std::memcmp(e.blocks[0].data(), kFirstIdentifier, 11) == 0;
 }
+
+bool todaysForm(const gif::Extension& e) {
+  return e.label == kApplication && e.blocks.size() == 1 && e.blocks[0].size() > kFixedBytes &&
+         std::memcmp(e.blocks[0].data(), kIdentifier, kIdentifierBytes) == 0;
+}
+
+bool ours(const gif::Extension& e) { return firstForm(e) || todaysForm(e); }
 
 void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -26,6 +45,42 @@ std::uint64_t get(const std::uint8_t* p, int bytes) {
   std::uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
+}
+
+std::optional<Header> readFirstForm(const gif::Extension& e) {
+  if (e.blocks.size() < 2) return std::nullopt;
+  const std::vector<std::uint8_t>& d = e.blocks[1];
+  // A later format may add fields after ours; the first ones keep their place.
+  if (d.size() < kFirstDataBytes || d[0] < 1 || d[1] < 1 || d[1] > 3) return std::nullopt;
+  Header h;
+  h.formatVersion = d[0];
+  h.method = d[1];
+  h.originalSize = get(&d[2], 8);
+  h.checksum = std::uint32_t(get(&d[10], 4));
+  h.date = std::int64_t(get(&d[14], 8));
+  return h;
+}
+
+std::optional<Header> readTodaysForm(const gif::Extension& e) {
+  const std::vector<std::uint8_t>& d = e.blocks[0];
+  const int version = d[2] >> 4, method = d[2] & 0x0F;
+  if (version < 2 || method < 1 || method > 3) return std::nullopt;
+  Header h;
+  h.formatVersion = version;
+  h.method = method;
+  h.checksum = std::uint32_t(get(&d[3], 4));
+  h.date = std::int64_t(get(&d[7], 4));
+  std::uint64_t size = 0;
+  std::size_t at = kFixedBytes;
+  for (int shift = 0;; shift += 7) {
+    if (at >= d.size() || shift > 63) return std::nullopt;
+    const std::uint8_t b = d[at++];
+    size |= std::uint64_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) break;
+  }
+  if (at != d.size()) return std::nullopt;
+  h.originalSize = size;
+  return h;
 }
 
 }  // namespace
@@ -45,29 +100,24 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
 gif::Extension headerExtension(const Header& h) {
   gif::Extension e;
   e.label = kApplication;
-  e.blocks.emplace_back(kIdentifier, kIdentifier + 11);
-  std::vector<std::uint8_t> data;
-  data.push_back(std::uint8_t(h.formatVersion));
-  data.push_back(std::uint8_t(h.method));
-  put(data, h.originalSize, 8);
+  std::vector<std::uint8_t> data(kIdentifier, kIdentifier + kIdentifierBytes);
+  data.push_back(std::uint8_t(2 << 4 | (h.method & 0x0F)));
   put(data, h.checksum, 4);
-  put(data, std::uint64_t(h.date), 8);
+  // Four bytes reach 2106; a date outside them is kept at the nearest end.
+  put(data, std::uint64_t(std::clamp<std::int64_t>(h.date, 0, 0xFFFFFFFF)), 4);
+  std::uint64_t size = h.originalSize;
+  do {
+    data.push_back(std::uint8_t((size & 0x7F) | (size > 0x7F ? 0x80 : 0)));
+    size >>= 7;
+  } while (size);
   e.blocks.push_back(std::move(data));
   return e;
 }
 
 std::optional<Header> readHeader(const gif::Extension& e) {
-  if (!ours(e) || e.blocks.size() < 2) return std::nullopt;
-  const std::vector<std::uint8_t>& d = e.blocks[1];
-  // A later format may add fields after ours; the first ones keep their place.
-  if (d.size() < kDataBytes || d[0] < 1 || d[1] < 1 || d[1] > 3) return std::nullopt;
-  Header h;
-  h.formatVersion = d[0];
-  h.method = d[1];
-  h.originalSize = get(&d[2], 8);
-  h.checksum = std::uint32_t(get(&d[10], 4));
-  h.date = std::int64_t(get(&d[14], 8));
-  return h;
+  if (firstForm(e)) return readFirstForm(e);
+  if (todaysForm(e)) return readTodaysForm(e);
+  return std::nullopt;
 }
 
 std::optional<Header> findHeader(const gif::Stream& s) {

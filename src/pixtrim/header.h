@@ -13,19 +13,24 @@
 namespace pixtrim {
 
 struct Header {
-  int formatVersion = 1;
+  int formatVersion = 2;
   int method = 1;
   std::uint64_t originalSize = 0;
   std::uint32_t checksum = 0;  // CRC-32 of the source's bytes
   std::int64_t date = 0;       // seconds since 1970, UTC
 };
 
-inline constexpr std::size_t kHeaderBytes = 38;  // the whole extension as written
+// The whole extension as written, for a source of 128 bytes to 16 KiB; each
+// 7 bits more of its size cost a byte.
+inline constexpr std::size_t kHeaderBytes = 17;
+// The first form, still read: "PIXTRIM HDR" and fixed-width fields.
+inline constexpr std::size_t kFirstHeaderBytes = 38;
 
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 
 gif::Extension headerExtension(const Header& h);
-// Our extension, read back; nullopt for any other extension or a broken one.
+// Our extension in either form, read back; nullopt for any other extension
+// or a broken one.
 std::optional<Header> readHeader(const gif::Extension& e);
 // The first valid header of the stream.
 std::optional<Header> findHeader(const gif::Stream& s);

@@ -1,4 +1,5 @@
 // pixtrim: a GIF compressor, as the Shell calls it: pixtrim -X SOURCE ARCHIVE.
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
   ::umask(env.umask);
   env.interactive = ::isatty(STDOUT_FILENO) == 1;
   if (env.interactive) env.colours = pixtrim::terminalColours(std::getenv("TERM"), std::getenv("NO_COLOR") != nullptr);
+  env.maxPixels = std::getenv("PIXTRIM_MAX_PIXELS");
+  env.threads = std::getenv("PIXTRIM_THREADS");
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) env.cores = unsigned(CPU_COUNT(&cpus));
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   return pixtrim::run(args, env, std::cout, std::cerr);

@@ -1,10 +1,34 @@
 #include "pixtrim/options.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "pixtrim/failure.h"
+#include "pixtrim/paths.h"
 
 namespace pixtrim {
 
-const char* const kUsageLine = "usage: pixtrim [-9bhilotu] [-m1|-m2|-m3] SOURCE ARCHIVE, or pixtrim -s";
+const char* const kUsageLine = "usage: pixtrim [-9bhilotu] [-m1|-m2|-m3] SOURCE... ARCHIVE, or pixtrim -s";
+
+const char* const kHelpText =
+    "Usage: pixtrim [-9bhilotu] [-m1|-m2|-m3] SOURCE... ARCHIVE\n"
+    "       pixtrim -s\n"
+    "       pixtrim --help | --version\n"
+    "\n"
+    "Makes GIF files smaller. A source may hold the wildcards * and ?, matched in\n"
+    "any case (C:\\GIFS\\*.GIF, *.gif); with several sources the archive is a folder\n"
+    "or a name such as OUT\\*.GIF, which each file's name fills in.\n"
+    "\n"
+    "  -m1 -m2 -m3  method: 1 most compression (lossy), 2 less, 3 lossless\n"
+    "  -9  write GIF89a     -b  no NAME.BAK when the archive is the source\n"
+    "  -h  no pixtrim header -i  take a file pixtrim made already\n"
+    "  -l  no usage log line -o  replace an existing archive\n"
+    "  -t  text only         -u  the archive gets the current time\n"
+    "  -s  statistics over the usage log pixtrim.use beside the program\n"
+    "\n"
+    "Environment: PIXTRIM_MAX_PIXELS (the largest canvas, 268435456 pixels by\n"
+    "default), PIXTRIM_THREADS (threads at work, the cores by default).\n"
+    "The manual page tells the rest, exit statuses included: man pixtrim\n";
 
 namespace {
 const char* const kSwitches = " (switches: -9 -b -h -i -l -m1 -m2 -m3 -o -s -t -u)";
@@ -40,8 +64,34 @@ void applySwitch(const std::string& sw, Options& o) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t positiveNumber(const char* name, const char* text, std::uint64_t most) {
+  const std::string_view t(text);
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || v == 0 || v > most)
+    throw Failure(Usage, "pixtrim: " + std::string(name) + " is a whole number from 1 to " + std::to_string(most) +
+                             ", not \"" + printable(std::string(t)) + "\"");
+  return v;
+}
+
+}  // namespace
+
+void applyEnvironment(Options& o, const char* maxPixels, const char* threads, unsigned cores) {
+  if (maxPixels && *maxPixels) o.maxPixels = positiveNumber("PIXTRIM_MAX_PIXELS", maxPixels, std::uint64_t(1) << 48);
+  o.threads = cores > 0 ? cores : 1;
+  if (threads && *threads) o.threads = unsigned(positiveNumber("PIXTRIM_THREADS", threads, 1024));
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    (args[0] == "--help" ? o.help : o.version) = true;
+    return o;
+  }
+  for (const std::string& a : args)
+    if (a == "--help" || a == "--version") throw Failure(Usage, "pixtrim: --help and --version go alone");
   std::vector<std::string> paths;
   bool switches = true;
   for (const std::string& a : args) {
@@ -55,9 +105,10 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   // The statistics call carries two placeholder paths; they mean nothing.
   if (o.statistics) return o;
-  if (paths.size() != 2) throw Failure(Usage, kUsageLine);
-  o.source = paths[0];
-  o.archive = paths[1];
+  if (paths.size() < 2) throw Failure(Usage, kUsageLine);
+  o.archive = paths.back();
+  paths.pop_back();
+  o.sources = std::move(paths);
   return o;
 }
 

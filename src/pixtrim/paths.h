@@ -16,6 +16,14 @@ std::string shownPath(const std::string& absolute, const std::string& programDir
 std::string shownJob(const std::string& source, const std::string& archive, const std::string& programDir,
                      const std::string& home);
 
+// "SOURCE -> ARCHIVE" in at most `room` bytes, for the usage log, which the
+// Shell shows byte for byte in code page 437 on 80 columns: an archive of
+// the source's name is shown by its folder ("small/"), the longer path
+// loses folders from its middle first ("~/.../samples/x.gif"), then its
+// first folder; a file name is cut (in its middle, keeping its extension)
+// only when the name alone is too long.
+std::string fittedJob(const std::string& source, const std::string& archive, std::size_t room);
+
 // At most `room` characters (UTF-8 aware), cutting from the left behind "...".
 std::string fitLeft(const std::string& text, std::size_t room);
 

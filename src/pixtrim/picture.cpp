@@ -13,6 +13,17 @@ const char* const kShades[] = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};  //
 const char* const kUpperHalf = "\u2580";
 const char* const kLowerHalf = "\u2584";
 
+double toLinear(std::uint8_t v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+std::uint8_t toSrgb(double linear) {
+  const double c = std::clamp(linear, 0.0, 1.0);
+  const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+  return std::uint8_t(std::lround(v * 255));
+}
+
 // The usual colours of a 16-colour terminal, in its own numbering.
 constexpr std::array<gif::Rgb, 16> kTerminalPalette{{{0, 0, 0},
                                                      {170, 0, 0},
@@ -32,24 +43,82 @@ constexpr std::array<gif::Rgb, 16> kTerminalPalette{{{0, 0, 0},
                                                      {255, 255, 255}}};
 
 struct Bin {
-  std::uint64_t r = 0, g = 0, b = 0, opaque = 0, area = 0;
+  double r = 0, g = 0, b = 0;  // linear light, summed
+  std::uint64_t opaque = 0, area = 0;
   bool shown() const { return area > 0 && opaque * 2 >= area; }
   gif::Rgb mean() const {
-    return opaque ? gif::Rgb{std::uint8_t(r / opaque), std::uint8_t(g / opaque), std::uint8_t(b / opaque)}
-                  : gif::Rgb{};
+    if (!opaque) return gif::Rgb{};
+    return gif::Rgb{toSrgb(r / double(opaque)), toSrgb(g / double(opaque)), toSrgb(b / double(opaque))};
   }
 };
 
-int nearest(const gif::Rgb& c, int count) {
+// The share of a colour's miss passed on: at a few dozen cells across, the
+// whole of it makes more noise than picture.
+constexpr double kDiffused = 0.75;
+
+// Colours compared as the eye sees them: in OKLab, where equal distances
+// look about equally different, so a sky goes to blue rather than grey.
+struct Lab {
+  double l = 0, a = 0, b = 0;
+};
+
+Lab oklab(double r, double g, double b) {
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+Lab oklab(const gif::Rgb& c) { return oklab(toLinear(c.r), toLinear(c.g), toLinear(c.b)); }
+
+double distance(const Lab& x, const Lab& y) {
+  return (x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b);
+}
+
+int nearestLab(const Lab& c, const std::array<Lab, 16>& palette, int count) {
   int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < count; ++i) {
-    const auto& p = kTerminalPalette[i];
-    // Weighted as the eye weighs the channels.
-    const long d = 3L * (c.r - p.r) * (c.r - p.r) + 6L * (c.g - p.g) * (c.g - p.g) + 1L * (c.b - p.b) * (c.b - p.b);
-    if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
-  }
+  for (int i = 1; i < count; ++i)
+    if (distance(c, palette[i]) < distance(c, palette[best])) best = i;
   return best;
+}
+
+// The terminal colour of every shown bin, chosen with Floyd-Steinberg error
+// diffusion in OKLab, in serpentine order; -1 where the picture is clear.
+// Most of what a colour misses of its bin is spread to the neighbours still
+// to come, so areas between two terminal colours show as a mix of both.
+std::vector<int> ditheredColours(const std::vector<Bin>& bins, int cols, int rows, int count) {
+  std::array<Lab, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = oklab(kTerminalPalette[i]);
+  std::vector<Lab> want(bins.size());
+  for (std::size_t i = 0; i < bins.size(); ++i) want[i] = oklab(bins[i].mean());
+  std::vector<int> chosen(bins.size(), -1);
+  for (int y = 0; y < rows; ++y) {
+    const bool leftward = y % 2 == 1;
+    for (int k = 0; k < cols; ++k) {
+      const int x = leftward ? cols - 1 - k : k;
+      const std::size_t at = std::size_t(y) * cols + x;
+      if (!bins[at].shown()) continue;
+      const int c = nearestLab(want[at], palette, count);
+      chosen[at] = c;
+      const Lab err{(want[at].l - palette[c].l) * kDiffused, (want[at].a - palette[c].a) * kDiffused,
+                    (want[at].b - palette[c].b) * kDiffused};
+      const int ahead = leftward ? -1 : 1;
+      const auto spread = [&](int dx, int dy, double weight) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || nx >= cols || ny >= rows) return;
+        const std::size_t n = std::size_t(ny) * cols + nx;
+        if (!bins[n].shown()) return;
+        want[n].l += err.l * weight, want[n].a += err.a * weight, want[n].b += err.b * weight;
+      };
+      spread(ahead, 0, 7.0 / 16);
+      spread(-ahead, 1, 3.0 / 16);
+      spread(0, 1, 5.0 / 16);
+      spread(ahead, 1, 1.0 / 16);
+    }
+  }
+  return chosen;
 }
 
 int brightness(const gif::Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
@@ -105,7 +174,7 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
         rgb = table->colours[index];
       }
       Bin& bin = bins[std::size_t(br) * cols + std::min(cols - 1, int((image->left + x) / perColumn))];
-      bin.r += rgb.r, bin.g += rgb.g, bin.b += rgb.b, ++bin.opaque;
+      bin.r += toLinear(rgb.r), bin.g += toLinear(rgb.g), bin.b += toLinear(rgb.b), ++bin.opaque;
     }
   }
 
@@ -135,6 +204,7 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
     }
     return pic;
   }
+  const std::vector<int> chosen = ditheredColours(bins, cols, binRows, colours.count);
   for (int r = 0; r < binRows; r += 2) {
     std::string line;
     int fg = -1, bg = -1;  // what the terminal has set; -1 its own colours
@@ -148,10 +218,8 @@ Picture picture(const gif::Stream& s, int maxColumns, int maxRows, const Colours
       line += glyph;
     };
     for (int c = 0; c < cols; ++c) {
-      const Bin& top = bins[std::size_t(r) * cols + c];
-      const Bin& bottom = bins[std::size_t(r + 1) * cols + c];
-      const int t = top.shown() ? nearest(top.mean(), colours.count) : -1;
-      const int b = bottom.shown() ? nearest(bottom.mean(), colours.count) : -1;
+      const int t = chosen[std::size_t(r) * cols + c];
+      const int b = chosen[std::size_t(r + 1) * cols + c];
       if (t >= 0)
         cell(t, b, kUpperHalf);
       else if (b >= 0)

@@ -15,6 +15,9 @@
 namespace pixtrim {
 
 inline constexpr int kWidth = 79;
+// The picture's rows are what ten lines leave beside the title, the progress,
+// the result and its note; its columns are at least these, more where the
+// facts beside it leave room.
 inline constexpr int kPictureColumns = 28, kPictureRows = 6;
 
 std::string methodTitle(int method);

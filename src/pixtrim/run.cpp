@@ -1,17 +1,25 @@
 #include "pixtrim/run.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 
+#include "pixtrim/batch.h"
 #include "pixtrim/compress.h"
 #include "pixtrim/failure.h"
 #include "pixtrim/files.h"
 #include "pixtrim/options.h"
+#include "pixtrim/outcome.h"
 #include "pixtrim/paths.h"
 #include "pixtrim/report.h"
 #include "pixtrim/statistics.h"
 #include "pixtrim/usage_log.h"
+#include "pixtrim/wildcards.h"
+
+#ifndef PIXTRIM_VERSION
+#error "PIXTRIM_VERSION comes from the build"
+#endif
 
 namespace pixtrim {
 
@@ -19,35 +27,38 @@ namespace {
 
 int statistics(const Surroundings& env, std::ostream& out) {
   const std::string log = env.programDir + "/" + kLogName;
-  // The log sits in the program's folder: shown from the home folder or the root.
-  const std::string shown = shownPath(log, "", env.home);
   std::vector<std::uint8_t> bytes;
   try {
     bytes = readWhole(log);
   } catch (const ReadError& e) {
+    // The log is named as the user finds it, beside the program, whatever
+    // host folder that is.
     if (e.problem == ReadError::Problem::Missing) {
-      out << fitted("pixtrim: no usage log yet: ", shown, " does not exist") << '\n';
+      out << "pixtrim: no usage log yet: " << kLogName << " beside the program does not exist\n";
       return Done;
     }
-    throw Failure(LogUnreadable, fitted("pixtrim: the usage log ", shown, " cannot be read: " + std::string(e.what())));
+    throw Failure(LogUnreadable,
+                  "pixtrim: the usage log " + std::string(kLogName) + " cannot be read: " + std::string(e.error ? std::strerror(e.error) : e.what()));
   }
   const std::string text(bytes.begin(), bytes.end());
-  for (const std::string& line : statisticsReport(text, shown)) out << line << '\n';
+  for (const std::string& line : statisticsReport(text, kLogName)) out << line << '\n';
+  return Done;
+}
+
+// Help and version are output a script may read: a failed write is a failure.
+int answer(const std::string& text, std::ostream& out, std::ostream& err) {
+  out << text << std::flush;
+  if (!out) {
+    err << "pixtrim: cannot write the answer\n";
+    return Usage;
+  }
   return Done;
 }
 
 // The closing lines, with whatever kept the log from being written.
-void logAndClose(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace, const char* status) {
-  if (!o.noLog && !trace.source.empty()) {
-    const std::string job = shownJob(trace.source, trace.archive.empty() ? trace.source : trace.archive,
-                                     env.programDir, env.home);
-    const LogEntry e = logEntry(env.local, o.method, status, trace.before, trace.after, job);
-    try {
-      appendLogLine(env.programDir + "/" + kLogName, formatLogLine(e));
-    } catch (const std::system_error& err) {
-      trace.notes.push_back("usage log not written: " + std::string(err.code().message()));
-    }
-  }
+void close(const Options& o, const Surroundings& env, std::ostream& out, JobTrace& trace, const char* status) {
+  if (const std::optional<std::string> trouble = writeLogLine(o, env, trace, status))
+    trace.notes.push_back(*trouble);
   if (!trace.summary.empty()) out << trace.summary << '\n';
   std::string notes;
   for (const std::string& n : trace.notes) notes += (notes.empty() ? "" : "; ") + n;
@@ -55,17 +66,7 @@ void logAndClose(const Options& o, const Surroundings& env, std::ostream& out, J
   out << std::flush;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, const Surroundings& env, std::ostream& out, std::ostream& err) {
-  Options o;
-  try {
-    o = parseOptions(args);
-    if (o.statistics) return statistics(env, out);
-  } catch (const Failure& f) {
-    err << f.what() << '\n';
-    return f.status;
-  }
+int single(const Options& o, const Surroundings& env, std::ostream& out, std::ostream& err) {
   JobTrace trace;
   // A failed job is logged too, as FAIL: nothing else of it is written.
   const auto failed = [&](Status status, const std::string& line) {
@@ -74,19 +75,44 @@ int run(const std::vector<std::string>& args, const Surroundings& env, std::ostr
     trace.summary.clear();
     trace.notes.clear();
     trace.after.reset();
-    logAndClose(o, env, out, trace, "FAIL");
+    close(o, env, out, trace, "FAIL");
     return int(status);
   };
+  FileJob job;
+  job.source = o.sources.front();
+  job.archive = o.archive;
+  job.threads = o.threads;
   try {
-    compress(o, env, out, trace);
+    compress(o, job, env, out, trace);
   } catch (const Failure& f) {
     return failed(f.status, f.what());
   } catch (const std::bad_alloc&) {
-    return failed(TooLarge, fitted("pixtrim: ", shownPath(trace.source, env.programDir, env.home),
-                                   " is too large for the memory at hand"));
+    return failed(TooLarge, tooLargeLine(trace, env));
   }
-  logAndClose(o, env, out, trace, trace.keptSource ? "SAME" : "DONE");
+  close(o, env, out, trace, logStatus(trace));
+  if (trace.endedEarly) {
+    err << endedEarlyLine(trace, env) << '\n' << std::flush;
+    return EndedEarly;
+  }
   return Done;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, const Surroundings& env, std::ostream& out, std::ostream& err) {
+  Options o;
+  try {
+    o = parseOptions(args);
+    if (o.help) return answer(kHelpText, out, err);
+    if (o.version) return answer("pixtrim " PIXTRIM_VERSION "\n", out, err);
+    applyEnvironment(o, env.maxPixels, env.threads, env.cores);
+    if (o.statistics) return statistics(env, out);
+  } catch (const Failure& f) {
+    err << f.what() << '\n';
+    return f.status;
+  }
+  if (o.sources.size() == 1 && !hasWildcards(nameOf(o.sources.front()))) return single(o, env, out, err);
+  return many(o, env, out, err);
 }
 
 }  // namespace pixtrim

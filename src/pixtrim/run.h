@@ -20,6 +20,11 @@ struct Surroundings {
   mode_t umask = 022;
   bool interactive = false;  // standard output is a terminal: progress is drawn in place
   Colours colours;
+  // PIXTRIM_MAX_PIXELS and PIXTRIM_THREADS as set (null when unset), and
+  // the cores this process may use.
+  const char* maxPixels = nullptr;
+  const char* threads = nullptr;
+  unsigned cores = 1;
 };
 
 int run(const std::vector<std::string>& args, const Surroundings& env, std::ostream& out, std::ostream& err);

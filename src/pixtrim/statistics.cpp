@@ -48,7 +48,7 @@ std::string grouped(unsigned long long n) {
 }
 
 std::vector<std::string> statisticsReport(std::string_view logText, const std::string& shownLogPath) {
-  int done = 0, same = 0, failed = 0, unreadable = 0;
+  int done = 0, same = 0, part = 0, failed = 0, unreadable = 0;
   std::array<Totals, 4> byMethod{};
   Totals all;
   std::optional<LogEntry> best, first, last;
@@ -65,7 +65,7 @@ std::vector<std::string> statisticsReport(std::string_view logText, const std::s
       ++failed;
       continue;
     }
-    ++(e->status == "DONE" ? done : same);
+    ++(e->status == "DONE" ? done : e->status == "PART" ? part : same);
     byMethod[e->method].add(*e);
     all.add(*e);
     if (e->status == "DONE" &&
@@ -77,7 +77,7 @@ std::vector<std::string> statisticsReport(std::string_view logText, const std::s
   std::vector<std::string> out;
   out.push_back("pixtrim statistics of the usage log " + fitLeft(shownLogPath, 79 - 36));
   out.push_back("");
-  const int jobs = done + same + failed;
+  const int jobs = done + same + part + failed;
   if (jobs == 0) {
     out.push_back("No jobs logged yet.");
   } else {
@@ -85,6 +85,8 @@ std::vector<std::string> statisticsReport(std::string_view logText, const std::s
                   first->time + " to " + last->date + " " + last->time);
     out.push_back("  " + std::to_string(done) + " smaller (DONE), " + std::to_string(same) +
                   " kept the source's bytes (SAME), " + std::to_string(failed) + " failed (FAIL)");
+    if (part > 0)
+      out.push_back("  " + std::to_string(part) + " from sources that ended early, frames perhaps lost (PART)");
   }
   if (unreadable > 0)
     out.push_back("  " + std::to_string(unreadable) + (unreadable == 1 ? " line" : " lines") +

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "pixtrim/files.h"
 
 namespace pixtrim {
 
@@ -63,17 +62,23 @@ std::string_view field(std::string_view line, std::size_t& at) {
   return line.substr(begin, at - begin);
 }
 
-class FolderLock {
+class LogFile {
  public:
-  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    // Two jobs finishing at once must not each append to the same old log.
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  explicit LogFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)) {
+    if (fd_ < 0) fail(path);
+    // Processes appending at once take turns: each sees the others' lines
+    // whole before it decides whether the log still needs its heading.
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) fail(path);
   }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
+  ~LogFile() { ::close(fd_); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  int fd() const { return fd_; }
+  [[noreturn]] static void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
   }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
 
  private:
   int fd_;
@@ -129,7 +134,7 @@ std::optional<LogEntry> parseLogLine(std::string_view line) {
   if (!wellFormedDate(e.date) || !wellFormedTime(e.time)) return std::nullopt;
   if (method.size() != 1 || method[0] < '1' || method[0] > '3') return std::nullopt;
   e.method = method[0] - '0';
-  if (e.status != "DONE" && e.status != "SAME" && e.status != "FAIL") return std::nullopt;
+  if (e.status != "DONE" && e.status != "SAME" && e.status != "PART" && e.status != "FAIL") return std::nullopt;
   if (!readNumber(before, e.before) || !readNumber(after, e.after) || saved.empty()) return std::nullopt;
   // A finished job has both sizes, never a larger output.
   if (e.status != "FAIL" && (!e.before || !e.after || *e.after > *e.before)) return std::nullopt;
@@ -162,30 +167,36 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 void appendLogLine(const std::string& logPath, const std::string& line) {
-  const std::string folder = folderOf(logPath);
-  FolderLock lock(folder);
-  std::vector<std::uint8_t> old;
+  LogFile log(logPath);
   struct stat st {};
-  bool existed = true;
-  try {
-    old = readWhole(logPath, &st);
-  } catch (const ReadError& e) {
-    if (e.problem != ReadError::Problem::Missing)
-      throw std::system_error(e.error ? e.error : EINVAL, std::generic_category(), logPath);
-    existed = false;
+  if (::fstat(log.fd(), &st) != 0) LogFile::fail(logPath);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    LogFile::fail(logPath);
   }
+  off_t size = st.st_size;
   // Readers stop at a Ctrl-Z: a line after one would never be seen.
-  while (!old.empty() && old.back() == 0x1A) old.pop_back();
+  char last = '\n';
+  while (size > 0) {
+    if (::pread(log.fd(), &last, 1, size - 1) != 1) LogFile::fail(logPath);
+    if (last != 0x1A) break;
+    --size;
+  }
+  if (size != st.st_size && ::ftruncate(log.fd(), size) != 0) LogFile::fail(logPath);
   std::string add;
-  if (!old.empty() && old.back() != '\n' && old.back() != '\r') add += "\r\n";
-  if (!existed || old.empty()) add += logHeading() + "\r\n";
+  if (size > 0 && last != '\n' && last != '\r') add += "\r\n";
+  if (size == 0) add += logHeading() + "\r\n";
   add += line + "\r\n";
-  PendingFile file(folder);
-  file.write(old);
-  file.write(std::span(reinterpret_cast<const std::uint8_t*>(add.data()), add.size()));
-  if (existed) file.setMode(st.st_mode);
-  file.commit(logPath, true);
-  syncFolder(folder);
+  // One write: a reader never sees part of a line, and a line the disk had
+  // no room for is taken back rather than left half there.
+  const ssize_t n = ::write(log.fd(), add.data(), add.size());
+  if (n != ssize_t(add.size())) {
+    const int e = n < 0 ? errno : ENOSPC;
+    // The lock is still held: no other line can have come after the part.
+    const bool cut = n > 0 && ::ftruncate(log.fd(), size) != 0;
+    errno = cut ? EIO : e;
+    LogFile::fail(logPath);
+  }
 }
 
 }  // namespace pixtrim

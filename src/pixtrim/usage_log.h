@@ -14,12 +14,17 @@
 namespace pixtrim {
 
 inline constexpr const char* kLogName = "pixtrim.use";
+// The widest line, in bytes: the Shell's viewer shows each byte as one
+// character on a row of 80.
+inline constexpr std::size_t kLogWidth = 80;
 
 struct LogEntry {
   std::string date;  // YYYY-MM-DD
   std::string time;  // HH:MM
   int method = 1;
-  std::string status;  // DONE: smaller; SAME: the source's bytes; FAIL: nothing written
+  // DONE: smaller; SAME: the source's bytes; PART: written from a source that
+  // ended before its trailer; FAIL: nothing written
+  std::string status;
   std::optional<std::uint64_t> before, after;
   std::string job;  // "SOURCE -> ARCHIVE" as shownJob gives it
 };

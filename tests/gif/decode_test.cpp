@@ -370,6 +370,8 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
     b[at] = v;
     return b;
   };
+  Bytes cutComment(good.begin(), good.begin() + 25);
+  cutComment.insert(cutComment.end(), {0x21, 0xFE, 5, 'a'});
   Bytes wide = header(4, 2, 4);
   image(wide, frame(0, 0, 4, 2), 9, giftest::lzwCodes(9, {512, 0, 300, 513}));
   Bytes undefined = header(4, 2, 4);
@@ -385,6 +387,8 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
       {"another version", {'G', 'I', 'F', '9', '0', 'a', 1, 0, 1, 0, 0, 0, 0}, Kind::NotGif, 3},
       {"the signature alone", {'G', 'I', 'F', '8'}, Kind::Truncated, 4},
       {"cut in the colour table", Bytes(good.begin(), good.begin() + 20), Kind::Truncated, 20},
+      {"cut in the only image's data", Bytes(good.begin(), good.begin() + data + 2), Kind::Truncated, data + 2},
+      {"cut in an extension before any image", cutComment, Kind::Truncated, 29},
       {"an unknown block first", with(25, 0x99), Kind::Damaged, 25},
       {"code size 12", with(data, 12), Kind::Damaged, data},
       {"a code not yet defined", undefined, Kind::Damaged, data + 2},

@@ -53,7 +53,8 @@ Bytes encoded(const Bytes& px, int size, gif::lzw::SearchOptions o) {
 
 // Clears anywhere: at the start alone (a table frozen once full), inside a
 // phrase, on neighbouring pixels, at the last pixel, on a regular beat, and
-// where the search puts them; each with greedy and flexible parsing.
+// where the search puts them; each with greedy and flexible parsing. The
+// reader and the optimiser's own decoder of its codes agree.
 TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
   Bytes px = noise(6000, 256, 3);
   Bytes flat = noise(6000, 3, 5);
@@ -66,10 +67,14 @@ TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
       gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64)};
   for (unsigned lookahead : {0u, 1u, 3u}) {
     SCOPED_TRACE("lookahead " + std::to_string(lookahead));
-    EXPECT_EQ(decoded(encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}}), n, 8), px);
+    const Bytes whenFull = encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}});
+    EXPECT_EQ(decoded(whenFull, n, 8), px);
+    EXPECT_EQ(gif::lzw::decodeCodes(whenFull, 8, n), px);
     for (const auto& clears : cases) {
       SCOPED_TRACE(std::to_string(clears.size()) + " clears");
-      EXPECT_EQ(decoded(encoded(px, 8, {gif::lzw::ClearPolicy::At, lookahead, clears}), n, 8), px);
+      const Bytes codes = encoded(px, 8, {gif::lzw::ClearPolicy::At, lookahead, clears});
+      EXPECT_EQ(decoded(codes, n, 8), px);
+      EXPECT_EQ(gif::lzw::decodeCodes(codes, 8, n), px);
     }
   }
 }

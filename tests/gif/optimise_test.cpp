@@ -4,6 +4,7 @@
 
 #include "gif/fixtures.h"
 #include "gif/gif.h"
+#include "gif/writer.h"
 
 namespace {
 
@@ -285,6 +286,149 @@ TEST(GifOptimise, LossyKeepsTimingDisposalLoopsAndPalette) {
             ASSERT_TRUE(colours.count(std::uint32_t(p.r << 16 | p.g << 8 | p.b))) << "a colour not in the source";
           }
         }
+    }
+  }
+}
+
+// Streams as real files have them, in bytes, where the model alone cannot
+// say what the file holds.
+struct Raw {
+  const char* name;
+  Bytes bytes;
+};
+
+Bytes screenOf(std::uint16_t w, std::uint16_t h, std::size_t colours, std::uint8_t background) {
+  gif::Stream s;
+  s.width = w;
+  s.height = h;
+  s.global = giftest::palette(colours);
+  s.background = background;
+  Bytes out;
+  gif::writer::header(out, s, "89a");
+  return out;
+}
+
+void frameOf(Bytes& out, gif::Image im, std::optional<Bytes> control = {}) {
+  if (control) gif::writer::extension(out, gif::Extension{0xF9, {*control}});
+  gif::Stream one;
+  one.width = im.width;
+  one.height = im.height;
+  one.blocks.push_back(im);
+  Bytes whole = gif::encode(one);
+  // The image alone: past the 13-byte header of a screen without a table,
+  // up to the trailer.
+  out.insert(out.end(), whole.begin() + 13, whole.end() - 1);
+}
+
+std::vector<Raw> realFaults() {
+  std::vector<Raw> all;
+  {
+    // A first frame over the whole screen, transparent but for a box: cut
+    // to the box it draws no transparent pixel, yet the screen around it
+    // stays transparent.
+    gif::Stream s;
+    s.width = 16;
+    s.height = 12;
+    s.global = giftest::palette(8);
+    gif::Image im = giftest::picture(16, 12, [](auto x, auto y) {
+      return x >= 5 && x < 11 && y >= 4 && y < 8 ? 1 + (x + y) % 3 : 0;
+    });
+    im.control = giftest::control(0, 0, 20);
+    s.blocks.push_back(im);
+    gif::Image dot = giftest::picture(2, 2, [](auto, auto) { return 5; });
+    dot.left = dot.top = 6;
+    dot.control = giftest::control(1, {}, 20);
+    s.blocks.push_back(dot);
+    all.push_back({"a first frame transparent around what it draws", gif::encode(s)});
+  }
+  for (std::uint8_t disposal : {1, 2}) {
+    // Four frames at a quarter of a second whose control blocks leave an
+    // index byte set with the transparency flag clear.
+    Bytes b = screenOf(20, 16, 8, 0);
+    gif::writer::extension(b, giftest::loopExtension(0));
+    for (int f = 0; f < 4; ++f) {
+      gif::Image im = giftest::picture(20, 16, [&](std::size_t x, std::size_t y) {
+        return (x / 4 + f) % 4 == 0 && y > 3 ? 2 + f : 1;
+      });
+      frameOf(b, im, Bytes{std::uint8_t(disposal << 2), 25, 0, 7});
+    }
+    b.push_back(0x3B);
+    all.push_back({disposal == 1 ? "control blocks with a stray index, keep" : "control blocks with a stray index, clear",
+                   b});
+  }
+  {
+    // The background colour is the last of a large table that the picture
+    // hardly uses; the picture leaves a border undrawn.
+    Bytes b = screenOf(24, 18, 64, 63);
+    gif::Image im = giftest::picture(20, 14, [](auto x, auto y) { return (x + y) % 3; });
+    im.left = im.top = 2;
+    frameOf(b, im);
+    b.push_back(0x3B);
+    all.push_back({"a background index far into a large table", b});
+    Bytes covered = screenOf(24, 18, 256, 255);
+    frameOf(covered, giftest::picture(24, 18, [](auto x, auto y) { return (x * y) % 5; }));
+    covered.push_back(0x3B);
+    all.push_back({"a background index of 255, never seen", covered});
+  }
+  return all;
+}
+
+TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
+  const bool gifdiff = giftest::have("gifdiff");
+  for (const auto& [name, bytes] : realFaults()) {
+    const gif::Stream s = gif::decode(bytes);
+    for (int method : {3, 2, 1}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      const Bytes out = gif::optimise(s, {method, {}});
+      const gif::Stream back = gif::decode(out);
+      auto a = controls(s), b = controls(back);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].delay, b[i].delay) << "frame " << i;
+        EXPECT_EQ(a[i].userInput, b[i].userInput) << "frame " << i;
+        if (method < 3 || a[i].disposal < 2) {
+          EXPECT_EQ(a[i].disposal, b[i].disposal) << "frame " << i;
+        }
+      }
+      EXPECT_EQ(extensionLabels(s), extensionLabels(back));
+      if (back.global) {
+        EXPECT_LT(back.background, back.global->colours.size());
+      }
+      if (method == 3 && gifdiff) {
+        std::string x = giftest::tempFile(bytes, "a.gif"), y = giftest::tempFile(out, "b.gif");
+        EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
+      }
+    }
+  }
+}
+
+// Trial encodings run side by side; which finishes first must not matter.
+// The fixtures have several frames, and the noise several clear points.
+TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
+  for (const auto& [name, s] : fixtures()) {
+    std::size_t sizes[4] = {};
+    bool disposalsKept = true;
+    for (int method : {3, 2, 1}) {
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      const Bytes one = gif::optimise(s, {method, {}, 1});
+      // Method 1 runs the plans of all three side by side, method 3 its
+      // frames ahead: between them every way threads are used.
+      if (method != 2) {
+        for (int threads : {2, 5}) {
+          EXPECT_EQ(gif::optimise(s, {method, {}, threads}), one) << threads << " threads";
+        }
+      }
+      sizes[method] = one.size();
+      if (method == 3) {
+        auto a = controls(s), b = controls(gif::decode(one));
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) disposalsKept &= a[i].disposal == b[i].disposal;
+      }
+    }
+    EXPECT_LE(sizes[1], sizes[2]) << name;
+    // What method 3 gains by turning a disposal into "keep" a lossy method
+    // does not take.
+    if (disposalsKept) {
+      EXPECT_LE(sizes[2], sizes[3]) << name;
     }
   }
 }

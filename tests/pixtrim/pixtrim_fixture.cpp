@@ -1,5 +1,7 @@
 #include "pixtrim/pixtrim_fixture.h"
 
+#include "pixtrim/header.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -265,10 +267,14 @@ bool sameFrames(const std::string& a, const std::string& b) {
   return std::system(cmd.c_str()) == 0;
 }
 
-bool carriesHeader(const std::vector<std::uint8_t>& bytes) {
-  const std::string text(bytes.begin(), bytes.end());
-  return text.find("\x21\xFF\x0BPIXTRIM HDR") != std::string::npos;
+int headerCount(const std::vector<std::uint8_t>& bytes) {
+  int n = 0;
+  for (const gif::Block& b : gif::decode(bytes).blocks)
+    if (const auto* e = std::get_if<gif::Extension>(&b)) n += readHeader(*e).has_value();
+  return n;
 }
+
+bool carriesHeader(const std::vector<std::uint8_t>& bytes) { return headerCount(bytes) > 0; }
 
 struct timespec modified(const std::string& path) {
   struct stat st {};

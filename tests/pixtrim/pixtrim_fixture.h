@@ -45,6 +45,13 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE for the child
 };
 
+inline RunOptions withEnv(const std::string& name, const std::string& value, const std::string& cwd = "") {
+  RunOptions o;
+  o.env[name] = value;
+  o.cwd = cwd;
+  return o;
+}
+
 // A copy of the program in a folder: its usage log is that folder's pixtrim.use.
 class Program {
  public:
@@ -76,6 +83,7 @@ bool sameFrames(const std::string& a, const std::string& b);
 
 // Whether a file of ours carries our application extension.
 bool carriesHeader(const std::vector<std::uint8_t>& bytes);
+int headerCount(const std::vector<std::uint8_t>& bytes);
 
 struct timespec modified(const std::string& path);
 

@@ -78,9 +78,7 @@ TEST(PixtrimHeader, AFileWeMadeIsRefusedUnlessMinusI) {
   const Result again = d.program.run({"-i", d.dir / "once.gif", d.dir / "twice.gif"});
   ASSERT_EQ(again.status, 0) << again.err;
   // One header only: the old one gives way to the new.
-  const auto twice = readBytes(d.dir / "twice.gif");
-  const std::string text(twice.begin(), twice.end());
-  EXPECT_EQ(text.find("PIXTRIM HDR"), text.rfind("PIXTRIM HDR"));
+  EXPECT_LE(headerCount(readBytes(d.dir / "twice.gif")), 1);
   EXPECT_TRUE(sameFrames(d.source, d.dir / "twice.gif"));
 }
 

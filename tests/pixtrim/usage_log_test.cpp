@@ -1,6 +1,13 @@
 // The usage log's line format, its reading back, and -s over it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
 #include "pixtrim/paths.h"
 #include "pixtrim/pixtrim_fixture.h"
 #include "pixtrim/statistics.h"
@@ -83,12 +90,24 @@ TEST(PixtrimStatistics, SumsJobsByStatusAndMethodAndNamesTheBestFile) {
   EXPECT_NE(all.find("Best file: e.gif -> e1.gif"), std::string::npos) << all;
 }
 
+TEST(PixtrimStatistics, ArchivesFromSourcesThatEndedEarlyCountApartAndInTheTotals) {
+  const std::string log = logHeading() + "\r\n" + job(1, 1, "DONE", 1000, 600, "a.gif -> a1.gif") +
+                          job(2, 1, "PART", 3000, 1000, "cut.gif -> c1.gif");
+  std::string all;
+  for (const auto& l : statisticsReport(log, "pixtrim.use")) all += l + "\n";
+  EXPECT_NE(all.find("2 jobs from "), std::string::npos) << all;
+  EXPECT_NE(all.find("1 from sources that ended early, frames perhaps lost (PART)"), std::string::npos) << all;
+  EXPECT_NE(all.find("1 maximum               2          4,000          1,600   60.0%"), std::string::npos) << all;
+  EXPECT_EQ(all.find("could not be read"), std::string::npos) << all;
+}
+
 TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   Folder f;
   Program program(f);
   const Result missing = program.run({"-s", ":\\", ":\\"});
   EXPECT_EQ(missing.status, 0);
-  EXPECT_NE(missing.out.find("no usage log yet"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("no usage log yet: pixtrim.use beside the program"), std::string::npos) << missing.out;
+  EXPECT_EQ(missing.out.find(f.path()), std::string::npos) << missing.out;  // never the host path
   EXPECT_FALSE(std::filesystem::exists(program.logPath()));
 
   const std::string src = writeGif(f, "a.gif", still(80, 60));
@@ -97,8 +116,22 @@ TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   const Result stats = program.run({"-s", ":\\", ":\\"});
   EXPECT_EQ(stats.status, 0);
   EXPECT_NE(stats.out.find("2 jobs"), std::string::npos) << stats.out;
+  EXPECT_EQ(stats.outLines().at(0), "pixtrim statistics of the usage log pixtrim.use");
+  EXPECT_EQ(stats.out.find(f.path()), std::string::npos) << stats.out;
   EXPECT_NE(stats.out.find("1 failed (FAIL)"), std::string::npos) << stats.out;
   EXPECT_LE(stats.outLines().size(), 22u);
+}
+
+TEST(PixtrimStatistics, AnUnreadableLogHasItsOwnStatus) {
+  Folder f;
+  Program program(f);
+  std::filesystem::create_directories(program.logPath());
+  const Result r = program.run({"-s", ":\\", ":\\"});
+  EXPECT_EQ(r.status, 13);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("pixtrim: the usage log pixtrim.use cannot be read: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(f.path()), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 TEST(PixtrimUsageLog, LinesAreAppendedWithCrLfAndPathsShownFromTheProgramsFolder) {
@@ -117,6 +150,86 @@ TEST(PixtrimUsageLog, LinesAreAppendedWithCrLfAndPathsShownFromTheProgramsFolder
   EXPECT_NE(lines[2].find(" - pics/a.gif -> out/b.gif"), std::string::npos) << lines[2];
   EXPECT_NE(lines[3].find("% pics/a.gif -> c.gif"), std::string::npos) << lines[3];
   for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+}
+
+// Processes started together, each with its own job, all on one log: every
+// line comes whole, the heading once, none lost.
+TEST(PixtrimUsageLog, ThirtyTwoProcessesAppendToOneLog) {
+  Folder f;
+  Program program(f);
+  const std::string src = f.write("a.gif", uncompressed(still(24, 16)));
+  constexpr int kProcesses = 32;
+  const std::string exe = f / "pixtrim.exe";
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const std::string out = f / ("out" + std::to_string(i) + ".gif");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1), ::dup2(null, 2);
+      ::execl(exe.c_str(), exe.c_str(), "-m3", "-t", src.c_str(), out.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::vector<std::string> lines = program.logLines();  // throws on a line without CR LF
+  ASSERT_EQ(lines.size(), std::size_t(kProcesses) + 1);
+  EXPECT_TRUE(isLogHeading(lines[0]));
+  std::set<std::string> jobs;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto e = parseLogLine(lines[i]);
+    ASSERT_TRUE(e) << lines[i];
+    EXPECT_EQ(e->status, "DONE");
+    jobs.insert(e->job);
+  }
+  EXPECT_EQ(jobs.size(), std::size_t(kProcesses));
+  EXPECT_TRUE(jobs.count("a.gif -> out31.gif"));
+}
+
+TEST(PixtrimPaths, ALogJobFitsItsRoomWithTheNamesWhole) {
+  struct Case {
+    const char* source;
+    const char* archive;
+    std::size_t room;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"samples/cat.gif", "out.gif", 31, "samples/cat.gif -> out.gif"},
+      {"samples/mandel.gif", "small/mandel.gif", 31, "samples/mandel.gif -> small/"},
+      {"samples/mandel.gif", "small/mandel.gif", 40, "samples/mandel.gif -> small/mandel.gif"},
+      {"~/pictures/2026/holiday/samples/x.gif", "y.gif", 31, "~/.../samples/x.gif -> y.gif"},
+      {"/srv/archive/pictures/2026/x.gif", "/srv/small/pictures/2026/x.gif", 31, ".../x.gif -> /srv/.../2026/"},
+      {"/srv/a/b/c/d/e/f/g/x.gif", "/mnt/out/x.gif", 40, "/srv/a/b/c/d/e/f/g/x.gif -> /mnt/out/"},
+      {"~/a/sunset over the bay.gif", "~/b/sunset.gif", 31, "sunse...e bay.gif -> sunset.gif"},
+      {"~/in/a_very_long_name_for_a_picture.gif", "b.gif", 31, "a_very_l...picture.gif -> b.gif"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = fittedJob(c.source, c.archive, c.room);
+    EXPECT_EQ(got, c.shown) << c.source;
+  }
+}
+
+TEST(PixtrimUsageLog, LongHostPathsKeepTheLineWithinTheViewersRow) {
+  Folder f;
+  Program program(f);
+  const std::string deep = "pictures/from the camera/2026/december/holiday at the sea/";
+  const std::string src = f.write(deep + "sunset.gif", uncompressed(still(30, 20)));
+  std::filesystem::create_directories(f / "small/and/smaller/still");
+  ASSERT_EQ(program.run({"-m3", "-t", src, f / "small/and/smaller/still/small.gif"}).status, 0);
+  const std::vector<std::string> lines = program.logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[1].size(), kLogWidth) << lines[1];
+  const auto e = parseLogLine(lines[1]);
+  ASSERT_TRUE(e) << lines[1];
+  EXPECT_NE(e->job.find("/sunset.gif -> "), std::string::npos) << e->job;
+  EXPECT_NE(e->job.find("/small.gif"), std::string::npos) << e->job;
+  EXPECT_NE(e->job.find("..."), std::string::npos) << e->job;
 }
 
 TEST(PixtrimPaths, HostPathsAreShownShort) {

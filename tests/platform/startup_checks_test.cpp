@@ -32,6 +32,9 @@ TEST(StartupChecks, UnusableHarnessFilesAreStatusTwoWithOneLine) {
       {"key script is a folder", {{"PIXSHELL_KEYS", tmp.path()}}, "", "PIXSHELL_KEYS: "},
       {"key script is an endless device", {{"PIXSHELL_KEYS", "/dev/zero"}}, "", "PIXSHELL_KEYS: "},
       {"key script missing", {{"PIXSHELL_KEYS", tmp.path() + "/none"}}, "", "PIXSHELL_KEYS: "},
+      {"recording over a file", {{"PIXSHELL_RECORD", tmp.write("old.keys", "q\n")}}, "q\n", "PIXSHELL_RECORD: "},
+      {"recording into a missing folder", {{"PIXSHELL_RECORD", tmp.path() + "/none/keys"}}, "q\n", "PIXSHELL_RECORD: "},
+      {"animation over a file", {{"PIXSHELL_CAST", tmp.write("old.gif", "GIF89a")}}, "q\n", "PIXSHELL_CAST: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -43,6 +46,9 @@ TEST(StartupChecks, UnusableHarnessFilesAreStatusTwoWithOneLine) {
     EXPECT_EQ(run.stderrText.rfind("pixshell: " + c.says, 0), 0u) << run.stderrText;
     EXPECT_EQ(run.stderrText.find('\n'), run.stderrText.size() - 1) << run.stderrText;
   }
+  // What was there is kept as it was.
+  EXPECT_EQ(std::filesystem::file_size(tmp.path() + "/old.keys"), 2u);
+  EXPECT_EQ(std::filesystem::file_size(tmp.path() + "/old.gif"), 6u);
 }
 
 }  // namespace

@@ -366,9 +366,9 @@ TEST(UsageLogPrinter, MissingLogReturnsSilently) {
   EXPECT_EQ(m.printed(), "");
 }
 
-// A printer that takes no data never hangs the Shell: Esc stops the wait,
-// the timeout is error 24, a spooler's failure is 57.
-TEST(UsageLogPrinter, APrinterThatTakesNoDataIsATimeoutOrStoppedWithEsc) {
+// A printer that takes no data never hangs the Shell: Esc stops the wait, a
+// spooler's failure is 57.
+TEST(UsageLogPrinter, APrinterThatTakesNoDataIsStoppedWithEscAndAFailingSpoolerIs57) {
   Machine m;
   m.log(numberedLines(3));
   const std::string fifo = m.out.path() + "/lpt1.fifo";
@@ -384,23 +384,54 @@ TEST(UsageLogPrinter, APrinterThatTakesNoDataIsATimeoutOrStoppedWithEsc) {
   const Case cases[] = {
       // The timeout is long, the Esc comes soon: the wait ends at the Esc.
       {"Esc while it waits", fifo, "s\n3\nwait 1\n<Esc>\nsnap menu\nq\n", {}, 0},
-      // Error 24 is none of the error trap's messages: it ends the Shell.
-      {"the timeout", fifo, "s\n3\n", {"Error 24"}, 0},
       {"a spooler that exits with a failure", "|" + failing, "s\n3\nwait 4\nsnap menu\nq\n", {"Error 57"}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto opts = m.options(c.keys);
     opts.env["PIXSHELL_LPT1"] = c.lpt1;
-    opts.env["PIXSHELL_LPT1_TIMEOUT"] = c.errors.empty() ? "30" : "0.3";
+    opts.env["PIXSHELL_LPT1_TIMEOUT"] = "30";
     auto run = runShell(opts);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(run.starting("Error"), c.errors);
     EXPECT_EQ(run.starting("Print").size(), c.printed);
     EXPECT_TRUE(run.has("Close"));
-    if (c.errors.empty() || c.errors[0] != "Error 24") {
-      EXPECT_TRUE(isMainMenu(run.snap("menu")));
-    }
+    EXPECT_TRUE(isMainMenu(run.snap("menu")));
+  }
+}
+
+// No printer, one that cannot be started, and one that takes no data in
+// time are all a printer that is off: the message shows, then the menu, and
+// the Shell goes on to QUIT.
+TEST(UsageLogPrinter, EveryPrinterThatCannotPrintAsksToTurnItOnAndTheShellGoesOn) {
+  Machine m;
+  m.log(numberedLines(3));
+  const std::string fifo = m.out.path() + "/lpt1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string deaf = m.out.write("deaf.sh", "#!/bin/sh\nexec sleep 30\n", true);
+  struct Case {
+    const char* what;
+    std::string lpt1;
+  };
+  const Case cases[] = {
+      {"no printer", ""},
+      {"a spooler that cannot be started", "|" + m.out.path() + "/no-such-spooler"},
+      {"a named pipe nobody opens", fifo},
+      {"a spooler that reads nothing", "|" + deaf},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opts = m.options("s\n3\nwait 1.5\nsnap fault\nwait 3\nsnap menu\nq\n");
+    opts.env["PIXSHELL_LPT1"] = c.lpt1;
+    opts.env["PIXSHELL_LPT1_TIMEOUT"] = "0.3";
+    auto run = runShell(opts);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.starting("Error"), std::vector<std::string>{"Error 25"});
+    EXPECT_TRUE(run.starting("Print").empty());
+    EXPECT_TRUE(run.has("Close"));
+    EXPECT_EQ(run.snap("fault").text(12, 25, 26), "Please turn on the printer");
+    EXPECT_TRUE(isMainMenu(run.snap("menu")));
+    EXPECT_TRUE(run.has("Exit 0"));
   }
 }
 

@@ -65,6 +65,12 @@ class Console {
   Key readKey();
   // Keys that have arrived and are unread.
   std::optional<Key> pollKey();
+  // A key that arrived while the platform had no use for it (a program being
+  // ended by Ctrl-Break): it stays unread, after those already waiting, for
+  // whoever reads next. F10 goes to the trap, as from the keyboard.
+  void keepKey(const Key& k) {
+    if (!trap_.intercept(k)) buffer_.push_back(k);
+  }
   // Whether Ctrl-C or Ctrl-Break has been pressed (and is now taken): asked
   // between two lines of a batch file. Every other key that has arrived stays
   // unread, in order, for whoever reads next.

@@ -38,5 +38,7 @@ constexpr std::optional<Key> altKey(char c) {
 inline constexpr Key keyEnter{13, scan::Enter};
 inline constexpr Key keyEsc{27, scan::Esc};
 inline constexpr Key keyF10{0, scan::F10};
+// Ctrl-Break: the BIOS puts a key of code 0 and scan code 0 into the buffer.
+inline constexpr Key keyCtrlBreak{0, 0};
 
 }  // namespace pix

@@ -27,6 +27,8 @@ class Dos {
   // First matching normal file (not hidden, not a directory) of a DOS file
   // pattern (optional drive, path, wildcards * and ? in the last part), or "".
   // A path that cannot exist (a wildcard in a folder name) finds nothing.
+  // A name spelt out with .EXE or .COM that no file has finds a host
+  // executable of that name without the extension ("PIXTRIM.EXE" for pixtrim).
   // Errors: 68 no such drive, 64 characters no name may hold (| < > " and a
   // misplaced ':'), 71 medium out.
   std::string FindFile(const std::string& pattern);
@@ -49,16 +51,16 @@ class Dos {
   // same line. Never fails.
   bool LogLineContinues() const;
   // Closes file 1 and ends the print job. Raises only what the print job met
-  // at its end, after closing everything: 24 (its reader or spooler did not
-  // finish in time), 57 (the spooler exited with a failure), 25 (the reader
-  // went away).
+  // at its end, after closing everything: 25 (its reader or spooler did not
+  // finish in time, or the reader went away), 57 (the spooler exited with a
+  // failure), 27 (the disk filled up under the last lines).
   void CloseFiles();
   // The same for leaving (the program's end, an abandoned activity): never
   // fails.
   void closeAll() noexcept;
 
   // Traces "Print TEXT" once the printer has taken the line (Printer::onPrinted).
-  void PrinterPut(const std::string& text);  // 68, 25, 27, 24, 57
+  void PrinterPut(const std::string& text);  // 25, 27, 57
 
   // --- what the command processor and the wiring need ----------------------
   char currentDrive() const;  // 'A'..'Z'

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/console/font.h"
+#include "platform/presenters/paste.h"
 #include "platform/text.h"
 
 namespace pix {
@@ -129,6 +130,11 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
     for (char32_t cp : chars->substr(5)) key(keyFor(cp));
     return;
   }
+  // Pasted text types what a paste in the window or the terminal would.
+  if (line.starts_with("paste ")) {
+    for (const Key& k : pasteKeys(line.substr(6))) key(k);
+    return;
+  }
   if (line.front() == '<') {
     const std::string_view name = trimRight(line);
     for (const Named& n : kNamedKeys)
@@ -178,6 +184,15 @@ Key keyForCharacter(std::uint8_t ch) {
   if (ch >= 1 && ch <= 26) return {ch, asciiScan(char('a' + ch - 1))};  // Ctrl+letter
   if (ch < 128) return {ch, asciiScan(char(ch))};
   return {ch, 0};  // typed on the numeric pad with Alt held
+}
+
+std::string keyScriptName(const Key& key) {
+  for (const Named& n : kNamedKeys)
+    if (n.key == key) return n.name;
+  if (key.ch != 0) return {};
+  for (const char* c = "abcdefghijklmnopqrstuvwxyz0123456789"; *c; ++c)
+    if (altKey(*c) == key) return std::string("<Alt-") + *c + ">";
+  return {};
 }
 
 std::vector<ScriptItem> parseKeyScript(const std::string& text) {

@@ -29,4 +29,8 @@ std::vector<ScriptItem> parseKeyScript(const std::string& text);
 // the key that types it on a US keyboard; 0 for characters typed otherwise).
 Key keyForCharacter(std::uint8_t ch);
 
+// The line a script names this key by ("<Enter>", "<Alt-x>"), matched on
+// character and scan code; "" for a key that has no name.
+std::string keyScriptName(const Key& key);
+
 }  // namespace pix

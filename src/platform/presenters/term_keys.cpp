@@ -1,5 +1,6 @@
 #include "platform/presenters/term_keys.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/console/font.h"
@@ -86,6 +87,7 @@ Decoded decodeCsi(std::string_view b, bool final) {
   const char fin = b[i];
   const std::size_t n = i + 1;
   if (fin < 0x40 || fin > 0x7E) return got(keyEsc, 1);  // not a sequence after all
+  if (fin == '~' && first == 200 && n == 6) return Decoded{Decoded::Paste, Key{}, n};
   std::optional<Key> k = fin == '~' ? tildeKey(first) : letterKey(fin);
   return k ? got(*k, n) : skip(n);
 }
@@ -124,7 +126,9 @@ Key controlKey(std::uint8_t c) {
     case 8: return Key{8, scan::Backspace};
     case 9: return Key{9, scan::Tab};
     case 10: case 13: return keyEnter;
-    case 0x1C: return Key{c, 0x2B};
+    // Ctrl-\ is the terminal's Ctrl-Break: its Pause key sends nothing, and
+    // with ISIG off the byte arrives instead of SIGQUIT.
+    case 0x1C: return keyCtrlBreak;
     case 0x1D: return Key{c, 0x1B};
     case 0x1E: return Key{c, 0x07};
     case 0x1F: return Key{c, 0x0C};
@@ -153,6 +157,29 @@ Decoded decodeUtf8(std::string_view b, bool final) {
 }
 
 }  // namespace
+
+PasteText decodePaste(std::string_view b) {
+  static constexpr std::string_view kEnd = "\x1b[201~";
+  if (const std::size_t end = b.find(kEnd); end != std::string_view::npos)
+    return PasteText{end, end + kEnd.size(), true};
+  std::size_t keep = b.size();
+  // A part of the end marker.
+  for (std::size_t n = std::min(kEnd.size() - 1, b.size()); n > 0; --n)
+    if (b.substr(b.size() - n) == kEnd.substr(0, n)) {
+      keep = b.size() - n;
+      break;
+    }
+  // A UTF-8 sequence cut short: its lead byte within the last three.
+  for (std::size_t back = 1; back <= 3 && back <= keep; ++back) {
+    const auto c = std::uint8_t(b[keep - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (length > back) keep -= back;
+    break;
+  }
+  if (keep > 0 && b[keep - 1] == '\r') --keep;
+  return PasteText{keep, keep, false};
+}
 
 void KeyMap::add(std::string_view bytes, Key key) {
   if (bytes.size() < 2 || bytes[0] != kEsc) return;

@@ -34,6 +34,7 @@ struct Decoded {
     Got,       // `key` is a keystroke
     Skip,      // `consumed` bytes that make no key (an unknown sequence)
     NeedMore,  // the bytes so far may begin a longer sequence
+    Paste,     // `consumed` bytes start a bracketed paste: decodePaste reads on
   };
   Status status = NeedMore;
   Key key;
@@ -43,6 +44,18 @@ struct Decoded {
 // `final`: no more bytes are coming soon, so an incomplete sequence is taken
 // for what it begins with (ESC alone is the Esc key).
 Decoded decodeKey(std::string_view bytes, const KeyMap& map, bool final);
+
+// Inside a bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~): the first
+// `textLength` bytes are pasted text, `consumed` bytes are done with, and
+// `ended` says the end marker was among them. Bytes that may continue in the
+// next read (a part of the end marker, of a UTF-8 sequence, a CR that an LF
+// may follow) are left for then.
+struct PasteText {
+  std::size_t textLength = 0;
+  std::size_t consumed = 0;
+  bool ended = false;
+};
+PasteText decodePaste(std::string_view bytes);
 
 // The PC scan code of a printable ASCII character on a US keyboard (0 when
 // it has none).

@@ -15,6 +15,7 @@
 #include "platform/console/font.h"
 #include "platform/console/snapshot.h"
 #include "platform/presenters/cell_art.h"
+#include "platform/presenters/paste.h"
 #include "platform/presenters/term_screen.h"
 #include "platform/presenters/terminal_open.h"
 #include "platform/presenters/terminal_tty.h"
@@ -82,6 +83,8 @@ class TerminalPresenter final : public Presenter {
       input_.insert(0, heldForShell_);
       heldForShell_.clear();
     }
+    pasted_.insert(pasted_.begin(), heldPasted_.begin(), heldPasted_.end());
+    heldPasted_.clear();
     Key k;
     if (wait(model, -1, deadline, k) == Wake::Key) return k;
     return std::nullopt;
@@ -95,11 +98,15 @@ class TerminalPresenter final : public Presenter {
   }
 
   // Keys typed before the child started are the Shell's: they wait, in
-  // front of any typed later, until the Shell asks for a key again.
+  // front of any typed later, until the Shell asks for a key again. So do
+  // the keys of a paste that are still to be typed (a pasted line that
+  // starts a program, and the lines after it).
   void beginChild() override {
     for (pollfd p{in_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && p.revents; p.revents = 0) readInput();
     heldForShell_ += input_;
     input_.clear();
+    heldPasted_.insert(heldPasted_.end(), pasted_.begin(), pasted_.end());
+    pasted_.clear();
   }
 
   // The terminal has no tone generator; its bell is the beep.
@@ -156,13 +163,27 @@ class TerminalPresenter final : public Presenter {
 
   std::optional<Key> bufferedKey() {
     const bool final = now() - lastInput_ >= kEscapeWait;
-    while (!input_.empty()) {
+    for (;;) {
+      if (!pasted_.empty()) {
+        const Key k = pasted_.front();
+        pasted_.pop_front();
+        return k;
+      }
+      if (input_.empty()) return std::nullopt;
+      if (inPaste_) {
+        const PasteText p = decodePaste(input_);
+        for (const Key& k : pasteKeys(std::string_view(input_).substr(0, p.textLength))) pasted_.push_back(k);
+        input_.erase(0, p.consumed);
+        inPaste_ = !p.ended;
+        if (inPaste_ && pasted_.empty()) return std::nullopt;  // the rest is on its way
+        continue;
+      }
       const Decoded d = decodeKey(input_, caps_.keys, final);
       if (d.status == Decoded::NeedMore) return std::nullopt;
       input_.erase(0, d.consumed);
+      if (d.status == Decoded::Paste) inPaste_ = true;
       if (d.status == Decoded::Got) return d.key;
     }
-    return std::nullopt;
   }
 
   void readInput() {
@@ -239,6 +260,9 @@ class TerminalPresenter final : public Presenter {
   std::optional<double> resizeAnswerBy_;
   std::deque<double> bells_;  // rung when their time comes  // waiting for the size asked for until then
   std::string input_;
+  bool inPaste_ = false;     // input_ is pasted text up to the paste's end marker
+  std::deque<Key> pasted_;   // keys of a paste, typed one by one
+  std::deque<Key> heldPasted_;  // what of a paste was left when a child started
   std::string heldForShell_;
   double lastInput_ = -1;
   std::chrono::steady_clock::time_point start_;
@@ -254,7 +278,31 @@ CellArt terminalCellFor(const EgaModel& model, int row0, int col0, CellCharset c
   }
   CellPixels pixels;
   model.renderCell(row0, col0, pixels);
-  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset);
+  // The edges of the cells around it, for outlines that turn across a cell's edge.
+  constexpr int W = EgaModel::CellW, H = EgaModel::CellH;
+  CellSurround around;
+  CellPixels next;
+  if (row0 > 0) {
+    model.renderCell(row0 - 1, col0, next);
+    around.above.emplace();
+    for (int x = 0; x < W; ++x) (*around.above)[x] = next[(H - 1) * W + x];
+  }
+  if (row0 + 1 < EgaModel::Rows) {
+    model.renderCell(row0 + 1, col0, next);
+    around.below.emplace();
+    for (int x = 0; x < W; ++x) (*around.below)[x] = next[x];
+  }
+  if (col0 > 0) {
+    model.renderCell(row0, col0 - 1, next);
+    around.left.emplace();
+    for (int y = 0; y < H; ++y) (*around.left)[y] = next[y * W + W - 1];
+  }
+  if (col0 + 1 < EgaModel::Cols) {
+    model.renderCell(row0, col0 + 1, next);
+    around.right.emplace();
+    for (int y = 0; y < H; ++y) (*around.right)[y] = next[y * W];
+  }
+  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset, &around);
 }
 
 std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot) {

@@ -45,6 +45,9 @@ std::string keyCap(const char* name) {
   return s;
 }
 
+constexpr const char* kBracketedPasteOn = "\x1b[?2004h";
+constexpr const char* kBracketedPasteOff = "\x1b[?2004l";
+
 // Everything a signal handler needs, fixed before any handler can run:
 // only write(), tcsetattr(), sigaction() and raise() are called from them.
 struct AsyncState {
@@ -184,8 +187,10 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
   }
   if (caps.clear.empty()) caps.clear = "\x1b[H\x1b[2J";
   caps.resetColours = sgr0.empty() ? "\x1b[0m" : sgr0;
-  caps.enter = smcup + smkx + caps.hideCursor;
-  caps.leave = sgr0 + caps.showCursor + rmkx + rmcup;
+  // Bracketed paste: a paste comes framed, so that it can be told from
+  // typing (terminals that do not know the mode ignore it).
+  caps.enter = smcup + smkx + caps.hideCursor + kBracketedPasteOn;
+  caps.leave = sgr0 + caps.showCursor + rmkx + kBracketedPasteOff + rmcup;
   caps.depth = colourDepthFor(colorterm, rgb, colours);
   // A colour terminal without a way to set colours is none.
   if (caps.depth != ColourDepth::TrueColour && !hasSetaf) caps.depth = ColourDepth::None;

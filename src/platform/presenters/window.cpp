@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/presenters/paste.h"
 #include "platform/presenters/window_keys.h"
 #include "platform/presenters/window_layout.h"
 #include "platform/presenters/window_presenter.h"
@@ -26,7 +28,7 @@ constexpr double kBeepSeconds = 0.25;
 
 WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window), start_(std::chrono::steady_clock::now()) {
   canvas_ = std::make_unique<WindowCanvas>(window_);
-  audio_ = std::make_unique<WindowAudio>([this] { return now(); });
+  audio_ = std::make_unique<WindowAudio>([this] { return now(); }, [this] { ringBell(); });
   fdWatch_ = std::make_unique<FdWatch>();
   SDL_StartTextInput();
 }
@@ -94,6 +96,12 @@ void WindowPresenter::handle(const SDL_Event& e) {
         pendingScan_ = 0;
         break;
       }
+      if (isClipboardPaste(e.key.keysym)) {
+        paste(SDL_GetClipboardText());
+        pendingScan_ = 0;
+        textIsKey_ = false;
+        break;
+      }
       pendingScan_ = pcScanCode(e.key.keysym.scancode);
       textIsKey_ = true;
       if (std::optional<Key> k = keyFromKeyDown(e.key.keysym)) {
@@ -101,6 +109,10 @@ void WindowPresenter::handle(const SDL_Event& e) {
         // Alt+letter still brings the letter's text on some desktops.
         textIsKey_ = false;
       }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // X's middle click pastes the primary selection.
+      if (e.button.button == SDL_BUTTON_MIDDLE) paste(SDL_GetPrimarySelectionText());
       break;
     case SDL_TEXTINPUT:
       if (textIsKey_)
@@ -111,6 +123,12 @@ void WindowPresenter::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void WindowPresenter::paste(char* text) {
+  if (!text) return;
+  for (const Key& k : pasteKeys(text)) pending_.push_back(k);
+  SDL_free(text);
 }
 
 void WindowPresenter::drainEvents() {
@@ -132,8 +150,16 @@ double WindowPresenter::wakeTime(const EgaModel& model, double deadline) {
   return t;
 }
 
+void WindowPresenter::beginChild() {
+  drainEvents();
+  heldForShell_.insert(heldForShell_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
 std::optional<Key> WindowPresenter::nextKey(EgaModel& model, double deadline, bool) {
   present(model);
+  pending_.insert(pending_.begin(), heldForShell_.begin(), heldForShell_.end());
+  heldForShell_.clear();
   for (;;) {
     drainEvents();
     if (!pending_.empty()) {
@@ -184,7 +210,16 @@ Presenter::WakeResult WindowPresenter::waitFdOrKey(EgaModel& model, int fd, doub
 
 void WindowPresenter::tone(double start, int hertz, double seconds) { audio_->play({start, hertz, seconds}); }
 
-void WindowPresenter::beep(double start) { tone(start, kBeepHertz, kBeepSeconds); }
+void WindowPresenter::beep(double start) { audio_->beep({start, kBeepHertz, kBeepSeconds}); }
+
+void WindowPresenter::ringBell() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XBell(info.info.x11.display, 0);
+    XFlush(info.info.x11.display);
+  }
+}
 
 namespace {
 

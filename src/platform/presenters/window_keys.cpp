@@ -72,8 +72,19 @@ bool isFullScreenToggle(const SDL_Keysym& key) {
   return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) && !(key.mod & KMOD_CTRL);
 }
 
+bool isClipboardPaste(const SDL_Keysym& key) {
+  const bool shift = key.mod & KMOD_SHIFT, ctrl = key.mod & KMOD_CTRL, alt = key.mod & (KMOD_ALT | KMOD_MODE);
+  if (key.scancode == SDL_SCANCODE_INSERT && shift && !ctrl && !alt) return true;
+  return key.sym == SDLK_v && shift && ctrl && !alt;
+}
+
 std::optional<Key> keyFromKeyDown(const SDL_Keysym& key) {
-  if (isFullScreenToggle(key)) return std::nullopt;
+  if (isFullScreenToggle(key) || isClipboardPaste(key)) return std::nullopt;
+  // The PC's Break is Ctrl with Pause; Scroll Lock carries Break on many
+  // keyboards without a Pause key.
+  if ((key.mod & KMOD_CTRL) && (key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK ||
+                                key.sym == SDLK_PAUSE))
+    return keyCtrlBreak;
   const std::uint8_t sc = pcScanCode(key.scancode);
   switch (key.sym) {
     case SDLK_RETURN: case SDLK_KP_ENTER: return Key{13, scan::Enter};

@@ -19,12 +19,15 @@ std::uint8_t pcScanCode(SDL_Scancode sc);
 
 // The key a key-down event stands for, when no text event will follow for it:
 // Enter, Esc, Backspace, Tab, function and cursor keys, Ctrl+letter,
-// Alt+letter or digit (left Alt). Text an event of these brings is no key. nullopt
+// Alt+letter or digit (left Alt), Ctrl-Break (Ctrl with Pause or Scroll Lock). Text an event of these brings is no key. nullopt
 // for keys that type text, modifiers and keys the PC does not report.
 std::optional<Key> keyFromKeyDown(const SDL_Keysym& key);
 
 // Alt+Enter switches full screen; it is never a key.
 bool isFullScreenToggle(const SDL_Keysym& key);
+
+// Shift+Insert and Ctrl+Shift+V paste the clipboard; they are never keys.
+bool isClipboardPaste(const SDL_Keysym& key);
 
 // The keys a text event types: each code point as its code page 437
 // character (those without one are dropped). The first takes `scan`, the scan

@@ -31,8 +31,4 @@ Size prescaleFactors(Box picture) {
   return {factor(picture.w, kPictureW), factor(picture.h, kPictureH)};
 }
 
-bool cursorLit(double t) { return std::fmod(std::floor(t / kBlinkHalfPeriod), 2.0) == 0.0; }
-
-double nextBlinkChange(double t) { return (std::floor(t / kBlinkHalfPeriod) + 1.0) * kBlinkHalfPeriod; }
-
 }  // namespace pix

@@ -2,6 +2,8 @@
 // Where the EGA picture goes in the window and when the cursor shows. The
 // monitor showed the 640x350 picture at 4:3, so its pixels are taller than
 // wide; the window keeps that shape and fills the rest with black.
+#include "platform/console/cursor_blink.h"
+
 namespace pix {
 
 struct Size {
@@ -23,15 +25,5 @@ Box pictureBox(Size output);
 // The picture is first enlarged by whole pixels (crisp, every EGA pixel the
 // same size) to at least the picture box, then smoothly reduced to it.
 Size prescaleFactors(Box picture);
-
-// The cursor blinks as the adapter's did: 16 frames of 60 Hz on, 16 off,
-// counted from time 0.
-inline constexpr double kBlinkHalfPeriod = 16.0 / 60.0;
-bool cursorLit(double t);
-// The next time after t at which the cursor turns on or off.
-double nextBlinkChange(double t);
-
-// Scan lines of the cell the underline cursor covers (0-based, of 14).
-inline constexpr int kCursorFirstLine = 11, kCursorLastLine = 12;
 
 }  // namespace pix

@@ -25,6 +25,9 @@ class WindowPresenter final : public Presenter {
   void present(EgaModel& model) override { presentAt(model, now()); }
   std::optional<Key> nextKey(EgaModel& model, double deadline, bool asking) override;
   WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override;
+  // Keys typed (or pasted) before a child starts are the Shell's: they wait
+  // until it asks for a key again.
+  void beginChild() override;
   void tone(double start, int hertz, double seconds) override;
   void beep(double start) override;
 
@@ -37,6 +40,8 @@ class WindowPresenter final : public Presenter {
   // Handles one event: keys go to pending_, a closed window throws
   // CloseRequested.
   void handle(const SDL_Event& e);
+  // Types what SDL handed over (and frees it); null is nothing to paste.
+  void paste(char* text);
   void drainEvents();
   // Waits for one event until time `until` (presenter seconds); false when
   // none came.
@@ -45,6 +50,8 @@ class WindowPresenter final : public Presenter {
   // deadline, the cursor's next blink, closing the idle sound device.
   double wakeTime(const EgaModel& model, double deadline);
   void toggleFullScreen();
+  // The display's bell, where the window has one (X11).
+  void ringBell();
 
   SDL_Window* window_;
   std::chrono::steady_clock::time_point start_;
@@ -52,6 +59,7 @@ class WindowPresenter final : public Presenter {
   std::unique_ptr<WindowAudio> audio_;
   std::unique_ptr<FdWatch> fdWatch_;
   std::deque<Key> pending_;
+  std::deque<Key> heldForShell_;  // keys that came before the running child
   std::uint8_t pendingScan_ = 0;  // of the last key-down, for its text
   bool textIsKey_ = true;         // false: the last key-down was the key already
   std::uint64_t shownVersion_ = 0;

@@ -93,6 +93,19 @@ TEST_F(DosTest, HostPathKeepsMissingNamesAsTyped) {
   EXPECT_EQ(dos->existingHostPath("TOOLS"), c + "/Tools");
 }
 
+// A child given C:\TOOLS\*.GIF gets the host folder and the pattern as
+// typed, to match itself; dots and links lead no pattern off the drive.
+TEST_F(DosTest, APatternInTheLastNameIsHandedOverInItsHostFolder) {
+  tmp.mkdir("c/Tools");
+  tmp.mkdir("outside");
+  fs::create_directory_symlink(tmp.path() + "/outside", c + "/out");
+  auto dos = start();
+  EXPECT_EQ(dos->hostPath("C:\\tools\\*.GIF"), c + "/Tools/*.GIF");
+  EXPECT_EQ(dos->hostPath("C:\\..\\..\\TOOLS\\c?t.gif"), c + "/Tools/c?t.gif");
+  EXPECT_EQ(dos->hostPath("C:\\*.*"), c + "/*.*");
+  EXPECT_EQ(errorOf([&] { dos->hostPath("C:\\out\\*.gif"); }), err::PathNotFound);
+}
+
 TEST_F(DosTest, LinksLeadingOutOfTheDriveCountAsMissing) {
   tmp.write("outside/secret.txt", "s");
   tmp.mkdir("c/Tools");
@@ -116,6 +129,32 @@ TEST_F(DosTest, LinksLeadingOutOfTheDriveCountAsMissing) {
   dos->ChangeDir("alias");
   EXPECT_EQ(dos->CurrentDir(), "C:\\ALIAS");
   EXPECT_EQ(dos->FindFile("inside.txt"), "inside.txt");
+}
+
+// A folder of host programs (a drive on /usr/bin) holds PIXTRIM.EXE.
+TEST_F(DosTest, FindFileTakesAnExeOrComNameForAHostProgramWithoutExtension) {
+  tmp.write("c/bin/pixtrim", "#!/bin/sh\n", true);
+  tmp.write("c/bin/Viewer", "#!/bin/sh\n", true);
+  tmp.write("c/bin/viewer", "#!/bin/sh\n", true);
+  tmp.write("c/bin/readme", "#!/bin/sh\n", false);
+  tmp.mkdir("c/bin/folder");
+  auto dos = start();
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\bin\\pixtrim.exe", "pixtrim.exe"},
+      {"C:\\BIN\\PIXTRIM.COM", "pixtrim.COM"},
+      {"\\bin\\viewer.exe", "viewer.exe"},   // the exact spelling wins
+      {"\\bin\\VIEWER.EXE", "Viewer.EXE"},   // else the first in byte order
+      {"\\bin\\pixtrim.bat", ""},
+      {"\\bin\\pixtrim", "pixtrim"},
+      {"\\bin\\readme.exe", ""},             // not executable
+      {"\\bin\\folder.exe", ""},
+      {"\\bin\\pixtr?m.exe", ""},            // wildcards see the files as they are
+      {"\\bin\\*.exe", ""},
+      {"\\bin\\.exe", ""},
+  };
+  for (const auto& [pattern, found] : cases) EXPECT_EQ(dos->FindFile(pattern), found) << pattern;
+  tmp.write("c/bin/PIXTRIM.EXE", "#!/bin/sh\n", false);
+  EXPECT_EQ(dos->FindFile("\\bin\\pixtrim.exe"), "PIXTRIM.EXE");
 }
 
 TEST_F(DosTest, FindFileSeesOnlyNormalFilesInSortedOrder) {

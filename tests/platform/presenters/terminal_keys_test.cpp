@@ -40,6 +40,7 @@ TEST(TerminalKeys, PlainBytesAndControlKeys) {
       {"0", false, G, {'0', 0x0B}, 1},
       {"/", false, G, {'/', 0x35}, 1},
       {"\\", false, G, {'\\', 0x2B}, 1},
+      {"\x1c", false, G, keyCtrlBreak, 1},  // Ctrl-\: the terminal's Ctrl-Break
       {"~", false, G, {'~', 0x29}, 1},
       {" ", false, G, {' ', 0x39}, 1},
       {"\r", false, G, keyEnter, 1},
@@ -91,7 +92,6 @@ TEST(TerminalKeys, EscapeSequencesWithoutADescription) {
       {"\x1bOM", false, G, keyEnter, 3},  // keypad in application mode
       {"\x1bOq", false, G, {'1', 0x02}, 3},
       {"\x1b[99~", false, S, {}, 5},
-      {"\x1b[200~", false, S, {}, 6},  // bracketed paste marker
       {"\x1b[?1;2c", false, S, {}, 7},  // a device report
       {"\x1bOz", false, S, {}, 3},
       {"\x1bx", false, G, noChar(0x2D), 2},  // Alt+x
@@ -179,6 +179,38 @@ TEST(TerminalKeys, DescriptionOfARealTerminal) {
   EXPECT_FALSE(loadTermCaps("", nullptr, -1, caps, &why));
   EXPECT_FALSE(loadTermCaps("dumb", nullptr, -1, caps, &why));  // cannot place the cursor
   EXPECT_NE(why.find("cursor"), std::string::npos) << why;
+}
+
+TEST(TerminalKeys, ABracketedPasteIsTextUpToItsEndMarker) {
+  expectCases(KeyMap{}, {
+      {"\x1b[200~abc", false, Decoded::Paste, {}, 6},
+      {"\x1b[200", false, N, {}, 0},
+      {"\x1b[201~", false, S, {}, 6},  // an end without a start: no key
+  });
+  struct PasteCase {
+    std::string bytes;
+    std::size_t text, consumed;
+    bool ended;
+  };
+  const PasteCase cases[] = {
+      {"abc\x1b[201~x", 3, 9, true},
+      {"a\x1b[2J\x1b[201~", 5, 11, true},  // an escape inside is text, dropped later
+      {"abc", 3, 3, false},
+      {"abc\x1b[20", 3, 3, false},  // maybe the end marker: wait for it
+      {"abc\x1b", 3, 3, false},
+      {"ab\xC3", 2, 2, false},      // a character cut in two
+      {"ab\xE2\x82", 2, 2, false},
+      {"ab\xC3\xA9", 4, 4, false},
+      {"ab\r", 2, 2, false},        // an LF may follow
+      {"ab\r\x1b[201~", 3, 9, true},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const PasteText p = decodePaste(c.bytes);
+    EXPECT_EQ(p.textLength, c.text);
+    EXPECT_EQ(p.consumed, c.consumed);
+    EXPECT_EQ(p.ended, c.ended);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/record/cast_reading.h"
 #include "support/shell_run.h"
 
 extern char** environ;
@@ -109,7 +110,7 @@ class ShellInTmux : public testing::Test {
   void start(const std::string& term = "", int rows = 25) {
     const std::string d = dir_.path();
     const std::string script = "stty -a > " + d + "/before.txt; sh -c 'echo $$ > " + d +
-                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " +
+                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " + extraEnv_ +
                                (term.empty() ? "" : "TERM=" + term + " ") + PIXSHELL_BINARY + "'; echo $? > " + d +
                                "/status.tmp; stty -a > " + d + "/after.txt; mv " + d + "/status.tmp " + d +
                                "/status.txt; exec sleep 600";
@@ -174,6 +175,7 @@ class ShellInTmux : public testing::Test {
 
   test::TempDir dir_;
   std::string socket_, work_;
+  std::string extraEnv_;  // more settings for pixshell: "NAME=VALUE "...
 };
 
 bool isFrame(char32_t c) { return std::u32string(U"═║╔╗╚╝─│┌┐└┘├┤┬┴┼").find(c) != std::u32string::npos; }
@@ -237,9 +239,103 @@ TEST_F(ShellInTmux, EveryCommonTerminalShowsTheSameGlyphs) {
 
 // A pane of 80x24 cannot grow (tmux ignores the request): then, and only
 // then, the message shows.
+// At the DOS prompt: a bracketed paste types its text (Enter for its line
+// end, nothing for its control characters), and Ctrl-\ is Ctrl-Break, which
+// ends a program that ignores Ctrl-C and leaves the Shell running.
+TEST_F(ShellInTmux, PasteTypesAtThePromptAndCtrlBackslashEndsAProgram) {
+  start();
+  paneWhen(showing("press (key) for choice"));
+  tmux({"send-keys", "d"});
+  paneWhen(showing("WORK>"));
+  tmux({"set-buffer", "echo pasted R\u00e9sum\u00e9 \u20ac\x03\x1b!\r\n"});
+  tmux({"paste-buffer", "-p"});
+  paneWhen(showing("pasted R\u00e9sum\u00e9 ?!"));
+  // A pasted line that starts a program: the lines after it are the Shell's,
+  // typed at the prompt once the program has ended.
+  tmux({"set-buffer", "sh -c \"sleep 0.3; echo child\"\recho after\r"});
+  tmux({"paste-buffer", "-p"});
+  paneWhen([](const std::vector<std::u32string>& p) {
+    bool child = false;
+    for (const auto& l : p) {
+      child = child || l.substr(0, 5) == U"child";
+      if (child && l.substr(0, 5) == U"after") return true;  // the echo's output, below the child's
+    }
+    return false;
+  });
+
+  tmux({"send-keys", "-l", "sh -c \"trap '' INT; echo stuck; exec sleep 60\""});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("stuck"));
+  tmux({"send-keys", "C-c"});
+  tmux({"send-keys", "C-\\"});
+  // "^C" under the program's line, then the prompt again below.
+  auto stuckRow = [](const std::vector<std::u32string>& p) {
+    for (int r = 0; r < 22; ++r)
+      if (p[r].substr(0, 5) == U"stuck") return r;
+    return -1;
+  };
+  const auto ended = paneWhen([&](const std::vector<std::u32string>& p) {
+    const int r = stuckRow(p);
+    return r >= 0 && p[r + 3].find(U"WORK>") != std::u32string::npos;
+  });
+  ASSERT_GE(stuckRow(ended), 0);
+  EXPECT_EQ(ended[stuckRow(ended) + 1].substr(0, 2), U"^C");
+  // The Shell still runs and takes keys.
+  tmux({"send-keys", "-l", "echo alive"});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("alive"));
+  EXPECT_EQ(::access((dir_.path() + "/status.txt").c_str(), F_OK), -1);  // pixshell has not ended
+}
+
 TEST_F(ShellInTmux, TooFewRowsAsksThenSaysSo) {
   start("", 24);
   paneWhen(showing("Please enlarge the terminal to 80x25 (it is 80x24)"));
+}
+
+// A session in the terminal, recorded: its key script replays headless to
+// the screen the terminal showed last, and the animation is whole after the
+// session was ended by a signal.
+TEST_F(ShellInTmux, ARecordedSessionReplaysHeadlessToTheSameScreen) {
+  const std::string keys = dir_.path() + "/session.keys", cast = dir_.path() + "/session.gif";
+  extraEnv_ = "PIXSHELL_RECORD=" + keys + " PIXSHELL_CAST=" + cast + " ";
+  start();
+  paneWhen(showing("press (key) for choice"));
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+  tmux({"send-keys", "g"});
+  paneWhen(showing("VIEW A DIRECTORY"));
+  pause();
+  tmux({"send-keys", "y"});
+  paneWhen(showing("ENTER A DRIVE NAME"));
+  tmux({"send-keys", "c"});
+  paneWhen(showing("YOUR CURRENT DIRECTORY"));
+  pause();
+  // An unknown directory: the error trap's message, then the menu again.
+  tmux({"send-keys", "-l", " no such#dir"});
+  tmux({"send-keys", "Enter"});
+  paneWhen(showing("press (key) for choice"));
+  pause();
+  tmux({"send-keys", "n"});
+  const auto last = paneWhen(showing("PRESS ANY KEY TO RESUME"));
+  pause();
+
+  const std::string pid = waitForFile("pid.txt");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+  EXPECT_EQ(waitForFile("status.txt"), "143\n");
+
+  const std::string script = readFile(keys);
+  EXPECT_NE(script.find("text  no such#dir\n<Enter>\n"), std::string::npos) << script;
+  test::ShellOptions replay;
+  replay.cwd = work_;
+  replay.script = script;
+  const test::ShellRun headless = test::runShell(replay);
+  ASSERT_EQ(headless.status, 3) << headless.stderrText;
+  expectSameGlyphs(last, headless.snap("final"));
+
+  std::vector<test::CastFrame> frames;
+  ASSERT_NO_THROW(frames = test::readCast(cast));
+  EXPECT_GE(frames.size(), 5u);
+  EXPECT_TRUE(test::sameButCursor(frames.back().screen, headless.snap("final").pixels));
 }
 
 }  // namespace

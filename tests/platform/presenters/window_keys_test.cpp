@@ -52,6 +52,10 @@ TEST(WindowKeys, KeysWithoutTextComeFromTheKeyDown) {
       {"Alt+Shift+B", keysym(SDL_SCANCODE_B, SDLK_b, KMOD_LALT | KMOD_LSHIFT), {0, 0x30}},
       {"Alt+1", keysym(SDL_SCANCODE_1, SDLK_1, KMOD_LALT), {0, 0x78}},
       {"Alt+0", keysym(SDL_SCANCODE_0, SDLK_0, KMOD_LALT), {0, 0x81}},
+      {"Ctrl+Pause", keysym(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL), keyCtrlBreak},
+      {"Ctrl+Scroll Lock", keysym(SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_RCTRL), keyCtrlBreak},
+      {"Ctrl+Insert stays Insert", keysym(SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LCTRL), {0, 0x52}},
+      {"Ctrl+V stays Ctrl+V", keysym(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL), {22, 0x2F}},
   };
   for (const Case& c : cases) {
     std::optional<Key> got = keyFromKeyDown(c.in);
@@ -76,6 +80,10 @@ TEST(WindowKeys, KeysThatTypeTextOrAreNoKeysGiveNothingOnKeyDown) {
       keysym(SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT),
       keysym(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),  // full screen
       keysym(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN),
+      keysym(SDL_SCANCODE_PAUSE, SDLK_PAUSE),  // Pause alone: no key of the Shell's
+      // Pastes, never keys.
+      keysym(SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LSHIFT),
+      keysym(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL | KMOD_LSHIFT),
   };
   for (const SDL_Keysym& k : cases)
     EXPECT_FALSE(keyFromKeyDown(k).has_value()) << SDL_GetScancodeName(k.scancode) << " mod " << k.mod;

@@ -4,11 +4,16 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/console/console.h"
 #include "platform/dos/child/child_screen.h"
@@ -47,17 +52,32 @@ class ChildGuard {
       reap();
     }
   }
-  // The wait status.
+  // The wait status (kept from when it was reaped).
   int reap() {
+    if (pid_ <= 0) return status_;  // reaped already: waitpid(-1) would take any child
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    status_ = status;
     return status;
+  }
+  // Reaps it when it has ended; never waits.
+  bool ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) return false;
+    pid_ = -1;
+    if (r > 0) status_ = status;
+    return true;
   }
 
  private:
   pid_t pid_;
+  int status_ = 0;
 };
 
 // Everything the child needs is built before fork: after it only
@@ -108,6 +128,67 @@ void sendAll(int master, const std::string& bytes) {
   }
 }
 
+// Ends a child on Ctrl-Break. Its own process group holds it and what it
+// started without job control; the terminal's foreground group is what a
+// shell running in it put a job into.
+class BreakOff {
+ public:
+  using Steady = std::chrono::steady_clock;
+  BreakOff(pid_t child, int master) : child_(child), master_(master) {}
+
+  bool requested() const { return stage_ != Stage::None; }
+  void request() {
+    if (requested()) return;
+    trace("Break", "TERM");
+    signal(SIGTERM);
+    stage_ = Stage::Terminated;
+    killAt_ = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(kBreakKillSeconds));
+  }
+  // Seconds until the next look: SIGKILL's time, or a little while, so that
+  // the child's end is seen soon; kForever when no break is under way.
+  double nextLook() const {
+    if (stage_ == Stage::None) return kForever;
+    if (stage_ == Stage::Killed) return kLookAgainSeconds;
+    const double left = std::chrono::duration<double>(killAt_ - Steady::now()).count();
+    return std::max(0.0, std::min(left, kLookAgainSeconds));
+  }
+  void tick() {
+    if (stage_ == Stage::Terminated && Steady::now() >= killAt_) {
+      trace("Break", "KILL");
+      signal(SIGKILL);
+      stage_ = Stage::Killed;
+    }
+  }
+
+ private:
+  static constexpr double kLookAgainSeconds = 0.05;
+  enum class Stage { None, Terminated, Killed };
+  void signal(int sig) {
+    const pid_t foreground = ::tcgetpgrp(master_);
+    if (foreground > 0 && foreground != child_) ::kill(-foreground, sig);
+    ::kill(-child_, sig);
+    ::kill(child_, sig);  // in case it left its own group
+  }
+  pid_t child_;
+  int master_;
+  Stage stage_ = Stage::None;
+  Steady::time_point killAt_{};
+};
+
+// What the child wrote before it ended, up to the end of the terminal or
+// what is there now, whichever comes first; a bounded amount, since what it
+// left behind may go on writing.
+void drainOutput(int master, ChildScreen& screen) {
+  constexpr int kMostReads = 64;
+  char buf[16384];
+  for (int reads = 0; reads < kMostReads; ++reads) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    screen.feed(std::string_view(buf, std::size_t(n)));
+  }
+}
+
 }  // namespace
 
 bool runChild(Console& console, const std::string& hostPath, const std::vector<std::string>& argv,
@@ -151,22 +232,50 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
 
   ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
   char buf[16384];
-  bool breakSent = false;
+  BreakOff breakOff(pid, master.get());
+  bool ctrlCSent = false;
+  // Once the terminal has closed, the wait is for the child's own end, with
+  // the keyboard live: a child that closed its terminal and goes on can
+  // still be ended with Ctrl-Break.
+  Fd exitWatch;
+  bool terminalOpen = true;
   for (;;) {
-    Presenter::WakeResult w = console.presenter().waitFdOrKey(console.model(), master.get(), kForever);
+    if (breakOff.requested()) breakOff.tick();
+    // After a break the child's end is enough: something it left behind in
+    // another group may hold the terminal open for good.
+    if ((breakOff.requested() || !terminalOpen) && child.ended()) {
+      if (terminalOpen) drainOutput(master.get(), screen);
+      break;
+    }
+    const double look = breakOff.nextLook();
+    Presenter::WakeResult w = console.presenter().waitFdOrKey(
+        console.model(), terminalOpen ? master.get() : exitWatch.get(),
+        std::isinf(look) ? kForever : console.now() + look);
     if (w.wake == Presenter::Wake::Key) {
-      if (!console.keyTrap().intercept(w.key)) {
-        breakSent = breakSent || w.key.ch == 3 || (w.key.ch == 0 && w.key.scan == 0);
+      if (w.key == keyCtrlBreak) {
+        breakOff.request();
+      } else if (breakOff.requested()) {
+        console.keepKey(w.key);  // typed after the break: for the Shell
+        continue;
+      } else if (!console.keyTrap().intercept(w.key)) {
+        ctrlCSent = ctrlCSent || w.key.ch == 3;
         screen.key(w.key);
       }
     } else if (w.wake == Presenter::Wake::Fd) {
+      if (!terminalOpen) continue;  // the child has ended
       ssize_t n = ::read(master.get(), buf, sizeof buf);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // EIO: the child and everything it started closed the terminal
+      if (n <= 0) {
+        // EIO: the child and everything it started closed the terminal.
+        terminalOpen = false;
+        exitWatch.reset(int(::syscall(SYS_pidfd_open, pid, 0)));
+        if (exitWatch.get() < 0) break;  // no way to watch it: wait for it below
+        continue;
+      }
       screen.feed(std::string_view(buf, std::size_t(n)));
     }
     // Key sequences, and the terminal's answers to what the child asked.
-    if (std::string reply = screen.takeInput(); !reply.empty()) sendAll(master.get(), reply);
+    if (std::string reply = screen.takeInput(); !reply.empty() && terminalOpen) sendAll(master.get(), reply);
   }
   master.reset();
   const int status = child.reap();
@@ -176,10 +285,12 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
     // leaves says so with the status a shell gives a job ended that way, and
     // one that would not stop may have been killed after the key. A program
     // that read the key as a key (an editor) was not interrupted.
-    end->interrupted = (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
-                       (breakSent && (end->exitCode == 128 + SIGINT || WIFSIGNALED(status)));
+    end->interrupted = breakOff.requested() || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+                       (ctrlCSent && (end->exitCode == 128 + SIGINT || WIFSIGNALED(status)));
   }
   screen.finish();
+  if (breakOff.requested())
+    for (const char c : {'^', 'C', '\r', '\n'}) console.teletype(std::uint8_t(c));
   console.present();
   return true;
 }

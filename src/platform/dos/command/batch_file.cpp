@@ -40,9 +40,9 @@ constexpr int kDeepestCall = 64;
 
 }  // namespace
 
-bool CommandProcessor::askTerminate() {
+bool CommandProcessor::askTerminate(bool showBreak) {
   CommandContext ctx{console_, dos_, *this, env_};
-  ctx.line("^C");
+  if (showBreak) ctx.line("^C");
   ctx.print("Terminate batch job (Y/N)? ");
   for (;;) {
     const Key k = console_.readKey();
@@ -55,9 +55,11 @@ bool CommandProcessor::askTerminate() {
 }
 
 bool CommandProcessor::breakAsked() {
-  const bool broken = interrupted_ || console_.breakPressed();
+  // A program that was interrupted has shown its "^C" on the way out.
+  const bool childShowedIt = interrupted_;
   interrupted_ = false;
-  return broken && askTerminate();
+  if (childShowedIt) return askTerminate(false);
+  return console_.breakPressed() && askTerminate();
 }
 
 bool CommandProcessor::runBatch(std::string hostPath, std::vector<std::string> params) {

@@ -52,7 +52,9 @@ class CommandProcessor {
   bool call(const std::string& line);
   // After Ctrl-C or Ctrl-Break inside a batch file: DOS's question; Y ends
   // every batch file that runs, and true is returned.
-  bool askTerminate();
+  // showBreak: print the "^C" first; false where the interrupted program
+  // has shown it already.
+  bool askTerminate(bool showBreak = true);
   // Between two lines of a batch file (or two rounds of its FOR): Ctrl-C or
   // Ctrl-Break pressed, or a program they interrupted, asks the question.
   // True when the answer ends the batch files.

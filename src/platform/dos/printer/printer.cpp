@@ -42,18 +42,17 @@ int writeError(int e) {
     case ENOSPC:
     case EDQUOT: return err::OutOfPaper;
     case EAGAIN:
-    case ETIMEDOUT: return err::DeviceTimeout;
+    case ETIMEDOUT: return err::DeviceFault;  // a printer that takes nothing is as good as off
     default: return err::DeviceIO;
   }
 }
 
 int openError(int e) {
   switch (e) {
-    case ETIMEDOUT: return err::DeviceTimeout;
     case ENOSPC:
     case EDQUOT: return err::OutOfPaper;
     case EIO: return err::DeviceIO;
-    default: return err::DeviceUnavailable;  // nothing there to print on
+    default: return err::DeviceFault;  // nothing there to print on: as a printer that is off
   }
 }
 
@@ -105,7 +104,7 @@ Printer::Printer(PrinterSettings settings) : settings_(std::move(settings)) {}
 Printer::~Printer() { endJob(); }
 
 void Printer::put(const std::string& text) {
-  if (settings_.target.empty()) raise(err::DeviceUnavailable);
+  if (settings_.target.empty()) raise(err::DeviceFault);
   if (fault_ != Fault::None) {
     // The lines before the fault are on paper before it shows.
     if (!gathered_.empty())
@@ -115,12 +114,13 @@ void Printer::put(const std::string& text) {
   if (cancelled_) return;
   if (fd_ < 0) open();
   if (cancelled_) return;
-  if (sink_ == Sink::File && claim(printedSize(text))) {
+  if (sink_ == Sink::File) {
     const Clock::time_point now = Clock::now();
+    gathered_.reserve(gathered_.size() + printedSize(text));
     appendPrinted(gathered_, text);
+    gatheredLines_.push_back(Pending{text, gathered_.size()});
     if (now - lastWrite_ >= kGatherWindow || gathered_.size() >= kGatherBytes)
       if (const int e = writeGathered()) fail(e);
-    printed(text);
     return;
   }
   line_.clear();
@@ -160,7 +160,6 @@ void Printer::open() {
   if (::fstat(fd_, &st) != 0) return;
   if (S_ISREG(st.st_mode)) {
     sink_ = Sink::File;
-    end_ = claimedEnd_ = st.st_size;
     lastWrite_ = Clock::now() - kGatherWindow;  // the job's first line goes out at once
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     if (S_ISFIFO(st.st_mode)) sink_ = Sink::Pipe;
@@ -176,7 +175,7 @@ bool Printer::openFile() {
     fd_ = ::open(settings_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd_ >= 0) return true;
     if (errno != ENXIO) raise(openError(errno));
-    if (waited >= settings_.timeout) raise(err::DeviceTimeout);
+    if (waited >= settings_.timeout) raise(err::DeviceFault);
     if (wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) {
       cancelled_ = true;
       return false;
@@ -185,33 +184,29 @@ bool Printer::openFile() {
   }
 }
 
-bool Printer::claim(std::size_t more) {
-  const off_t need = end_ + off_t(gathered_.size() + more);
-  if (need <= claimedEnd_) return true;
-  // Room that stays claimed past the end when the job ends is claimed again
-  // by the next job, so it never grows beyond one claim.
-  const off_t upTo = need + kReserveBytes;
-  int r;
-  while ((r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, end_, upTo - end_)) != 0 && errno == EINTR) {
-  }
-  if (r != 0) {
-    // A full disk, or one that cannot claim room: from here each line is
-    // written as it comes, after the lines gathered into the earlier claim.
-    if (!gathered_.empty())
-      if (const int e = writeGathered()) fail(e);
-    sink_ = Sink::Direct;
-    return false;
-  }
-  claimedEnd_ = upTo;
-  return true;
-}
-
 int Printer::writeGathered() {
-  const int e = writeAll(fd_, gathered_);
-  // Appending lands at the file's end, which another writer may have moved.
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  end_ = at >= 0 ? at : end_ + off_t(gathered_.size());
+  // Lines count as printed as the write takes them whole; those after the
+  // point where a full disk stopped it never reached the paper.
+  std::string_view rest = gathered_;
+  int e = 0;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(std::size_t(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      e = n < 0 ? errno : EIO;
+      break;
+    }
+  }
+  const std::size_t done = gathered_.size() - rest.size();
+  while (!gatheredLines_.empty() && gatheredLines_.front().end <= done) {
+    printed(gatheredLines_.front().text);
+    gatheredLines_.pop_front();
+  }
   gathered_.clear();
+  gatheredLines_.clear();
   lastWrite_ = Clock::now();
   return e;
 }
@@ -253,6 +248,7 @@ void Printer::taken() {
 
 void Printer::fail(int error) {
   gathered_.clear();
+  gatheredLines_.clear();
   finish(error == ETIMEDOUT ? Ending::Stopped : Ending::Failed);
   raise(writeError(error));
 }
@@ -268,9 +264,9 @@ int Printer::endJob() {
 int Printer::finish(Ending how) {
   int error = 0;
   if (fd_ >= 0) {
-    // Gathered lines lie in claimed room, so no full disk can stop them here,
-    // where nothing could report it.
-    if (!gathered_.empty()) writeGathered();
+    // A full disk met here is the job's failure, told by its end.
+    if (!gathered_.empty())
+      if (const int e = writeGathered(); e && how == Ending::Done) error = writeError(e);
     if (sink_ == Sink::Pipe && how == Ending::Done) error = drain();
     ::close(fd_);
   }
@@ -298,7 +294,7 @@ int Printer::drain() {
     if (spooler_ > 0 && spoolerDone()) return 0;
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & POLLERR)) return err::DeviceFault;  // the reader went away
-    if (waited >= settings_.timeout) return err::DeviceTimeout;
+    if (waited >= settings_.timeout) return err::DeviceFault;
     if (wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) return 0;
     waited += kLookAgain;
   }
@@ -316,7 +312,7 @@ int Printer::awaitSpooler(Ending how) {
       const bool late = waited >= settings_.timeout;
       if (late || wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) {
         stopSpooler(spooler_);
-        return how == Ending::Done && late ? err::DeviceTimeout : 0;
+        return how == Ending::Done && late ? err::DeviceFault : 0;
       }
     }
   }

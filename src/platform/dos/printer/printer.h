@@ -1,7 +1,8 @@
 #pragma once
 // LPT1: a host file to append to, "|command" to pipe each print job into, or
-// nothing (no printer, 68). A printer that takes no data for `timeout`
-// seconds is not ready (24), never a hang.
+// nothing. No printer, a spooler that cannot be started and a printer that
+// takes no data for `timeout` seconds are all a device fault (25), never a
+// hang: the Shell's error trap knows that number and goes on.
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,7 +23,7 @@ struct PrinterSettings {
   // Host file path, "|command", or "" for no printer.
   std::string target;
   // How long a printer may take no data (or a spooler go on after its job)
-  // before it counts as not ready.
+  // before it counts as switched off.
   double timeout = kDefaultTimeout;
   static constexpr double kDefaultTimeout = 5;
   static std::string defaultTarget();  // a file in the user's data folder
@@ -34,16 +35,19 @@ class Printer {
   explicit Printer(PrinterSettings settings);
   ~Printer();
   // The text and CR LF; CR LF inserted after every 80 characters. A failure
-  // is raised by the put whose line met it, with every earlier line printed.
+  // is raised by the put whose line met it, with every earlier line printed;
+  // into a file, lines gathered for one write meet a full disk together, so
+  // the put that writes them raises it, and only the lines that reached the
+  // file whole count as printed.
   // Esc while the printer is waited for cancels the job: nothing more of it
   // is printed until it ends.
   void put(const std::string& text);
   // Ends the current print job: writes what it still holds, waits for a
   // pipe's reader to take it, closes the pipe and waits for the spooler.
-  // Never throws; returns 0, or the job's failure: 24 when the reader or the
-  // spooler did not finish within the timeout (a spooler is then stopped),
-  // 57 for a spooler that exited with a failure, 25 for a reader that went
-  // away before it took the job.
+  // Never throws; returns 0, or the job's failure: 25 when the reader or the
+  // spooler did not finish within the timeout (a spooler is then stopped) or
+  // the reader went away before it took the job, 57 for a spooler that
+  // exited with a failure, 27 when the disk filled up under the last lines.
   int endJob();
   void setFault(Fault f) { fault_ = f; }
   // Where the waits for a slow device go (the console's, so keys stay live);
@@ -58,8 +62,6 @@ class Printer {
   static constexpr std::chrono::milliseconds kGatherWindow{20};
   // Most bytes gathered before they are written.
   static constexpr std::size_t kGatherBytes = 64 * 1024;
-  // Room claimed on the disk at a time, ahead of the gathered lines.
-  static constexpr off_t kReserveBytes = 256 * 1024;
 
  private:
   // A clock of a few milliseconds' grain is enough to tell a quiet spell,
@@ -69,10 +71,10 @@ class Printer {
     using time_point = std::chrono::time_point<Clock, duration>;
     static time_point now();
   };
-  // Where the job's bytes go. Only a regular file gathers lines, and only
-  // into room already claimed on its disk: a full disk is then found by the
-  // claim, before the line is taken, and from there every line is written on
-  // its own so that the line that does not fit is the one that reports.
+  // Where the job's bytes go. Only a regular file gathers lines; they count
+  // as printed once written, so a full disk met by the gathered write leaves
+  // uncounted the lines it did not take. Nothing is claimed on the disk ahead
+  // of the lines: a short print takes no more room than its bytes.
   // Devices and pipes get each line as it comes; a pipe's lines count as
   // printed only once its reader has read them.
   enum class Sink { File, Direct, Pipe };
@@ -82,11 +84,10 @@ class Printer {
   // A line in a pipe that its reader has not taken yet.
   struct Pending {
     std::string text;
-    unsigned long long end;  // bytes into the job where it ends
+    unsigned long long end;  // bytes into the job (a file: into the gathered bytes) where it ends
   };
   void open();
   bool openFile();
-  bool claim(std::size_t more);
   int writeGathered();
   // 0 when written; else the errno of the write, ETIMEDOUT, or ECANCELED.
   int writeNow(std::string_view bytes);
@@ -114,9 +115,8 @@ class Printer {
   std::string line_;                             // the printed form of one put
   std::string gathered_;                         // bytes not yet written
   std::deque<Pending> pending_;                  // in the pipe, not yet read
+  std::deque<Pending> gatheredLines_;            // the lines of gathered_
   unsigned long long written_ = 0;               // bytes of the job into the pipe
-  off_t end_ = 0;                                // where the gathered bytes land
-  off_t claimedEnd_ = 0;                         // the file's disk room reaches here
   Clock::time_point lastWrite_;
 };
 

@@ -70,12 +70,12 @@ struct SpawnAttributes {
 
 Spooler startSpooler(const std::string& command) {
   const std::vector<std::string> words = splitBlanks(command);
-  if (words.empty()) raise(err::DeviceUnavailable);
+  if (words.empty()) raise(err::DeviceFault);
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) raise(err::DeviceUnavailable);
+  if (::pipe2(ends, O_CLOEXEC) != 0) raise(err::DeviceFault);
   UniqueFd readEnd(aboveStandard(ends[0]));
   UniqueFd writeEnd(aboveStandard(ends[1]));
-  if (!readEnd || !writeEnd) raise(err::DeviceUnavailable);
+  if (!readEnd || !writeEnd) raise(err::DeviceFault);
 
   SpawnActions actions;
   posix_spawn_file_actions_adddup2(&actions.a, readEnd.get(), 0);
@@ -87,7 +87,7 @@ Spooler startSpooler(const std::string& command) {
   SpawnAttributes attributes;
   pid_t pid = -1;
   if (::posix_spawnp(&pid, argv[0], &actions.a, &attributes.a, argv.data(), environ) != 0)
-    raise(err::DeviceUnavailable);
+    raise(err::DeviceFault);
   return Spooler{std::move(writeEnd), pid};
 }
 

@@ -19,7 +19,7 @@ struct Spooler {
 };
 
 // Splits `command` on blanks and starts it; its output goes nowhere, so it
-// cannot disturb the screen. Raises 68 when it cannot be started.
+// cannot disturb the screen. Raises 25 when it cannot be started.
 Spooler startSpooler(const std::string& command);
 // The spooler's exit status once it has ended (a signal counts as 128 and
 // its number), reaping it; nullopt while it runs. Never waits.

@@ -187,6 +187,41 @@ TEST_F(ChildProgramTest, QuotedArgumentsAndBatchParametersReachTheChildWhole) {
   EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-job", c() + "/My Pics/Cat.gif", "out.gif", "last"}));
 }
 
+// A host program has no .EXE: typed with one (as the Shell and batch files
+// of the DOS world name it) it still runs, from the folder or along PATH;
+// a real PIXTRIM.EXE beside it wins, and nothing but an executable answers.
+TEST_F(ChildProgramTest, ExeOrComNameRunsTheHostProgramWithoutExtension) {
+  installPixtrim(d() + "/Usr/Bin", "pixtrim");
+  writeFile(c() + "/notes", "not a program");
+  writeFile(c() + "/tool.exe.exe", "#!/bin/sh\necho doubled\n", true);
+  processor->execute("path d:\\usr\\bin");
+  struct Case {
+    std::string line;
+    bool runs;
+  };
+  const std::vector<Case> cases{
+      {"PIXTRIM.EXE -b one.gif", true},
+      {"pixtrim.com -b one.gif", true},
+      {"d:\\usr\\bin\\Pixtrim.Exe -b one.gif", true},
+      {"pixtrim.bat -b one.gif", false},
+      {"notes.exe", false},
+      {".exe", false},
+  };
+  for (const Case& cs : cases) {
+    std::filesystem::remove(root.path() + "/argv.txt");
+    processor->execute(cs.line);
+    EXPECT_EQ(pixtrimRan(), cs.runs) << cs.line;
+    if (cs.runs) {
+      EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-b", "one.gif"})) << cs.line;
+    }
+  }
+  installPixtrim(c(), "PIXTRIM.EXE");
+  writeFile(d() + "/Usr/Bin/pixtrim", "#!/bin/sh\ntouch '" + root.path() + "/wrong'\n", true);
+  processor->execute("pixtrim.exe -o x.gif");
+  EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-o", "x.gif"}));
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/wrong"));
+}
+
 TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   writeFile(c() + "/broken.exe", "#!/nonexistent/interpreter\n", true);
   writeFile(c() + "/noexec.exe", "#!/bin/sh\necho never\n", false);
@@ -198,6 +233,38 @@ TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   EXPECT_EQ(row(2), "Bad command or file name");
   EXPECT_EQ(readFile(traceFile).find("Exec"), std::string::npos);  // nothing was started
   EXPECT_FALSE(runChild(*console, c() + "/broken.exe", {"broken"}, c(), {}));
+}
+
+// The command processor learns how a program ended: a batch file asks
+// whether to stop after one that Ctrl-Break ended, not after one that ended
+// by itself.
+TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
+  writeFile(c() + "/hung", "#!/bin/sh\ntrap '' INT\necho waiting\nexec sleep 60\n", true);
+  writeFile(c() + "/quick", "#!/bin/sh\necho done\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  ChildEnd broken;
+  EXPECT_TRUE(runChild(*console, c() + "/hung", {"hung"}, c(), {}, &broken));
+  EXPECT_TRUE(broken.interrupted);
+  EXPECT_EQ(broken.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(row(1), "waiting");
+  EXPECT_EQ(row(2), "^C");
+  ChildEnd ended;
+  EXPECT_TRUE(runChild(*console, c() + "/quick", {"quick"}, c(), {}, &ended));
+  EXPECT_FALSE(ended.interrupted);
+  EXPECT_EQ(row(3), "done");
+}
+
+// A program that closes its terminal and goes on is waited for with the
+// keyboard live: Ctrl-Break still ends it.
+TEST_F(ChildProgramTest, CtrlBreakEndsAProgramThatClosedItsTerminal) {
+  writeFile(c() + "/detached",
+            "#!/bin/sh\ntrap '' INT\necho detached\nexec sleep 30 </dev/null >/dev/null 2>&1\n", true);
+  presenter.childKeys = {keyCtrlBreak};
+  ChildEnd end;
+  EXPECT_TRUE(runChild(*console, c() + "/detached", {"detached"}, c(), {}, &end));
+  EXPECT_TRUE(end.interrupted);
+  EXPECT_EQ(row(1), "detached");
+  EXPECT_EQ(row(2), "^C");
 }
 
 TEST_F(ChildProgramTest, ExecutableKinds) {

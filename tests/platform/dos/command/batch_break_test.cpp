@@ -91,6 +91,7 @@ TEST(BatchBreak, CtrlCInABatchFilesProgramAsksBeforeTheNextLine) {
     const auto s = run.snap("after");
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)?"), *k.answer ? 1 : 0);
+    EXPECT_LE(rowsWith(s, "^C"), 1);  // the program's own, not a second one
     EXPECT_EQ(rowsWith(s, "after the program"), k.after ? 1 : 0);
     EXPECT_EQ(rowsWith(s, "not reached"), 0);
   }

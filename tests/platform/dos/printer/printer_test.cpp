@@ -42,6 +42,14 @@ int errorOf(const std::function<void()>& op) {
   return 0;
 }
 
+// A print job's lines as the printer counts them printed.
+struct Counted {
+  std::vector<std::string> lines;
+  void watch(Printer& p) {
+    p.onPrinted([this](const std::string& t) { lines.push_back(t); });
+  }
+};
+
 struct PrinterTest : ::testing::Test {
   test::TempDir tmp;
   std::string out = tmp.path() + "/lpt1.txt";
@@ -74,12 +82,13 @@ TEST_F(PrinterTest, EveryLineReachesTheFileAtOnce) {
 }
 
 TEST_F(PrinterTest, NoPrinterInjectedFaultsAndAFullDevice) {
-  EXPECT_EQ(errorOf([] { Printer(PrinterSettings{""}).put("x"); }), err::DeviceUnavailable);
-  EXPECT_EQ(errorOf([] { Printer(PrinterSettings{"|"}).put("x"); }), err::DeviceUnavailable);
+  // No printer at all, or none that can be reached, is a printer that is off.
+  EXPECT_EQ(errorOf([] { Printer(PrinterSettings{""}).put("x"); }), err::DeviceFault);
+  EXPECT_EQ(errorOf([] { Printer(PrinterSettings{"|"}).put("x"); }), err::DeviceFault);
   EXPECT_EQ(errorOf([&] { Printer(PrinterSettings{"|" + tmp.path() + "/no-such-spooler"}).put("x"); }),
-            err::DeviceUnavailable);
+            err::DeviceFault);
   EXPECT_EQ(errorOf([&] { Printer(PrinterSettings{tmp.path() + "/nodir/lpt1.txt"}).put("x"); }),
-            err::DeviceUnavailable);
+            err::DeviceFault);
   EXPECT_EQ(errorOf([] { Printer(PrinterSettings{"/dev/full"}).put("x"); }), err::OutOfPaper);
 
   Printer p(PrinterSettings{out});
@@ -152,37 +161,57 @@ std::optional<int> onASmallDisk(const std::string& dir, const char* size, const 
   return WEXITSTATUS(status);
 }
 
-TEST_F(PrinterTest, OnAFullDiskTheLineThatDoesNotFitIsTheOneThatReports) {
+TEST_F(PrinterTest, OnAFullDiskOnlyTheLinesThatFitWholeCountAsPrinted) {
   const std::string disk = tmp.mkdir("disk");
   const std::string report = tmp.path() + "/report";
   // Well over the disk's room, in lines that come as fast as they can.
   const std::optional<int> status = onASmallDisk(disk, "1m", [&] {
     Printer p(PrinterSettings{disk + "/lpt1.txt"});
+    Counted counted;
+    counted.watch(p);
     int failed = -1, error = 0;
     for (int i = 0; i < 20000 && failed < 0; ++i) {
       error = errorOf([&] { p.put(numberedLine(i, 78)); });
       if (error) failed = i;
     }
-    std::ofstream(report) << error << ' ' << failed << '\n' << slurp(disk + "/lpt1.txt");
+    // The lines counted must be the file's first ones, in order.
+    for (std::size_t i = 0; i < counted.lines.size(); ++i)
+      if (counted.lines[i] != numberedLine(int(i), 78)) return 1;
+    std::ofstream(report) << error << ' ' << counted.lines.size() << '\n' << slurp(disk + "/lpt1.txt");
     return 0;
   });
   if (!status) GTEST_SKIP() << "no small file system can be mounted here";
   ASSERT_EQ(*status, 0);
   std::istringstream in(slurp(report));
-  int error = 0, failed = 0;
-  in >> error >> failed;
+  int error = 0, counted = 0;
+  in >> error >> counted;
   in.get();
   const std::string printed(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(error, err::OutOfPaper);
-  ASSERT_GT(failed, 0);
+  ASSERT_GT(counted, 0);
   std::string before;
-  for (int i = 0; i < failed; ++i) before += numberedLine(i, 78) + "\r\n";
-  // Every line before the failing one complete, of that one what fitted.
+  for (int i = 0; i < counted; ++i) before += numberedLine(i, 78) + "\r\n";
+  // Every counted line complete in the file, of the next one at most a part.
   ASSERT_GE(printed.size(), before.size());
   EXPECT_EQ(printed.substr(0, before.size()), before);
-  const std::string failing = numberedLine(failed, 78) + "\r\n";
-  EXPECT_LT(printed.size() - before.size(), failing.size());
-  EXPECT_EQ(printed.substr(before.size()), failing.substr(0, printed.size() - before.size()));
+  const std::string next = numberedLine(counted, 78) + "\r\n";
+  EXPECT_LT(printed.size() - before.size(), next.size());
+  EXPECT_EQ(printed.substr(before.size()), next.substr(0, printed.size() - before.size()));
+}
+
+TEST_F(PrinterTest, AShortPrintTakesNoMoreDiskThanItsBytes) {
+  Printer p(PrinterSettings{out});
+  Counted counted;
+  counted.watch(p);
+  for (int i = 0; i < 20; ++i) p.put(numberedLine(i, 5));  // 140 bytes, then 8 more
+  p.put("finis.");
+  EXPECT_EQ(p.endJob(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 148);
+  // One block of the file system at most: no room is set aside past the end.
+  EXPECT_LE(st.st_blocks * 512, std::max<off_t>(st.st_blksize, 4096));
+  EXPECT_EQ(counted.lines.size(), 21u);
 }
 
 // A spooler that records its arguments and appends its input to a file.
@@ -262,13 +291,6 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAFaultAndLeavesTheSignalsAsTheyWere) {
 
 constexpr double kShortTimeout = 0.3;
 
-// A print job's lines as the printer counts them printed.
-struct Counted {
-  std::vector<std::string> lines;
-  void watch(Printer& p) {
-    p.onPrinted([this](const std::string& t) { lines.push_back(t); });
-  }
-};
 
 // A spooler script: `body` runs with $1 = the output file.
 std::string spoolerScript(const test::TempDir& tmp, const std::string& name, const std::string& body) {
@@ -289,9 +311,9 @@ TEST_F(PrinterTest, APrinterThatTakesNoDataIsNotReadyAfterTheTimeout) {
     std::size_t printed; // lines counted as printed
   };
   const Case cases[] = {
-      {"a named pipe nobody opens", fifo, 10, err::DeviceTimeout, 0, 0},
-      {"a spooler that stops reading", "|" + stops, 1 << 20, err::DeviceTimeout, 0, 0},
-      {"a spooler that takes the job but never ends", "|" + lingers + " " + out, 10, 0, err::DeviceTimeout, 1},
+      {"a named pipe nobody opens", fifo, 10, err::DeviceFault, 0, 0},
+      {"a spooler that stops reading", "|" + stops, 1 << 20, err::DeviceFault, 0, 0},
+      {"a spooler that takes the job but never ends", "|" + lingers + " " + out, 10, 0, err::DeviceFault, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,104 @@
+#pragma once
+// The session as an animated GIF, written while it runs: one frame for every
+// change of the picture the user sees (the blinking cursor included), with its
+// real duration. After each frame the file ends in a trailer, so whatever ends
+// the session leaves a valid file.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console/ega_model.h"
+#include "platform/unique_fd.h"
+
+namespace pix {
+
+class CastRecorder {
+ public:
+  // A pause of the screen longer than this is cut to it.
+  static constexpr double kLongestPauseSeconds = 2.0;
+
+  // fd: a new, empty regular file open for reading and writing. Writes the
+  // file's header at once. Throws std::runtime_error when it cannot write.
+  CastRecorder(UniqueFd fd, std::string path);
+
+  // The screen as it is at time t (seconds of the console's clock, never
+  // going back). Cheap when nothing changed.
+  void show(const EgaModel& model, double t);
+  // The last frame lasts until t: the file is complete.
+  void finish(double t);
+
+  std::size_t frames() const { return frames_; }
+
+ private:
+  using Picture = std::vector<std::uint8_t>;  // EGA colour values, 640x350
+  struct CursorLook {
+    bool visible = false;
+    int row = 0, col = 0;
+    std::uint8_t colour = 0;
+    bool operator==(const CursorLook&) const = default;
+  };
+  // Brings plain_ up to the model; whether any pixel changed.
+  bool render(const EgaModel& model);
+  void compose(bool lit);
+  // The blink changes of the screen as it stands, up to real time t.
+  void blinkUntil(double t);
+  double castTime(double t) const;
+  void emit(double castSeconds);
+  // Writes frame_ as the image after `before` (nullptr: the whole screen).
+  void writeFrame(std::uint64_t at, const Picture* before);
+  void patchDelay(std::uint64_t frameAt, long delayCs);
+  void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
+  void putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at);
+  void endFileAt(std::uint64_t at);
+
+  UniqueFd fd_;
+  std::string path_;
+  std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
+  std::uint64_t fileBytes_ = 0;
+  std::vector<std::uint8_t> frameBytes_;
+  std::vector<std::uint8_t> values_, indices_;  // the rectangle being written
+
+  // Frames written lately, as the screen's colours in their rectangle and
+  // the bytes that show them (the delay still open).
+  struct Encoded {
+    int x = -1, y = -1, w = 0, h = 0;
+    std::vector<std::uint8_t> values;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::array<Encoded, 8> encoded_;
+  std::size_t nextEncoded_ = 0;
+
+  // The screen without the cursor, and the cursor, as last seen in the model.
+  Picture plain_;
+  Picture previous_;  // plain_ before the last look, to tell a real change
+  // The text screen's cells and colours as plain_ shows them.
+  std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
+  std::array<std::uint8_t, 16> textPalette_{};
+  bool textValid_ = false;
+  CursorLook cursor_;
+  std::uint64_t version_ = ~std::uint64_t(0);
+  ScreenMode mode_ = ScreenMode::Text;
+  std::array<std::uint8_t, 16> palette_{};
+  bool seen_ = false;
+
+  Picture frame_;  // what the next frame shows
+  Picture shown_;  // what the last frame written shows
+  Picture base_;   // what the frame before it showed, when baseKnown_
+  bool baseKnown_ = false;
+  bool lastIsWhole_ = false;
+
+  struct Written {
+    std::uint64_t at = 0;
+    double start = 0;  // cast seconds
+  };
+  bool haveLast_ = false, havePrev_ = false;
+  Written last_, prev_;
+  std::size_t frames_ = 0;
+
+  double lastT_ = 0;                     // real time of the last look
+  double idleSince_ = 0, idleCast_ = 0;  // the last change of the model: real and cast seconds
+  long phase_ = 0;  // blink half-periods since time 0 at the last frame's start
+};
+
+}  // namespace pix

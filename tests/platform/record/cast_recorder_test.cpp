@@ -1,0 +1,186 @@
+// The screen as an animation: frames for the changes and the cursor's blinks,
+// their real durations, long pauses cut short, and a file that every reader
+// takes after each frame.
+#include "platform/record/cast_recorder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cast_reading.h"
+#include "platform/console/cursor_blink.h"
+#include "support/shell_run.h"
+
+namespace pix {
+namespace {
+
+std::vector<Rgb> shownPicture(const EgaModel& m, bool cursorLitNow) {
+  auto px = std::make_unique<std::array<Rgb, EgaModel::Width * EgaModel::Height>>();
+  m.render(*px);
+  std::vector<Rgb> out(px->begin(), px->end());
+  if (cursorLitNow && m.cursorVisible()) {
+    const int attr = m.mode() == ScreenMode::Text ? m.cell(m.cursorRow(), m.cursorCol()).attr & 15 : 15;
+    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
+      for (int x = 0; x < EgaModel::CellW; ++x)
+        out[(m.cursorRow() * EgaModel::CellH + y) * 640 + m.cursorCol() * EgaModel::CellW + x] = m.colourOf(attr);
+  }
+  return out;
+}
+
+class Cast : public testing::Test {
+ protected:
+  Cast() : path_(dir_.path() + "/cast.gif") {
+    rec_ = std::make_unique<CastRecorder>(UniqueFd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)), path_);
+  }
+  void write(int row, const std::string& text, std::uint8_t attr = 0x1E) {
+    for (std::size_t i = 0; i < text.size(); ++i) model_.setCell(row, int(i), Cell{std::uint8_t(text[i]), attr});
+  }
+  std::vector<test::CastFrame> frames() { return test::readCast(path_); }
+
+  test::TempDir dir_;
+  std::string path_;
+  EgaModel model_;
+  std::unique_ptr<CastRecorder> rec_;
+};
+
+// Each change is a frame standing for as long as the screen stood, and after
+// every look the file is whole: our decoder, gifsicle and ImageMagick read
+// it, and its last frame is the screen.
+TEST_F(Cast, EveryChangeIsAFrameOfItsRealDurationAndTheFileIsWholeAfterEach) {
+  model_.setCursor(0, 0, false);
+  struct Step {
+    double t;
+    std::string text;
+  } steps[] = {{0, "menu"}, {0.5, "form"}, {1.25, "job 10%"}, {1.3, "job 90%"}, {1.97, "done"}};
+  std::vector<std::vector<Rgb>> pictures;
+  for (const Step& s : steps) {
+    write(3, s.text);
+    pictures.push_back(shownPicture(model_, false));
+    rec_->show(model_, s.t);
+    const auto f = frames();
+    ASSERT_EQ(f.size(), pictures.size());
+    EXPECT_TRUE(f.back().screen == pictures.back());
+    // -2: the tool is not installed.
+    if (const int n = test::gifsicleFrames(path_); n != -2) {
+      EXPECT_EQ(n, int(f.size()));
+    }
+    if (const int n = test::imageMagickFrames(path_); n != -2) {
+      EXPECT_EQ(n, int(f.size()));
+    }
+  }
+  rec_->finish(2.5);
+  const auto f = frames();
+  ASSERT_EQ(f.size(), 5u);
+  const long delays[] = {50, 75, 5, 67, 53};
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    EXPECT_EQ(f[i].delayCs, delays[i]) << "frame " << i;
+    EXPECT_TRUE(f[i].screen == pictures[i]) << "frame " << i;
+  }
+  // Only what changed is stored: the frames after the first are one row.
+  EXPECT_LT(std::filesystem::file_size(path_), 4000u);
+}
+
+// Delays are whole centiseconds; the rounding of one is carried into the
+// next, so that each frame starts within half a centisecond of its time.
+TEST_F(Cast, RoundingNeverAddsUp) {
+  for (int i = 0; i < 60; ++i) {
+    write(0, std::to_string(i));
+    rec_->show(model_, i * 0.013);
+  }
+  rec_->finish(60 * 0.013);
+  const auto f = frames();
+  ASSERT_EQ(f.size(), 60u);
+  for (int i = 0; i < 60; ++i) EXPECT_LE(std::abs(f[i].startCs - i * 1.3), 0.5 + 1e-9) << "frame " << i;
+  EXPECT_EQ(f.back().startCs + f.back().delayCs, 78);
+}
+
+// The cursor blinks in the animation as in the window: on and off every 16
+// sixtieths of a second, counted from the start.
+TEST_F(Cast, TheCursorBlinksAsTheWindowShowsIt) {
+  write(2, "C:\\>", 0x07);
+  model_.setCursor(2, 4, true);
+  rec_->show(model_, 0);
+  rec_->finish(1.0);
+  const auto f = frames();
+  ASSERT_EQ(f.size(), 4u);
+  const long starts[] = {0, 27, 53, 80};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(f[i].startCs, starts[i]) << "frame " << i;
+    EXPECT_TRUE(f[i].screen == shownPicture(model_, i % 2 == 0)) << "frame " << i;
+  }
+  EXPECT_EQ(f[3].delayCs, 20);
+}
+
+// A screen that stands still longer than the longest pause is cut to it;
+// the blinks stop with it, and the next change follows at once.
+TEST_F(Cast, LongPausesAreCutToTwoSeconds) {
+  write(0, "waiting");
+  model_.setCursor(0, 7, true);
+  rec_->show(model_, 0);
+  write(0, "next   ");
+  rec_->show(model_, 30);
+  const auto nextPicture = shownPicture(model_, cursorLit(30));
+  write(0, "last   ");
+  rec_->show(model_, 30.5);
+  rec_->finish(40);
+  const auto f = frames();
+  long blinkFrames = 0;
+  for (const auto& fr : f)
+    if (fr.startCs < 200) ++blinkFrames;
+  EXPECT_EQ(blinkFrames, 8);  // lit at 0, then 7 changes up to 1.87 s
+  const test::CastFrame& next = test::frameAt(f, 2.0);
+  EXPECT_EQ(next.startCs, 200);
+  EXPECT_TRUE(next.screen == nextPicture);
+  // The last two frames: "next" from 2.0 s for 0.5 s (blinking), then "last" for two seconds.
+  long total = f.back().startCs + f.back().delayCs;
+  EXPECT_EQ(total, 200 + 50 + 200);
+}
+
+// Changes that stand for no time at all leave no frame: the screen a viewer
+// would never see is not in the file, and the one after it takes its place.
+TEST_F(Cast, ScreensShownForNoTimeLeaveNoFrame) {
+  write(0, "A");
+  rec_->show(model_, 0);
+  const auto a = shownPicture(model_, false);
+  write(0, "B");
+  rec_->show(model_, 1.0);
+  write(0, "C");
+  rec_->show(model_, 1.001);  // B stood for a millisecond
+  const auto c = shownPicture(model_, false);
+  write(0, "D");
+  rec_->show(model_, 2.0);
+  const auto d = shownPicture(model_, false);
+  write(0, "E");
+  rec_->show(model_, 2.5);
+  write(0, "D");
+  rec_->show(model_, 2.502);  // back to D at once: E never showed
+  rec_->finish(3.0);
+  const auto f = frames();
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_TRUE(f[0].screen == a);
+  EXPECT_TRUE(f[1].screen == c);
+  EXPECT_TRUE(f[2].screen == d);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f[i].delayCs, 100) << "frame " << i;
+  EXPECT_EQ(rec_->frames(), 3u);
+}
+
+// A palette the Shell set shows in its own colours, graphics screen and all.
+TEST_F(Cast, TheGraphicsScreenAndAPaletteOfItsOwn) {
+  model_.setMode(ScreenMode::Graphics);
+  for (int x = 100; x < 300; ++x) model_.setPixel(x, 200, 4);
+  rec_->show(model_, 0);
+  const auto first = shownPicture(model_, false);
+  model_.setPaletteEntry(0, 5);   // magenta background
+  model_.setPaletteEntry(4, 38);  // a colour the adapter's default palette lacks
+  rec_->show(model_, 0.5);
+  rec_->finish(1);
+  const auto f = frames();
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_TRUE(f[0].screen == first);
+  EXPECT_TRUE(f[1].screen == shownPicture(model_, false));
+  EXPECT_EQ(f[1].screen[200 * 640 + 150], egaRgb(38));
+}
+
+}  // namespace
+}  // namespace pix
