@@ -359,10 +359,8 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  // keepDisposals: each frame keeps the disposal it has, as a lossy method
-  // promises, even in the lossless plan it weighs.
-  Planner(const Stream& s, int method, bool slot, bool keepDisposals, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), keepDisposals_(keepDisposals), pool_(pool) {
+  Planner(const Stream& s, int method, bool slot, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -647,10 +645,11 @@ class Planner {
           for (std::size_t x = r.x0; x < r.x1; ++x) f(x, y, y * W + x);
     };
     unsigned d = disposalOf(im);
-    // Losslessly a frame that clears or restores may keep instead, when the
-    // next frame shows nothing transparent that this one leaves drawn.
+    // A frame that clears or restores may keep instead, when the next frame
+    // shows nothing transparent that this one leaves drawn: the frames a
+    // viewer shows stay the same.
     bool keepInstead = false;
-    if (bound_ == 0 && !keepDisposals_ && (d == 2 || d == 3) && next) {
+    if ((d == 2 || d == 3) && next) {
       keepInstead = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         if (target[i].a && !next->opaque(x, y)) keepInstead = false;
@@ -846,7 +845,6 @@ class Planner {
   const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
-  bool keepDisposals_ = false;
   Pool& pool_;
 
  public:
@@ -857,8 +855,7 @@ class Planner {
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
-// the file or the same, but for what method 3 gains by turning a disposal
-// into "keep", which a lossy method does not. The plans run side by side.
+// the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
@@ -877,7 +874,7 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < plans.size(); ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, method < 3, pool,
+        Planner planner(stream, plans[i].method, plans[i].slot, pool,
                         plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
