@@ -81,6 +81,9 @@ struct SearchOptions {
   // least this many pixels further than after the longest (0: greedy).
   unsigned lookahead = 1;
   std::vector<std::size_t> clears;  // for At: ascending, the first 0
+  // An encoding that grows past this many bits cannot win: it stops there
+  // and gives no codes.
+  std::size_t maxBits = SIZE_MAX;
 };
 
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
@@ -107,9 +110,10 @@ class SearchEncoder {
       range(sink, codes, 0, n, true, nullptr);
     } else {
       const auto& at = options_.clears;
-      for (std::size_t c = 0; c < at.size(); ++c)
+      for (std::size_t c = 0; c < at.size() && sink.bits() <= options_.maxBits; ++c)
         range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
     }
+    if (sink.bits() > options_.maxBits) return {};
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
   }
@@ -241,6 +245,7 @@ class SearchEncoder {
       codes.afterCode();
       pending_ = int(p.code);
       pos += p.length;
+      if (sink.bits() > options_.maxBits) break;
       if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
       if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && watch->behind) break;
       if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();

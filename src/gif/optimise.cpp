@@ -124,6 +124,9 @@ struct LossyRule {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
+    // A string no longer than this has nothing to extend it: most of the
+    // table's strings are such, and a close pixel's entries are many.
+    if (!t.firstChild(node)) return;
     // A few close entries each, against up to all the node's children.
     const Close& close = near[near_];
     for (std::uint8_t s : close.list) {
@@ -219,7 +222,7 @@ constexpr std::size_t kClearPointsPerLife = 8;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               bool& interlace) {
+               std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
   if (px.b.empty()) {
     ways[0].push_back(std::move(px));
@@ -264,16 +267,28 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(5);
   jobs.clear();
+  std::size_t firstBest = budgetBytes;
+  for (int o = 0; o < kept; ++o) firstBest = std::min(firstBest, first[o][pick[o]].codes.size());
+  const std::size_t firstBits = firstBest * 8;
   for (int o = 0; o < kept; ++o) {
     jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife); });
-    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}}); });
+    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, firstBits}); });
   }
   pool.run(jobs);
   jobs.clear();
   static constexpr unsigned kLookahead[] = {0, 1, 3};
+  // What the rounds before found bounds the last: an encoding that grows
+  // past it cannot be chosen, whichever thread runs what first.
+  std::size_t bound = budgetBytes;
+  for (int o = 0; o < kept; ++o) {
+    bound = std::min(bound, first[o][pick[o]].codes.size());
+    if (!tried[o][1].codes.empty()) bound = std::min(bound, tried[o][1].codes.size());
+  }
+  const std::size_t maxBits = bound * 8;
   for (int o = 0; o < kept; ++o)
-    for (int k = 0; k < 3; ++k)
-      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o]}); });
+    for (int k = 0; k < 3; ++k) {
+      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits}); });
+    }
   pool.run(jobs);
 
   Encoded best[2];
@@ -359,8 +374,10 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  Planner(const Stream& s, int method, bool slot, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), pool_(pool) {
+  // limitBytes: a plan that grows past it is given up, as another one is
+  // smaller; it is the same as without a limit where it is not given up.
+  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -396,6 +413,8 @@ class Planner {
     }
     Bytes bytes;
     writer::header(bytes, out, out.version);
+    auto left = [&] { return limit_ > bytes.size() ? limit_ - bytes.size() : 0; };
+    auto over = [&] { return bytes.size() > limit_; };
 
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
@@ -415,7 +434,7 @@ class Planner {
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f); });
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left()); });
       pool_.run(jobs);
       for (Pending& p : pending) {
         if (p.extension) {
@@ -463,11 +482,12 @@ class Planner {
       prevSource = &im;
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
-        searchFrame(*frame);
+        searchFrame(*frame, left());
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         canvas::draw(out, done.image, ours);
         if (progress_) progress_->frameDone();
+        if (over()) return std::nullopt;
         continue;
       }
       // Losslessly a frame leaves our screen as the source's over its box,
@@ -479,9 +499,11 @@ class Planner {
                     ours.begin() + std::ptrdiff_t(y * w + box.x0));
       pending.push_back({nullptr, std::move(frame)});
       if (++inFlight >= kFramesAhead) flush();
+      if (over()) return std::nullopt;
     }
     flush();
     writer::trailer(bytes);
+    if (over()) return std::nullopt;
     return bytes;
   }
 
@@ -782,10 +804,11 @@ class Planner {
     return p;
   }
 
-  void searchFrame(Prepared& p) {
+  // budget: the bytes left before this plan cannot be the smallest.
+  void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, out.interlaced);
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, p.near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
@@ -845,6 +868,7 @@ class Planner {
   const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
+  std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
 
  public:
@@ -870,29 +894,33 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   };
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
-  auto runAll = [&](std::size_t from) {
+  Bytes best = encode(stream);
+  // Ties go to the earlier plan; a plan given up was larger than one before.
+  auto runAll = [&](std::size_t from, std::size_t to) {
+    const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
-    for (std::size_t i = from; i < plans.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, pool,
-                        plans[i].slot ? &progress : nullptr);
+        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });
     pool.run(jobs);
+    for (std::size_t i = from; i < to; ++i)
+      if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
   };
   progress.expect(frames * plans.size());
-  runAll(0);
+  // The method's own plan first: what it finds bounds the stricter ones,
+  // whose trial encodings stop once they grow past it.
+  runAll(0, 1);
+  runAll(1, plans.size());
   // An entry only for transparency that doubles the table: the plan without
   // it is worth a try.
   const std::size_t firstRound = plans.size();
   for (std::size_t i = 0; i < firstRound; ++i)
     if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
-  runAll(firstRound);
+  runAll(firstRound, plans.size());
   if (options.progress) options.progress(1.0);
-  Bytes best = encode(stream);
-  for (Plan& p : plans)
-    if (p.bytes && p.bytes->size() < best.size()) best = std::move(*p.bytes);
   return best;
 }
 
