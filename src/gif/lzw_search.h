@@ -84,6 +84,11 @@ struct SearchOptions {
   // An encoding that grows past this many bits cannot win: it stops there
   // and gives no codes.
   std::size_t maxBits = SIZE_MAX;
+  // Flexible parsing tries the longest match and its prefixes down to this
+  // much shorter: long runs would cost the square of their length, and on
+  // real pictures going further down gains one byte in a thousand at a
+  // third more time.
+  unsigned shorterBy = 8;
 };
 
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
@@ -176,11 +181,6 @@ class SearchEncoder {
  private:
   static constexpr std::size_t kMaxActive = 24;
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
-  // Flexible parsing tries the longest match and its prefixes down to this
-  // much shorter: long runs would cost the square of their length, and on
-  // real pictures going further down gains one byte in a thousand at a
-  // third more time.
-  static constexpr unsigned kShorterBy = 8;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -327,7 +327,7 @@ class SearchEncoder {
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
-      for (unsigned l = m.length; l >= 1 && l + kShorterBy >= m.length; --l) {
+      for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {

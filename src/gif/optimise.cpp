@@ -220,6 +220,10 @@ constexpr std::size_t kFramesAhead = 16;
 // a thousand and costs twice the time of all the other trials together.
 constexpr std::size_t kClearPointsPerLife = 8;
 
+// How much shorter than the longest match a lossy frame's flexible parsing
+// tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
+constexpr unsigned kLossyShorterBy = 4;
+
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                std::size_t budgetBytes, bool& interlace) {
@@ -266,29 +270,32 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // Per order: the first pass, the lossy one, and the three with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(5);
-  jobs.clear();
-  std::size_t firstBest = budgetBytes;
-  for (int o = 0; o < kept; ++o) firstBest = std::min(firstBest, first[o][pick[o]].codes.size());
-  const std::size_t firstBits = firstBest * 8;
-  for (int o = 0; o < kept; ++o) {
-    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife); });
-    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, firstBits}); });
-  }
-  pool.run(jobs);
-  jobs.clear();
-  static constexpr unsigned kLookahead[] = {0, 1, 3};
-  // What the rounds before found bounds the last: an encoding that grows
+  // What the first round found bounds the rest: an encoding that grows
   // past it cannot be chosen, whichever thread runs what first.
   std::size_t bound = budgetBytes;
-  for (int o = 0; o < kept; ++o) {
-    bound = std::min(bound, first[o][pick[o]].codes.size());
-    if (!tried[o][1].codes.empty()) bound = std::min(bound, tried[o][1].codes.size());
-  }
+  for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
   const std::size_t maxBits = bound * 8;
-  for (int o = 0; o < kept; ++o)
-    for (int k = 0; k < 3; ++k) {
-      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits}); });
-    }
+  // A lossy pixel's choices make each match cost many; flexible parsing
+  // then looks less far back.
+  const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
+  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  jobs.clear();
+  for (int o = 0; o < kept; ++o) {
+    // Each order's encodings with clears start as soon as its clears are placed.
+    jobs.push_back([&, o] {
+      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife);
+      std::vector<std::function<void()>> after;
+      for (int k = 0; k < 3; ++k)
+        after.push_back([&, o, k] {
+          tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+        });
+      pool.run(after);
+    });
+    if (lossy)
+      jobs.push_back([&, o] {
+        tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
+      });
+  }
   pool.run(jobs);
 
   Encoded best[2];
