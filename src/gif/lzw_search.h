@@ -19,15 +19,21 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : minCodeSize_(minCodeSize),
-        alphabet_(1u << minCodeSize),
-        child_(std::size_t(kMaxCodes) << minCodeSize, 0),
-        firstChild_(kMaxCodes, 0),
-        sibling_(kMaxCodes, 0),
-        parent_(kMaxCodes, 0),
-        symbol_(kMaxCodes, 0),
+      : firstChild_(kMaxCodes, 0), sibling_(kMaxCodes, 0), parent_(kMaxCodes, 0), symbol_(kMaxCodes, 0),
         length_(kMaxCodes, 1) {
-    for (unsigned s = 0; s < alphabet_; ++s) symbol_[s] = std::uint8_t(s);
+    reshape(minCodeSize);
+  }
+  // The same table for another code size: it keeps the room it has, so one
+  // table serves a thread's encodings of every size.
+  void reshape(int minCodeSize) {
+    reset();
+    minCodeSize_ = minCodeSize;
+    alphabet_ = 1u << minCodeSize;
+    if (child_.size() < std::size_t(kMaxCodes) << minCodeSize) child_.resize(std::size_t(kMaxCodes) << minCodeSize, 0);
+    for (unsigned s = 0; s < alphabet_; ++s) {
+      symbol_[s] = std::uint8_t(s);
+      length_[s] = 1;
+    }
   }
   std::uint16_t child(unsigned node, unsigned s) const { return child_[node * alphabet_ + s]; }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
@@ -63,8 +69,8 @@ class Trie {
   }
 
  private:
-  int minCodeSize_;
-  unsigned alphabet_;
+  int minCodeSize_ = 0;
+  unsigned alphabet_ = 0;
   std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
   std::vector<std::uint16_t> length_;

@@ -174,13 +174,14 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
-// One table for each code size on each thread, set up once for all the
-// encodings that thread runs; an encoding holds it from start to end.
+// One table on each thread, set up once for all the encodings that thread
+// runs and as large as the largest code size among them; an encoding holds
+// it from start to end.
 lzw::Trie& trieFor(int size) {
-  thread_local std::array<std::optional<lzw::Trie>, 9> tries;
-  auto& t = tries[std::size_t(size)];
-  if (!t) t.emplace(size);
-  return *t;
+  thread_local std::optional<lzw::Trie> trie;
+  if (!trie) trie.emplace(size);
+  else if (trie->minCodeSize() != size) trie->reshape(size);
+  return *trie;
 }
 
 template <class Rule>
