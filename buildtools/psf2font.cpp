@@ -345,8 +345,14 @@ Bitmap drawBox(Arms arms, Axes axes) {
   return b;
 }
 
-std::array<Bitmap, 256> buildCp437(const PsfFont& font) {
-  std::array<Bitmap, 256> out{};
+// The 256 glyphs, and for each one the font lacks, how it was made instead.
+struct Cp437Font {
+  std::array<Bitmap, 256> glyphs{};
+  std::array<std::string, 256> notes;
+};
+
+Cp437Font buildCp437(const PsfFont& font) {
+  Cp437Font out;
   const Axes axes = singleAxes(font);
   // True when the font lacks this character or shows it with the glyph of
   // another one (a blank included).
@@ -365,7 +371,7 @@ std::array<Bitmap, 256> buildCp437(const PsfFont& font) {
   for (int code = 1; code < 256; ++code) {  // the NUL cell stays blank
     const char32_t cp = pix::cp437::kToUnicode[code];
     if (code == 219) {  // the full block must cover every pixel of the cell
-      out[code].fill(0xFF);
+      out.glyphs[code].fill(0xFF);
       continue;
     }
     std::optional<Found> f;
@@ -376,15 +382,14 @@ std::array<Bitmap, 256> buildCp437(const PsfFont& font) {
     else
       f = resolve(font, cp);
     if (!f) f = Found{kPlaceholder, "a placeholder box"};
-    if (!f->how.empty())
-      std::cerr << "psf2font: note: code " << code << " (" << hex(cp) << ") has no glyph of its own in the font, using " << f->how
-                << "\n";
-    out[code] = f->bitmap;
+    if (!f->how.empty()) out.notes[code] = hex(cp) + " has no glyph of its own in the font, using " + f->how;
+    out.glyphs[code] = f->bitmap;
   }
   return out;
 }
 
-void writeCpp(const std::array<Bitmap, 256>& glyphs, const std::string& input, const std::string& path) {
+void writeCpp(const Cp437Font& font, const std::string& input, const std::string& path) {
+  const std::array<Bitmap, 256>& glyphs = font.glyphs;
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp);
@@ -399,7 +404,7 @@ void writeCpp(const std::array<Bitmap, 256>& glyphs, const std::string& input, c
         std::snprintf(buf, sizeof buf, "0x%02X", glyphs[code][y]);
         out << buf << (y + 1 < kHeight ? ", " : "");
       }
-      out << "},  // " << code << "\n";
+      out << "},  // " << code << (font.notes[code].empty() ? "" : ": " + font.notes[code]) << "\n";
     }
     out << "};\n}  // namespace\n\nconst Glyph& glyph(std::uint8_t code) { return kGlyphs[code]; }\n\n"
         << "}  // namespace pix\n";
@@ -411,13 +416,21 @@ void writeCpp(const std::array<Bitmap, 256>& glyphs, const std::string& input, c
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The build stays quiet; -v tells which glyphs the font lacked (the
+  // generated file says so too, beside each of them).
+  const bool verbose = argc == 4 && std::string(argv[1]) == "-v";
+  if (verbose) ++argv, --argc;
   if (argc != 3) {
-    std::cerr << "usage: psf2font INPUT.psf[.gz] OUTPUT.cpp\n";
+    std::cerr << "usage: psf2font [-v] INPUT.psf[.gz] OUTPUT.cpp\n";
     return 2;
   }
   try {
     const PsfFont font = parse(readAll(argv[1]));
-    writeCpp(buildCp437(font), argv[1], argv[2]);
+    const Cp437Font cp437 = buildCp437(font);
+    if (verbose)
+      for (int code = 0; code < 256; ++code)
+        if (!cp437.notes[code].empty()) std::cerr << "psf2font: note: code " << code << " (" << cp437.notes[code] << ")\n";
+    writeCpp(cp437, argv[1], argv[2]);
   } catch (const std::exception& e) {
     std::cerr << "psf2font: " << argv[1] << ": " << e.what() << "\n";
     return 1;

@@ -37,6 +37,9 @@ foreach(page ${PIXSHELL_MAN_PAGES} ${CMAKE_SOURCE_DIR}/packaging/changelog)
   list(APPEND PIXSHELL_COMPRESSED ${out})
 endforeach()
 add_custom_target(pixshell-install-files ALL DEPENDS ${PIXSHELL_ICON} ${PIXSHELL_COMPRESSED})
+# Whoever builds the program can install it: a build of `pixshell` alone
+# (as scripts/start.sh makes) brings the pages and the icon along.
+add_dependencies(pixshell pixshell-install-files)
 
 install(TARGETS pixshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pixshell-window LIBRARY DESTINATION ${PIXSHELL_MODULE_DIR}

@@ -57,6 +57,36 @@ answer=$(PATH=/usr/bin:/bin pixshell --version) || fail "pixshell --version fail
 desktop-file-validate /usr/share/applications/pixshell.desktop || fail "desktop entry not valid"
 bash "$root/tests/install/window_opens.sh" /usr/bin/pixshell || fail "the installed program opens no window"
 
+# The desktop menu's command as a user's session starts it: in the home
+# folder, with nothing set up, the README's first job on a sample copied there.
+# A user (nobody, when this runs as root) cannot write beside /usr/bin/pixtrim:
+# the compressor says so and still compresses.
+user_run=()
+if [ "$(id -u)" -eq 0 ]; then user_run=(runuser -u nobody --); fi
+home="$work/home"
+mkdir -p "$home/snaps"
+cp /usr/share/pixshell/demo/samples/sunset.gif "$home/"
+dos_home=$(printf '%s' "${home#/}" | tr / '\\')
+printf '%s\n' b c "text $dos_home" '<Enter>' 'text sunset.gif' '<Enter>' c "text $dos_home" '<Enter>' \
+  'text small.gif' '<Enter>' 'snap job' '<Enter>' q >"$home/keys"
+[ "$(id -u)" -ne 0 ] || chown -R nobody "$home"
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pixshell.desktop | head -n 1)
+read -r -a exec_words <<<"$exec_line"
+status=0
+(cd "$home" && "${user_run[@]}" env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+   PIXSHELL_CONSOLE=headless PIXSHELL_KEYS="$home/keys" PIXSHELL_SNAPDIR="$home/snaps" \
+   PIXSHELL_TRACE="$home/trace" PIXSHELL_LPT1= "${exec_words[@]}" >"$home/output" 2>&1) || status=$?
+if [ "$status" != 0 ]; then
+  fail "the desktop entry's command ($exec_line) ended with status $status: $(cat "$home/output")"
+elif ! grep -q " Exec /usr/bin/pixtrim -b $home/sunset.gif $home/small.gif\$" "$home/trace"; then
+  fail "the desktop entry's command did not run the installed compressor: $(grep -E ' (Run|Exec) ' "$home/trace" || true)"
+elif ! gifsicle --info "$home/small.gif" >/dev/null 2>&1; then
+  fail "the first job from the desktop entry made no archive: $(cat "$home/snaps/job.txt" 2>/dev/null)"
+fi
+if [ -e /usr/bin/pixtrim.use ] && [ "$(id -u)" -eq 0 ] && ! dpkg -S /usr/bin/pixtrim.use >/dev/null 2>&1; then
+  fail "a user's job wrote the usage log /usr/bin/pixtrim.use"
+fi
+
 $sudo apt-get remove -y -q -o DPkg::Lock::Timeout=600 pixshell >"$work/remove.log" 2>&1 \
   || { cat "$work/remove.log"; exit 1; }
 installed=0

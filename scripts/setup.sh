@@ -14,7 +14,7 @@ if [ "${1:-}" = --tests ]; then
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev ncurses-term
     xvfb xauth xdotool x11-apps imagemagick tmux xsel
     file lintian desktop-file-utils man-db
-    gifsicle parallel
+    gifsicle clang parallel
     vim-tiny less procps
   )
 fi

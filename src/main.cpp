@@ -93,6 +93,17 @@ class ConsoleDeviceWait : public DeviceWait {
   Console& console_;
 };
 
+// The folder of the running program, links resolved ("" when unknown).
+std::string programFolder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string path(buf, std::size_t(n));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string currentDirectory() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
@@ -104,7 +115,10 @@ int main(int argc, char** argv) {
   if (auto answered = answerArguments(argc, argv, stdout, stderr)) return *answered;
   Settings settings;
   try {
-    settings = Settings::fromEnvironment();
+    // Started in its own folder, the Shell finds the compressor where it is,
+    // on drive C, as any other folder's.
+    const std::string own = programFolder();
+    settings = Settings::fromEnvironment(own == currentDirectory() ? std::string() : own);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "pixshell: %s\n", e.what());
     return 2;
@@ -168,7 +182,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string report;
   try {
-    Shell shell(sys);
+    Shell shell(sys, settings.compressorDrive ? std::string(1, settings.compressorDrive) : std::string());
     shell.run();
   } catch (const ProgramEnd& e) {
     status = e.status;

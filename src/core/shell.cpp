@@ -17,6 +17,10 @@ void Shell::startUp() {
     const std::string here = sys_.CurrentDir();
     tool_.ToolDrive = here.substr(0, 1);
     tool_.ToolDir = lowerCase(here.substr(3));
+  } else if (!installedDrive_.empty() && !sys_.FindFile(installedDrive_ + ":\\pixtrim.exe").empty()) {
+    // Started from a desktop menu or anywhere else: the compressor that was
+    // installed with the Shell, so that a job can run at once.
+    tool_.ToolDrive = installedDrive_;
   }
 }
 

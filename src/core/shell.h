@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <utility>
+
 #include "core/tool_location.h"
 
 namespace pix {
@@ -7,13 +10,16 @@ class Services;
 // Start-up, then the main loop: main menu, one activity, main menu.
 class Shell {
  public:
-  explicit Shell(Services& sys) : sys_(sys) {}
+  // installedDrive: a drive whose root holds the installed compressor, taken
+  // when the current directory holds none ("" = no such drive).
+  explicit Shell(Services& sys, std::string installedDrive = "") : sys_(sys), installedDrive_(std::move(installedDrive)) {}
   [[noreturn]] void run();
   const ToolLocation& tool() const { return tool_; }
 
  private:
   void startUp();
   Services& sys_;
+  std::string installedDrive_;
   ToolLocation tool_;
 };
 

@@ -87,7 +87,12 @@ void JobForm(ShellContext& ctx, const std::string& optionLetter, const std::stri
   // Both halves of the test are evaluated every time (no short cut): the
   // file is looked for even when the name already fails, so the search and
   // any error it raises come at the same point of every pass.
-  while (badName(job.SourceFile) | sys.FindFile(sourcePath).empty()) {
+  const auto askAgain = [&] {
+    const bool bad = badName(job.SourceFile);
+    const bool missing = sys.FindFile(sourcePath).empty();
+    return bad || missing;
+  };
+  while (askAgain()) {
     if (badName(job.SourceFile) || job.SourceFile.find(".gif") == std::string::npos)
       job.SourceFile = hintAndAskAgain(sys, 7, 25, " name.gif", 16);
     sourcePath = JobPath(job.SourceDrive, job.SourceDir, job.SourceFile);

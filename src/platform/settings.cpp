@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/unique_fd.h"
+#include "platform/dos/files/program_alias.h"
 #include "platform/dos/files/search_path.h"
 #include "platform/text.h"
 
@@ -17,6 +18,11 @@ namespace pix {
 
 namespace {
 const char* env(const char* name) { return std::getenv(name); }
+
+bool holdsCompressor(const std::string& folder) {
+  const std::string sep = folder.back() == '/' ? "" : "/";
+  return hostExecutable(folder + sep + "pixtrim.exe") || hostExecutable(folder + sep + "pixtrim");
+}
 
 [[noreturn]] void refuse(const std::string& setting, const std::string& why) {
   throw std::invalid_argument(setting + ": " + why);
@@ -53,7 +59,7 @@ void checkSnapshotFolder(const std::string& path) {
     refuse("PIXSHELL_SNAPDIR", "cannot write into " + path + ": " + std::strerror(errno));
 }
 
-Settings Settings::fromEnvironment() {
+Settings Settings::fromEnvironment(const std::string& programFolder) {
   Settings s;
   if (const char* c = env("PIXSHELL_CONSOLE"); c && *c) {
     const std::string v = c;
@@ -87,6 +93,14 @@ Settings Settings::fromEnvironment() {
     s.dosPath = upperCase(p);  // as the PATH command writes it
   else if (const char* host = env("PATH"))
     s.dosPath = dosSearchPath(s.drives, host);
+  // After the PATH: the program's folder keeps the name it has on drive C there.
+  if (!drives && !programFolder.empty() && holdsCompressor(programFolder)) {
+    for (int i = 'D' - 'A'; i < 26 && !s.compressorDrive; ++i)
+      if (!s.drives.folder[i]) {
+        s.drives.folder[i] = programFolder;
+        s.compressorDrive = char('A' + i);
+      }
+  }
   if (const char* k = env("PIXSHELL_KEYS")) s.keysFile = k;
   if (const char* d = env("PIXSHELL_SNAPDIR")) s.snapDir = d;
   if (const char* t = env("PIXSHELL_TRACE")) s.traceFile = t;

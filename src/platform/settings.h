@@ -23,9 +23,14 @@ struct Settings {
   std::string traceFile;
   std::string recordFile;  // the session's keys, as a key script
   std::string castFile;    // the session as an animated GIF
+  // With the default drives an installed Shell finds the compressor beside
+  // itself: the letter of the drive added for the program's own folder when
+  // that folder holds one, else 0. Drives the user maps are left as they are.
+  char compressorDrive = 0;
 
   // Throws std::invalid_argument with one clear line for a malformed setting.
-  static Settings fromEnvironment();
+  // programFolder: the host folder the running program lies in ("" = none).
+  static Settings fromEnvironment(const std::string& programFolder = "");
 };
 
 // The files the headless console is given, checked before start-up: each

@@ -177,6 +177,7 @@ ShellRun runShell(const ShellOptions& options) {
 
   TempDir defaultCwd;
   const std::string cwd = options.cwd.empty() ? defaultCwd.path() : options.cwd;
+  const std::string program = options.program.empty() ? std::string(PIXSHELL_BINARY) : options.program;
   const pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -185,8 +186,8 @@ ShellRun runShell(const ShellOptions& options) {
     dup2(err, 2);
     dup2(err, 1);
     if (chdir(cwd.c_str()) != 0) _exit(120);
-    char* argv[] = {const_cast<char*>(PIXSHELL_BINARY), nullptr};
-    execve(PIXSHELL_BINARY, argv, envp.data());
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
     _exit(121);
   }
   int status = 0;

@@ -30,6 +30,7 @@ struct ShellOptions {
   std::string script;                         // the PIXSHELL_KEYS text
   std::map<std::string, std::string> env;     // PIXSHELL_DRIVES, PIXSHELL_LPT1, COMSPEC, ...
   std::string cwd;                            // working directory (default: a fresh temp folder)
+  std::string program;                        // the binary to run (default: the pixshell built here)
   double timeoutSeconds = 60;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_impl.h"
 #include "platform/dos/files/host_name.h"
+#include "platform/dos/files/program_alias.h"
 #include "platform/dos/files/wildcard.h"
 #include "platform/runtime_error.h"
 #include "platform/text.h"
@@ -54,6 +55,24 @@ std::optional<std::vector<std::string>> below(const std::string& folder, const s
     i = slash + 1;
   }
   return names;
+}
+
+// The .EXE or .COM name a host program without extension answers to, as
+// FindFile reports it; "" when there is none.
+std::string programAlias(const Drive& d, const std::vector<std::string>& dir, const std::string& name) {
+  // Only a name spelt out: a wildcard's matches are the files as they are.
+  if (name.find_first_of("*?") != std::string::npos) return "";
+  const std::optional<std::string> base = programAliasBase(name);
+  if (!base) return "";
+  const std::string spelt = hostText(*base);
+  std::string found;
+  for (const std::string& f : d.tree.normalFiles(dir, *base)) {
+    std::vector<std::string> names = dir;
+    names.push_back(f);
+    if (f.find('.') != std::string::npos || !hostExecutable(d.tree.join(names))) continue;
+    if (found.empty() || f == spelt) found = f;
+  }
+  return found.empty() ? "" : dosName(found) + name.substr(base->size());
 }
 
 }  // namespace
@@ -145,7 +164,7 @@ std::string Dos::FindFile(const std::string& wanted) {
   const HostTree::Walk w = impl_->walk(d, impl_->absoluteNames(d, p));
   if (!w.complete() || !S_ISDIR(w.mode)) return "";
   const std::vector<std::string> files = d.tree.normalFiles(w.host, pattern);
-  if (files.empty()) return "";
+  if (files.empty()) return programAlias(d, w.host, pattern);
   const std::string spelt = hostText(pattern);
   for (const std::string& f : files)
     if (f == spelt) return dosName(f);

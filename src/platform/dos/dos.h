@@ -27,6 +27,8 @@ class Dos {
   // First matching normal file (not hidden, not a directory) of a DOS file
   // pattern (optional drive, path, wildcards * and ? in the last part), or "".
   // A path that cannot exist (a wildcard in a folder name) finds nothing.
+  // A name spelt out with .EXE or .COM that no file has finds a host
+  // executable of that name without the extension ("PIXTRIM.EXE" for pixtrim).
   // Errors: 68 no such drive, 64 characters no name may hold (| < > " and a
   // misplaced ':'), 71 medium out.
   std::string FindFile(const std::string& pattern);

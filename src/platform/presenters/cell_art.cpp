@@ -14,6 +14,8 @@ using Mask = std::bitset<W * H>;
 struct Shape {
   char32_t ch;
   Mask mask;
+  int arms = 0;  // a light line's: the sides it leaves by, and its centre
+  int cx = -1, cy = -1;
 };
 
 void hline(Mask& m, int y, int x0, int x1) {
@@ -92,7 +94,7 @@ void addLightLines(std::vector<Shape>& straight, std::vector<Shape>& strokes) {
         // A straight line does not depend on where along it the centre lies.
         if ((arms == (L | R) && cx != W / 2) || (arms == (U | D) && cy != H / 2)) continue;
         Mask m;
-        if (stroke(m, arms, cx, cy, 1)) (isStraight ? straight : strokes).push_back({lightLine(arms), m});
+        if (stroke(m, arms, cx, cy, 1)) (isStraight ? straight : strokes).push_back({lightLine(arms), m, arms, cx, cy});
       }
   }
 }
@@ -163,6 +165,18 @@ bool hasSolidSquare(const Mask& m) {
 
 int brightness(Rgb c) { return c.r + c.g + c.b; }
 
+// The arms a line that stops at its centre gains from the outline going on
+// across the cell's edge there (in one of the outline's colours).
+int armsAcrossEdges(const Shape& s, const CellSurround& around, const std::vector<Rgb>& outline) {
+  auto isOutline = [&outline](Rgb c) { return std::find(outline.begin(), outline.end(), c) != outline.end(); };
+  int arms = 0;
+  if (!(s.arms & U) && s.cy == 0 && around.above && isOutline((*around.above)[s.cx])) arms |= U;
+  if (!(s.arms & D) && s.cy == H - 1 && around.below && isOutline((*around.below)[s.cx])) arms |= D;
+  if (!(s.arms & L) && s.cx == 0 && around.left && isOutline((*around.left)[s.cy])) arms |= L;
+  if (!(s.arms & R) && s.cx == W - 1 && around.right && isOutline((*around.right)[s.cy])) arms |= R;
+  return arms;
+}
+
 }  // namespace
 
 bool cellCharsetHas(CellCharset charset, char32_t ch) {
@@ -170,7 +184,7 @@ bool cellCharsetHas(CellCharset charset, char32_t ch) {
   return !(ch == U'▀' || ch == U'▌' || ch == U'▐' || (ch >= U'▖' && ch <= U'▟'));
 }
 
-CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
+CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset, const CellSurround* around) {
   // At most a handful of colours meet in one cell.
   struct Count {
     Rgb colour;
@@ -207,6 +221,7 @@ CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
   const Count* bg = nullptr;
   const Count* fg = nullptr;
   Mask drawn;
+  std::vector<Rgb> outline;  // the colours that draw
   if (!areas.empty() && !lines.empty()) {
     for (const Count* c : areas)
       if (!bg || more(c, bg, false)) bg = c;
@@ -218,7 +233,10 @@ CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
       const bool firstBrighter = brightness(lines[0]->colour) >= brightness(lines[1]->colour);
       fg = firstBrighter != oddCell ? lines[0] : lines[1];
     }
-    for (const Count* c : lines) drawn |= c->mask;
+    for (const Count* c : lines) {
+      drawn |= c->mask;
+      outline.push_back(c->colour);
+    }
   } else {
     // On a tie the darker colour is the background and the brighter one
     // draws, as on the Shell's screens.
@@ -227,6 +245,8 @@ CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
     for (const Count& c : counts)
       if (&c != bg && (!fg || more(&c, fg, true))) fg = &c;
     drawn = ~bg->mask;
+    for (const Count& c : counts)
+      if (&c != bg) outline.push_back(c.colour);
   }
 
   const Shape* best = nullptr;
@@ -246,6 +266,11 @@ CellArt chooseCellArt(const CellPixels& px, bool oddCell, CellCharset charset) {
   if (!hasSolidSquare(drawn)) consider(shapes().strokes);
   if (best->ch == U' ') return CellArt{U' ', bg->colour, bg->colour};
   if (best->ch == U'█') return CellArt{U' ', fg->colour, fg->colour};
+  // Only a line that stops inside the cell: one that runs through it along
+  // an edge has text or a fill beyond it, not more outline.
+  if (around && best->arms && (best->arms & (L | R)) != (L | R) && (best->arms & (U | D)) != (U | D))
+    if (const int more = armsAcrossEdges(*best, *around, outline))
+      return CellArt{lightLine(best->arms | more), fg->colour, bg->colour};
   return CellArt{best->ch, fg->colour, bg->colour};
 }
 

@@ -4,6 +4,7 @@
 // edge of a filled panel) this picks the block or line character that looks
 // most like its pixels.
 #include <array>
+#include <optional>
 
 #include "platform/console/ega_model.h"
 
@@ -23,6 +24,14 @@ enum class CellCharset {
   LinuxConsole,  // lines, the full and the lower half block only
 };
 
+// The pixels just outside a cell, for outlines that run on into the next
+// cell: the row above and below it, the column left and right of it; none
+// where the cell lies at the screen's edge.
+struct CellSurround {
+  std::optional<std::array<Rgb, EgaModel::CellW>> above, below;
+  std::optional<std::array<Rgb, EgaModel::CellH>> left, right;
+};
+
 // Whether the charset has this block or line character (any other
 // character is taken to be there).
 bool cellCharsetHas(CellCharset charset, char32_t ch);
@@ -34,6 +43,11 @@ bool cellCharsetHas(CellCharset charset, char32_t ch);
 // the dashes still read along every side. Any other cell: the colour
 // covering most of it is the background and every other pixel counts as
 // drawn, shown in the commonest of the other colours.
-CellArt chooseCellArt(const CellPixels& pixels, bool oddCell = false, CellCharset charset = CellCharset::Full);
+// An outline drawn on a cell's last pixel row or column turns its corner
+// in the next cell: a line that ends on the cell's edge where, just across
+// it, the outline goes on (`around`), is that corner (or tee), so a panel
+// shows its four corners however its outline falls on the cells.
+CellArt chooseCellArt(const CellPixels& pixels, bool oddCell = false, CellCharset charset = CellCharset::Full,
+                      const CellSurround* around = nullptr);
 
 }  // namespace pix

@@ -278,7 +278,31 @@ CellArt terminalCellFor(const EgaModel& model, int row0, int col0, CellCharset c
   }
   CellPixels pixels;
   model.renderCell(row0, col0, pixels);
-  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset);
+  // The edges of the cells around it, for outlines that turn across a cell's edge.
+  constexpr int W = EgaModel::CellW, H = EgaModel::CellH;
+  CellSurround around;
+  CellPixels next;
+  if (row0 > 0) {
+    model.renderCell(row0 - 1, col0, next);
+    around.above.emplace();
+    for (int x = 0; x < W; ++x) (*around.above)[x] = next[(H - 1) * W + x];
+  }
+  if (row0 + 1 < EgaModel::Rows) {
+    model.renderCell(row0 + 1, col0, next);
+    around.below.emplace();
+    for (int x = 0; x < W; ++x) (*around.below)[x] = next[x];
+  }
+  if (col0 > 0) {
+    model.renderCell(row0, col0 - 1, next);
+    around.left.emplace();
+    for (int y = 0; y < H; ++y) (*around.left)[y] = next[y * W + W - 1];
+  }
+  if (col0 + 1 < EgaModel::Cols) {
+    model.renderCell(row0, col0 + 1, next);
+    around.right.emplace();
+    for (int y = 0; y < H; ++y) (*around.right)[y] = next[y * W];
+  }
+  return chooseCellArt(pixels, (row0 + col0) % 2 == 1, charset, &around);
 }
 
 std::unique_ptr<Presenter> openTerminalPresenterOn(const TerminalSetup& setup, std::string* whyNot) {

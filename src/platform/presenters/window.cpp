@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr double kBeepSeconds = 0.25;
 
 WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window), start_(std::chrono::steady_clock::now()) {
   canvas_ = std::make_unique<WindowCanvas>(window_);
-  audio_ = std::make_unique<WindowAudio>([this] { return now(); });
+  audio_ = std::make_unique<WindowAudio>([this] { return now(); }, [this] { ringBell(); });
   fdWatch_ = std::make_unique<FdWatch>();
   SDL_StartTextInput();
 }
@@ -209,7 +210,16 @@ Presenter::WakeResult WindowPresenter::waitFdOrKey(EgaModel& model, int fd, doub
 
 void WindowPresenter::tone(double start, int hertz, double seconds) { audio_->play({start, hertz, seconds}); }
 
-void WindowPresenter::beep(double start) { tone(start, kBeepHertz, kBeepSeconds); }
+void WindowPresenter::beep(double start) { audio_->beep({start, kBeepHertz, kBeepSeconds}); }
+
+void WindowPresenter::ringBell() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XBell(info.info.x11.display, 0);
+    XFlush(info.info.x11.display);
+  }
+}
 
 namespace {
 

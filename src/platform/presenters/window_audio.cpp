@@ -1,11 +1,37 @@
 #include "platform/presenters/window_audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace pix {
 
-WindowAudio::WindowAudio(std::function<double()> clock) : clock_(std::move(clock)) {
+namespace {
+
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every step of failing to find a sound card to stderr (eight
+// lines over the terminal the Shell may be drawn on) while SDL tries it. Its
+// library is loaded here first and kept, so SDL's load of it gets this one,
+// with its reports going nowhere; SDL still learns the failure.
+void quietenAlsa() {
+  static void* const alsa = [] {
+    void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return library;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(library, "snd_lib_error_set_handler"))) set(&ignoreAlsaError);
+    return library;
+  }();
+  (void)alsa;
+}
+
+}  // namespace
+
+WindowAudio::WindowAudio(std::function<double()> clock, std::function<void()> bell)
+    : clock_(std::move(clock)), bell_(std::move(bell)) {
+  quietenAlsa();
   // No sound is no reason to go without the window.
   available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
@@ -65,10 +91,24 @@ void WindowAudio::play(ToneEvent tone) {
     tones_.push_back(tone);
   }
   lastEnd_ = std::max(lastEnd_, askedEnd);
-  open();
+  if (!open()) {
+    // Nothing will play them: kept, they would pile up for the whole run.
+    std::lock_guard lock(mutex_);
+    tones_.clear();
+  }
+}
+
+void WindowAudio::beep(ToneEvent tone) {
+  play(tone);
+  if (!device_ && bell_) bells_.push_back(tone.start);
+  idle(clock_());
 }
 
 void WindowAudio::idle(double now) {
+  while (!bells_.empty() && bells_.front() <= now) {
+    bells_.pop_front();
+    bell_();
+  }
   if (device_ && now >= lastEnd_ + kKeepOpen) {
     close();
     std::lock_guard lock(mutex_);
@@ -76,7 +116,10 @@ void WindowAudio::idle(double now) {
   }
 }
 
-double WindowAudio::nextIdleWork() const { return device_ ? lastEnd_ + kKeepOpen : INFINITY; }
+double WindowAudio::nextIdleWork() const {
+  const double bell = bells_.empty() ? INFINITY : bells_.front();
+  return std::min(bell, device_ ? lastEnd_ + kKeepOpen : INFINITY);
+}
 
 void WindowAudio::callback(void* self, Uint8* stream, int len) {
   static_cast<WindowAudio*>(self)->fill(reinterpret_cast<std::int16_t*>(stream), len / 2);

@@ -1,9 +1,11 @@
 #pragma once
 // The speaker: tones scheduled on the presenter's clock, played by SDL's audio
 // thread. The device is opened on the first tone and closed again after a
-// while of silence, so an idle program keeps no audio thread busy.
+// while of silence, so an idle program keeps no audio thread busy. Without a
+// sound device a beep is the display's bell, and nothing is said about it.
 #include <SDL.h>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -14,14 +16,19 @@ namespace pix {
 
 class WindowAudio {
  public:
-  // `clock` is the presenter's: seconds since start.
-  explicit WindowAudio(std::function<double()> clock);
+  // `clock` is the presenter's: seconds since start; `bell` rings the
+  // display's bell, for a beep when no sound device can be opened.
+  explicit WindowAudio(std::function<double()> clock, std::function<void()> bell = {});
   ~WindowAudio();
   WindowAudio(const WindowAudio&) = delete;
   WindowAudio& operator=(const WindowAudio&) = delete;
 
   void play(ToneEvent tone);
-  // Closes the device once everything has sounded and a while has passed.
+  // The standard short bell: played as the tone, or rung on the bell at the
+  // tone's start when there is no sound device.
+  void beep(ToneEvent tone);
+  // Closes the device once everything has sounded and a while has passed;
+  // rings the bells whose time has come.
   void idle(double now);
   // When idle() next has something to do; INFINITY when nothing.
   double nextIdleWork() const;
@@ -39,6 +46,8 @@ class WindowAudio {
   void close();
 
   std::function<double()> clock_;
+  std::function<void()> bell_;
+  std::deque<double> bells_;  // times of bells still to ring
   bool available_ = false;
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;

@@ -50,6 +50,8 @@ class WindowPresenter final : public Presenter {
   // deadline, the cursor's next blink, closing the idle sound device.
   double wakeTime(const EgaModel& model, double deadline);
   void toggleFullScreen();
+  // The display's bell, where the window has one (X11).
+  void ringBell();
 
   SDL_Window* window_;
   std::chrono::steady_clock::time_point start_;

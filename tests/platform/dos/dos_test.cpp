@@ -131,6 +131,32 @@ TEST_F(DosTest, LinksLeadingOutOfTheDriveCountAsMissing) {
   EXPECT_EQ(dos->FindFile("inside.txt"), "inside.txt");
 }
 
+// A folder of host programs (a drive on /usr/bin) holds PIXTRIM.EXE.
+TEST_F(DosTest, FindFileTakesAnExeOrComNameForAHostProgramWithoutExtension) {
+  tmp.write("c/bin/pixtrim", "#!/bin/sh\n", true);
+  tmp.write("c/bin/Viewer", "#!/bin/sh\n", true);
+  tmp.write("c/bin/viewer", "#!/bin/sh\n", true);
+  tmp.write("c/bin/readme", "#!/bin/sh\n", false);
+  tmp.mkdir("c/bin/folder");
+  auto dos = start();
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\bin\\pixtrim.exe", "pixtrim.exe"},
+      {"C:\\BIN\\PIXTRIM.COM", "pixtrim.COM"},
+      {"\\bin\\viewer.exe", "viewer.exe"},   // the exact spelling wins
+      {"\\bin\\VIEWER.EXE", "Viewer.EXE"},   // else the first in byte order
+      {"\\bin\\pixtrim.bat", ""},
+      {"\\bin\\pixtrim", "pixtrim"},
+      {"\\bin\\readme.exe", ""},             // not executable
+      {"\\bin\\folder.exe", ""},
+      {"\\bin\\pixtr?m.exe", ""},            // wildcards see the files as they are
+      {"\\bin\\*.exe", ""},
+      {"\\bin\\.exe", ""},
+  };
+  for (const auto& [pattern, found] : cases) EXPECT_EQ(dos->FindFile(pattern), found) << pattern;
+  tmp.write("c/bin/PIXTRIM.EXE", "#!/bin/sh\n", false);
+  EXPECT_EQ(dos->FindFile("\\bin\\pixtrim.exe"), "PIXTRIM.EXE");
+}
+
 TEST_F(DosTest, FindFileSeesOnlyNormalFilesInSortedOrder) {
   for (const char* f : {"b.gif", "a.GIF", "a.gif.bak", "gif", "x.y.gif", ".hidden.gif", "noext"}) tmp.write(std::string("c/") + f, "x");
   tmp.mkdir("c/dir.gif");

@@ -1,5 +1,6 @@
 // pixshell in a window, driven through the X server as a person would, shows
 // what the headless console's snapshots of the same keys show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,10 +40,19 @@ int shellValue(const std::string& text, const std::string& name) {
 
 class PixshellWindow {
  public:
-  explicit PixshellWindow(const std::string& cwd) {
+  // errors: a file for its standard error ("" = the test's own);
+  // extra: variables set for it, "NAME=value".
+  explicit PixshellWindow(const std::string& cwd, const std::string& errors = "",
+                          const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      if (kv.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+      bool replaced = false;
+      for (const std::string& x : extra) replaced |= kv.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+      if (!replaced) env.push_back(kv);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
     env.push_back("PIXSHELL_CONSOLE=window");
     // The display libraries leave blocks behind at exit that the leak
     // checker of a sanitizer build would turn into a failing status.
@@ -54,6 +64,7 @@ class PixshellWindow {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string binary = PIXSHELL_BINARY;
     char* argv[] = {binary.data(), nullptr};
     if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
@@ -319,6 +330,34 @@ TEST(PixshellInAWindow, PastesTypeAtThePromptAndCtrlPauseEndsAProgram) {
   EXPECT_NE(output("grep -c '^[0-9.]* Break TERM$' " + trace), "0\n");
   keys("e x i t Return q");
   EXPECT_EQ(shell.waitExit(20), 0);
+}
+
+// On a machine without a sound card (as this one under Xvfb, when no sound
+// device is there) a beep rings the display's bell, and neither SDL nor the
+// sound libraries it tries write a word on the user's terminal.
+TEST(PixshellInAWindow, NoSoundDeviceLeavesStderrEmpty) {
+  if (!testing::onPath("Xvfb") || !testing::onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (access(PIXSHELL_BINARY, X_OK) != 0) GTEST_SKIP() << "pixshell is not built";
+  test::TempDir dir;
+  testing::SystemLibraryAllocations quiet;
+  testing::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  const std::string errors = dir.path() + "/stderr", trace = dir.path() + "/trace";
+  // The sound driver SDL picks by itself, as on a user's machine.
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string savedDriver = driver ? driver : "";
+  unsetenv("SDL_AUDIODRIVER");
+  {
+    PixshellWindow shell(dir.path(), errors, {"PIXSHELL_TRACE=" + trace, "PIXSHELL_LPT1=", "PIXSHELL_DRIVES=C=" + dir.path()});
+    ASSERT_TRUE(shell.started());
+    ASSERT_FALSE(output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1").empty());
+    // The locator's question beeps; n goes back to the menu, q quits.
+    output("xdotool key asterisk; sleep 0.5; xdotool key n; sleep 0.5; xdotool key q");
+    EXPECT_EQ(shell.waitExit(20), 0);
+  }
+  if (driver) setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+  EXPECT_NE(output("cat '" + trace + "'").find(" Beep\n"), std::string::npos);
+  EXPECT_EQ(output("cat '" + errors + "'"), "");
 }
 
 // A display that cannot be opened is named in one line, with nothing from

@@ -301,9 +301,11 @@ namespace {
 // frequencies.
 // The speaker's output through SDL's disk driver: the samples it played.
 std::vector<std::int16_t> playedThroughDiskAudio(const std::function<void(Presenter&)>& play) {
-  // One file a test: tests run side by side.
+  // One file a test and a process: tests, and the suites of other build
+  // folders, run side by side.
   const std::string file = ::testing::TempDir() + "window_speaker_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(::getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   {

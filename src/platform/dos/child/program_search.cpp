@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/files/program_alias.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -42,6 +43,13 @@ std::optional<std::string> findIn(Dos& dos, const std::string& base) {
       // An entry naming a drive that is not there (or not ready) is passed
       // over, as DOS passed over a bad PATH entry.
       return std::nullopt;
+    }
+  }
+  // A typed PIXTRIM.EXE with no such host file runs the host's own pixtrim.
+  if (std::optional<std::string> alias = programAliasBase(base)) {
+    try {
+      if (std::optional<std::string> host = dos.existingHostPath(*alias); host && hostExecutable(*host)) return host;
+    } catch (const RuntimeError&) {
     }
   }
   return std::nullopt;

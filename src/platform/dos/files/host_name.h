@@ -18,4 +18,10 @@ std::string hostText(std::string_view dosText);
 // letters without regard to case.
 bool namesMatch(std::string_view hostName, std::string_view dosName);
 
+// The host name a file gets from a new DOS name with wildcards (REN *.TXT
+// *.BAK), as applyNamePattern words it, but character by character of the
+// host name: a '?' or '*' keeps the host's own characters, even those code
+// page 437 lacks, so "中文.txt" becomes "中文.bak" and not "??.bak".
+std::string hostNameFromPattern(std::string_view hostName, std::string_view dosPattern);
+
 }  // namespace pix

@@ -58,16 +58,25 @@ std::string dosSearchPath(const DriveMap& drives, const std::string& hostPath) {
       }
     }
     if (best < 0) continue;
-    std::string entry = std::string(1, char('A' + best)) + ":\\";
-    for (std::size_t k = bestDepth; k < names->size(); ++k)
-      entry += (k > bestDepth ? "\\" : "") + dosName((*names)[k]);
+    // Appended piece by piece: GCC 12 takes `"X" + std::string` built from a
+    // short literal here for an overlapping copy (a false -Wrestrict).
+    std::string entry;
+    entry += char('A' + best);
+    entry += ":\\";
+    for (std::size_t k = bestDepth; k < names->size(); ++k) {
+      if (k > bestDepth) entry += '\\';
+      entry += dosName((*names)[k]);
+    }
     entry = upperCase(entry);
     // A ';' would cut the entry in two.
     if (entry.find(';') != std::string::npos) continue;
     if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
   }
   std::string path;
-  for (const std::string& e : entries) path += (path.empty() ? "" : ";") + e;
+  for (const std::string& e : entries) {
+    if (!path.empty()) path += ';';
+    path += e;
+  }
   return path;
 }
 

@@ -187,6 +187,41 @@ TEST_F(ChildProgramTest, QuotedArgumentsAndBatchParametersReachTheChildWhole) {
   EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-job", c() + "/My Pics/Cat.gif", "out.gif", "last"}));
 }
 
+// A host program has no .EXE: typed with one (as the Shell and batch files
+// of the DOS world name it) it still runs, from the folder or along PATH;
+// a real PIXTRIM.EXE beside it wins, and nothing but an executable answers.
+TEST_F(ChildProgramTest, ExeOrComNameRunsTheHostProgramWithoutExtension) {
+  installPixtrim(d() + "/Usr/Bin", "pixtrim");
+  writeFile(c() + "/notes", "not a program");
+  writeFile(c() + "/tool.exe.exe", "#!/bin/sh\necho doubled\n", true);
+  processor->execute("path d:\\usr\\bin");
+  struct Case {
+    std::string line;
+    bool runs;
+  };
+  const std::vector<Case> cases{
+      {"PIXTRIM.EXE -b one.gif", true},
+      {"pixtrim.com -b one.gif", true},
+      {"d:\\usr\\bin\\Pixtrim.Exe -b one.gif", true},
+      {"pixtrim.bat -b one.gif", false},
+      {"notes.exe", false},
+      {".exe", false},
+  };
+  for (const Case& cs : cases) {
+    std::filesystem::remove(root.path() + "/argv.txt");
+    processor->execute(cs.line);
+    EXPECT_EQ(pixtrimRan(), cs.runs) << cs.line;
+    if (cs.runs) {
+      EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-b", "one.gif"})) << cs.line;
+    }
+  }
+  installPixtrim(c(), "PIXTRIM.EXE");
+  writeFile(d() + "/Usr/Bin/pixtrim", "#!/bin/sh\ntouch '" + root.path() + "/wrong'\n", true);
+  processor->execute("pixtrim.exe -o x.gif");
+  EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-o", "x.gif"}));
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/wrong"));
+}
+
 TEST_F(ChildProgramTest, ProgramsThatCannotStart) {
   writeFile(c() + "/broken.exe", "#!/nonexistent/interpreter\n", true);
   writeFile(c() + "/noexec.exe", "#!/bin/sh\necho never\n", false);

@@ -93,6 +93,15 @@ TEST_F(Batch, PauseWaitsForAKey) {
   presenter.type(0, "q");
   EXPECT_EQ(runBatch("@echo off\r\npause\r\necho next\r\n"), (Rows{"Press any key to continue . . .", "next"}));
   EXPECT_TRUE(presenter.keys.empty());
+  // Ctrl-C shows where it was pressed, and the question follows on a line of its own.
+  presenter.type(0, "\x03n");
+  EXPECT_EQ(runBatch("@echo off\r\npause\r\necho next\r\n"),
+            (Rows{"Press any key to continue . . .^C", "Terminate batch job (Y/N)? N", "next"}));
+  console->ClearScreen();
+  presenter.type(0, "\x03");
+  run({"pause", "echo prompt"});
+  EXPECT_EQ(row(1), "Press any key to continue . . .^C");
+  EXPECT_EQ(row(2), "prompt");
 }
 
 TEST_F(Batch, EchoedLinesShowThePromptAfterABlankLine) {

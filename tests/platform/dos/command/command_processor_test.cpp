@@ -89,6 +89,20 @@ TEST_F(CommandProcessorTest, TypeStopsAtCtrlZAndShowsHostLineEnds) {
   EXPECT_FALSE(shows("after the end"));
 }
 
+TEST_F(CommandProcessorTest, TypeOfSeveralFilesShowsEachUnderItsName) {
+  writeFile(c() + "/sub/one.txt", "first\r\n");
+  writeFile(c() + "/sub/two.txt", "second\r\n");
+  writeFile(c() + "/sub/\u4e2d.txt", "third\r\n");
+  writeFile(c() + "/x y.dat", "fourth\r\n");
+  run({"type sub\\t*.txt \"x y.dat\" none.txt", "type sub\\?.txt", "cls", "type x y.dat"});
+  EXPECT_EQ(row(1), "fourth");  // one name with a blank, without quotes
+  console->ClearScreen();
+  run({"type sub\\t*.txt \"x y.dat\" none.txt", "type sub\\?.txt"});
+  const std::vector<std::string> expected{"",      "sub\\two.txt", "",      "second", "",          "x y.dat", "",
+                                          "fourth", "File not found - none.txt", "", "sub\\?.txt", "", "third"};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(int(i) + 1), expected[i]) << i;
+}
+
 TEST_F(CommandProcessorTest, ClsClearsTheScreen) {
   run({"echo something", "cls"});
   EXPECT_EQ(row(1), "");

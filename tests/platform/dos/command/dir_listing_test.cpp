@@ -35,6 +35,8 @@ TEST(DirListingSwitches, AnyOrderAndNoBlanksNeeded) {
       {"", false, false, "N", ""},
       {"/o", false, false, "GN", ""},
       {"/o:-s", false, false, "-S", ""},
+      {"\"new folder\"/w", true, false, "N", "new folder"},
+      {"/p \"d:\\a b/c\\*.gif\"", false, true, "N", "d:\\a b/c\\*.gif"},
   };
   for (const Case& c : cases) {
     const DirArguments a = parseDirArguments(c.rest);
@@ -48,6 +50,7 @@ TEST(DirListingSwitches, AnyOrderAndNoBlanksNeeded) {
   EXPECT_EQ(parseDirArguments("/oq").error, "Invalid switch - /oq");
   EXPECT_EQ(parseDirArguments("/w2").error, "Invalid switch - /w2");
   EXPECT_EQ(parseDirArguments("a b").error, "Too many parameters - b");
+  EXPECT_EQ(parseDirArguments("\"a b\" c").error, "Too many parameters - c");
   EXPECT_TRUE(parseDirArguments("/a").switches.all);
 }
 

@@ -263,5 +263,165 @@ TEST_F(FileCommandsTest, MoveFilesAndRenameAFolder) {
   EXPECT_EQ(at("z.dat"), "z");
 }
 
+TEST_F(FileCommandsTest, NewNamesFromWildcardsKeepCharactersCodePage437Lacks) {
+  writeFile(c() + "/\u4e2d\u6587.txt", "zh");
+  writeFile(c() + "/caf\u00e9.txt", "fr");
+  writeFile(c() + "/raw\xff.txt", "bytes");  // not UTF-8 at all
+  run({"ren *.txt *.bak", "copy *.bak *.old", "move ??.old sub\\*.new", "ren caf?.bak ?a??x.dat"});
+  EXPECT_EQ(at("\u4e2d\u6587.bak"), "zh");
+  EXPECT_EQ(at("sub/\u4e2d\u6587.new"), "zh");
+  EXPECT_EQ(at("caf\u00e9x.dat"), "fr");
+  EXPECT_EQ(at("caf\u00e9.old"), "fr");
+  EXPECT_EQ(at("raw\xff.bak"), "bytes");
+  EXPECT_FALSE(has("??.bak"));
+  EXPECT_FALSE(has("??.old"));
+}
+
+TEST_F(FileCommandsTest, ReadOnlyFilesAreNeitherReplacedNorDeleted) {
+  writeFile(c() + "/ro.txt", "keep\n");
+  ::chmod((c() + "/ro.txt").c_str(), 0444);
+  struct Case {
+    const char* line;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"copy a.txt ro.txt /y", "Access denied", "        0 file(s) copied"},
+      {"copy a.txt+b.txt ro.txt /y", "a.txt", "b.txt"},
+      {"copy ro.txt+a.txt", "ro.txt", "a.txt"},
+      {"move b.txt ro.txt /y", "C:\\B.TXT => C:\\RO.TXT [Access denied]", ""},
+      {"del ro.txt", "Access denied", ""},
+      {"erase r?.txt", "Access denied", ""},
+  };
+  for (const Case& k : cases) {
+    console->ClearScreen();
+    processor->execute(k.line);
+    EXPECT_EQ(row(1), k.first) << k.line;
+    EXPECT_EQ(row(2), k.second) << k.line;
+    EXPECT_EQ(at("ro.txt"), "keep\n") << k.line;
+  }
+  EXPECT_EQ(at("b.txt"), "bravo\n");
+  EXPECT_TRUE(shows("Access denied"));
+  // A read-only file is still read, copied and renamed as any other.
+  console->ClearScreen();
+  run({"copy ro.txt sub", "ren ro.txt kept.txt"});
+  EXPECT_EQ(at("sub/ro.txt"), "keep\n");
+  EXPECT_EQ(fs::status(c() + "/sub/ro.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+  EXPECT_EQ(at("kept.txt"), "keep\n");
+}
+
+TEST_F(FileCommandsTest, DirTakesAQuotedFolderName) {
+  run({"md \"new folder\"", "copy a.txt \"new folder\"", "cls", "dir \"new folder\""});
+  EXPECT_TRUE(shows(" Directory of C:\\NEW FOLDER")) << screen();
+  EXPECT_TRUE(shows("        1 file(s)")) << screen();
+}
+
+TEST_F(FileCommandsTest, CopyConWritesWhatIsTypedUpToCtrlZ) {
+  // Backspace mends a line; F6 ends the text as Ctrl-Z does.
+  presenter.type(0, "@echo offx\b\recho hi\r");
+  presenter.press(0, Key{0, scan::function(6)});
+  presenter.type(0, "\r");
+  run({"copy con hi.bat"});
+  EXPECT_EQ(at("hi.bat"), "@echo off\r\necho hi\r\n");
+  EXPECT_EQ(row(1), "@echo off");
+  EXPECT_EQ(row(2), "echo hi");
+  EXPECT_EQ(row(3), "^Z");
+  EXPECT_EQ(row(4), "        1 file(s) copied");
+  console->ClearScreen();
+  run({"hi"});
+  EXPECT_EQ(row(1), "hi");
+  // Text on the Ctrl-Z's line before it belongs to the file; Ctrl-C keeps
+  // the old file as it was.
+  presenter.type(0, "last\x1a\rnew\x03");
+  run({"copy CON: b.txt", "copy con a.txt"});
+  EXPECT_EQ(at("b.txt"), "last");
+  EXPECT_EQ(at("a.txt"), "alpha\n");
+  EXPECT_TRUE(shows("new^C")) << screen();
+  console->ClearScreen();
+  run({"copy con", "copy con sub", "copy con nowhere\\x.txt"});
+  EXPECT_EQ(row(1), "File cannot be copied onto itself");
+  EXPECT_EQ(row(3), "File cannot be copied onto itself");
+  EXPECT_EQ(row(5), "Invalid path");
+  EXPECT_TRUE(presenter.keys.empty());
+}
+
+TEST_F(FileCommandsTest, CtrlCAtAQuestionStopsTheCommand) {
+  writeFile(c() + "/sub/a.txt", "old a");
+  writeFile(c() + "/sub/b.txt", "old b");
+  struct Case {
+    const char* line;
+    const char* question;  // the row the question and the "^C" are on
+  };
+  const Case cases[] = {
+      {"copy *.txt sub", "Overwrite sub\\a.txt (Yes/No/All)?^C"},
+      {"move *.txt sub", "Overwrite C:\\SUB\\A.TXT (Yes/No/All)?^C"},
+      {"del sub\\*.txt /p", "C:\\SUB\\a.txt,    Delete (Y/N)?^C"},
+      {"del sub", "Are you sure (Y/N)?^C"},
+  };
+  for (const Case& k : cases) {
+    console->ClearScreen();
+    presenter.type(0, "\x03");
+    processor->execute(k.line);
+    EXPECT_TRUE(shows(k.question)) << k.line << "\n" << screen();
+    EXPECT_FALSE(shows("file(s)")) << k.line;
+    EXPECT_FALSE(shows("[ok]")) << k.line;
+    EXPECT_TRUE(presenter.keys.empty()) << k.line;
+  }
+  EXPECT_EQ(at("sub/a.txt"), "old a");
+  EXPECT_EQ(at("sub/b.txt"), "old b");
+  EXPECT_EQ(at("a.txt"), "alpha\n");
+  EXPECT_EQ(at("b.txt"), "bravo\n");
+  // Inside a batch file the question to end it follows.
+  writeFile(c() + "/ask.bat", "@del sub\\*.* /p\r\n@echo after\r\n");
+  console->ClearScreen();
+  presenter.type(0, "\x03y");
+  run({"ask"});
+  EXPECT_TRUE(shows("Terminate batch job (Y/N)? Y")) << screen();
+  EXPECT_FALSE(shows("after"));
+  EXPECT_EQ(at("sub/a.txt"), "old a");
+}
+
+TEST_F(FileCommandsTest, CopyToConShowsTheFilesAndToNulWritesNothing) {
+  const std::vector<std::string> before = names(c());
+  run({"copy a.txt con", "copy *.txt CON:", "copy b.txt nul"});
+  const std::vector<std::string> expected{"alpha", "        1 file(s) copied", "a.txt", "alpha", "b.txt", "bravo",
+                                          "        1 file(s) copied", "        1 file(s) copied"};
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(int(i) + 1), expected[i]) << i;
+  presenter.type(0, "gone\x1a\r");
+  run({"copy con nul"});
+  EXPECT_EQ(names(c()), before);  // no file called CON or NUL
+}
+
+TEST_F(FileCommandsTest, AnEmptyQuotedNameNamesNoFileNotTheCurrentFolder) {
+  const std::vector<std::string> before = names(c());
+  for (const char* line : {"del \"\"", "copy a.txt \"\"", "move b.txt \"\"", "ren \"\" x.txt", "copy con \"\""}) {
+    console->ClearScreen();
+    processor->execute(line);
+    EXPECT_EQ(row(1), "File not found") << line;
+  }
+  EXPECT_EQ(names(c()), before);
+  EXPECT_TRUE(presenter.keys.empty());
+}
+
+TEST_F(FileCommandsTest, CopyToPrnPrintsTheFiles) {
+  DriveMap map;
+  map.folder[2] = c();
+  const std::string printed = root.path() + "/lpt1.txt";
+  Dos withPrinter(map, c(), PrinterSettings{printed});
+  CommandProcessor p(*console, withPrinter, "");
+  writeFile(c() + "/two.txt", "line one\r\ncaf\xc3\xa9\n\x1a" "after the end");
+  const std::vector<std::string> before = names(c());
+  p.execute("copy two.txt prn");
+  p.execute("copy a.txt+b.txt LPT1");
+  EXPECT_EQ(readFile(printed), "line one\r\ncaf\x82\r\nalpha\r\nbravo\r\n");
+  EXPECT_EQ(names(c()), before);  // no file called PRN or LPT1
+  EXPECT_EQ(row(1), "        1 file(s) copied");
+  // No printer: DOS's words, and nothing counted as copied.
+  console->ClearScreen();
+  processor->execute("copy a.txt prn");
+  EXPECT_EQ(row(1), "Not ready error writing device PRN") << screen();
+  EXPECT_EQ(row(2), "        0 file(s) copied");
+}
+
 }  // namespace
 }  // namespace pix::test

@@ -220,9 +220,12 @@ bool cmdShift(CommandContext& ctx, const std::string&) {
 bool cmdPause(CommandContext& ctx, const std::string&) {
   ctx.print("Press any key to continue . . .");
   const Key k = ctx.console.readKey();
-  ctx.line();
   const bool breakKey = k.ch == 3 || (k.ch == 0 && k.scan == 0);
-  if (breakKey && ctx.processor.batch()) ctx.processor.askTerminate();
+  // The "^C" goes where the key was pressed, after the dots.
+  if (breakKey && ctx.processor.batch())
+    ctx.processor.askTerminate();
+  else
+    ctx.line(breakKey ? "^C" : "");
   return true;
 }
 

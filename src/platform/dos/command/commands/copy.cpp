@@ -55,21 +55,27 @@ class Copier {
  public:
   Copier(CommandContext& ctx, bool confirm) : ctx_(ctx), confirm_(confirm) {}
 
-  // Whether `target` may be written: asks when it exists. False skips it.
+  // Whether `target` may be written: asks when it exists. False skips it,
+  // or stops the command when stopped() says so.
   bool mayReplace(const std::string& target, const std::string& shown) {
     if (!confirm_ || all_ || !statOf(target)) return true;
     const char answer = ask(ctx_, "Overwrite " + shown + " (Yes/No/All)?", "YNA");
     if (answer == 'A') all_ = true;
-    return answer != 'N';
+    stopped_ = answer == kStopped;
+    return answer == 'Y' || answer == 'A';
   }
+  bool stopped() const { return stopped_; }
 
   // Writes the sources, one after another, as `target`. Failed: shown.
   // Stopped: Ctrl-C or Ctrl-Break, and the target is as it was.
   enum class Outcome { Done, Failed, Stopped };
   Outcome write(const std::vector<std::string>& sources, const std::string& target) {
     try {
+      if (isReadOnlyFile(target)) raise(err::PathFileAccess);
       const auto st = statOf(sources.front());
-      ReplacingFile out(target, st ? st->st_mode : 0644);
+      // A copy is a new file: it may be run as its source may, but it is
+      // never read-only, as DOS made copies with no attributes but archive.
+      ReplacingFile out(target, st ? (st->st_mode | S_IWUSR) : 0644);
       const auto stop = [this] { return ctx_.console.breakPressed(); };
       for (const std::string& s : sources)
         if (!out.append(s, stop)) {
@@ -90,6 +96,7 @@ class Copier {
   CommandContext& ctx_;
   bool confirm_;
   bool all_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -103,6 +110,12 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
   }
   if (args.paths.size() > 2) {
     ctx.line("Too many parameters - " + args.paths[2]);
+    return true;
+  }
+  if (isConsoleName(args.paths[0])) {
+    if (args.paths.size() == 2) return cmdCopyCon(ctx, args.paths[1]);
+    ctx.line("File cannot be copied onto itself");
+    ctx.line(countLine(0, "copied"));
     return true;
   }
   Dos& dos = ctx.dos;
@@ -125,9 +138,28 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       ctx.line(countLine(0, "copied"));
       return true;
     }
+    const bool joined = parts.size() > 1;
+    // A device as the target takes every source, one after another, as one
+    // file: the screen shows them, NUL keeps nothing.
+    if (args.paths.size() == 2 && (isConsoleName(args.paths[1]) || isNulName(args.paths[1]))) {
+      for (const Source& s : sources) {
+        if (wild || joined) ctx.glyphLine(shownName(s.named, s.host));
+        if (isConsoleName(args.paths[1])) showFileText(ctx, s.path());
+      }
+      ctx.line(countLine(1, "copied"));
+      return true;
+    }
+    if (args.paths.size() == 2 && isPrinterName(args.paths[1])) {
+      std::vector<std::string> paths;
+      for (const Source& s : sources) {
+        if (wild || joined) ctx.glyphLine(shownName(s.named, s.host));
+        paths.push_back(s.path());
+      }
+      ctx.line(countLine(printFiles(ctx, paths) ? 1 : 0, "copied"));
+      return true;
+    }
     // Where the copies go: a folder (names kept), a name (or a pattern of
     // names), or with no target the first source itself when joining.
-    const bool joined = parts.size() > 1;
     std::optional<FileSet> target;
     if (args.paths.size() == 2) target = fileSet(dos, args.paths[1]);
     else if (!joined) target = fileSet(dos, ".");
@@ -155,7 +187,7 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
       }
       const bool ontoFirst = sameFile(inputs.front(), out);
       if (!ontoFirst && !copier.mayReplace(out, shown)) {
-        ctx.line(countLine(0, "copied"));
+        if (!copier.stopped()) ctx.line(countLine(0, "copied"));
         return true;
       }
       const Copier::Outcome done = copier.write(inputs, out);
@@ -167,7 +199,7 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     for (const Source& s : sources) {
       std::string hostName = s.host;
       if (!intoFolder && !target->name.empty() && target->name != "*.*")
-        hostName = target->wild() ? hostText(applyNamePattern(dosName(s.host), target->name)) : hostText(target->name);
+        hostName = target->wild() ? hostNameFromPattern(s.host, target->name) : hostText(target->name);
       const std::string out = targetHostPath(dos, *target, hostName);
       if (wild) ctx.glyphLine(shownName(s.named, s.host));
       if (sameFile(s.path(), out)) {
@@ -178,7 +210,10 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
         ctx.line("Access denied");
         continue;
       }
-      if (!copier.mayReplace(out, target->dosFolder + dosName(out.substr(out.rfind('/') + 1)))) continue;
+      if (!copier.mayReplace(out, target->dosFolder + dosName(out.substr(out.rfind('/') + 1)))) {
+        if (copier.stopped()) return true;
+        continue;
+      }
       const Copier::Outcome done = copier.write({s.path()}, out);
       if (done == Copier::Outcome::Stopped) return true;
       if (done == Copier::Outcome::Done) ++copied;

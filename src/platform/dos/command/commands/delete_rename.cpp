@@ -68,8 +68,16 @@ bool cmdDel(CommandContext& ctx, const std::string& rest) {
       return true;
     }
     for (const std::string& host : files) {
-      if (each && ask(ctx, fullDosFolder(ctx.dos, named) + dosName(host) + ",    Delete (Y/N)?", "YN") != 'Y') continue;
-      if (::unlink(hostFile(named, host).c_str()) != 0) ctx.line(fileFailure(dosErrorForErrno(errno, true)));
+      if (each) {
+        const char answer = ask(ctx, fullDosFolder(ctx.dos, named) + dosName(host) + ",    Delete (Y/N)?", "YN");
+        if (answer == kStopped) return true;
+        if (answer != 'Y') continue;
+      }
+      const std::string path = hostFile(named, host);
+      if (isReadOnlyFile(path))
+        ctx.line("Access denied");
+      else if (::unlink(path.c_str()) != 0)
+        ctx.line(fileFailure(dosErrorForErrno(errno, true)));
     }
   } catch (const RuntimeError& e) {
     ctx.line(fileFailure(e.number()));
@@ -103,16 +111,16 @@ bool cmdRen(CommandContext& ctx, const std::string& rest) {
       return true;
     }
     for (const std::string& host : files) {
-      const std::string wanted = hasWildcards(newName) ? applyNamePattern(dosName(host), newName) : newName;
+      const std::string wanted = hasWildcards(newName) ? hostNameFromPattern(host, newName) : hostText(newName);
       if (wanted.empty() || wanted[0] == '.') {
         ctx.line(kDuplicate);
         continue;
       }
       const std::string from = hostFile(named, host);
-      const std::string to = targetHostPath(ctx.dos, named, hostText(wanted));
+      const std::string to = targetHostPath(ctx.dos, named, wanted);
       // Another case of the same name is still this file: the host spells it anew.
       const bool itself = sameEntry(from, to);
-      const std::string spelt = itself ? hostFile(named, hostText(wanted)) : to;
+      const std::string spelt = itself ? hostFile(named, wanted) : to;
       if (spelt == from) continue;
       const int error = itself ? (::rename(from.c_str(), spelt.c_str()) == 0 ? 0 : errno) : renameNew(from, spelt);
       if (error == EEXIST || error == ENOTEMPTY)

@@ -35,8 +35,13 @@ DirArguments parseDirArguments(std::string_view rest) {
       ++i;
       continue;
     }
-    std::size_t end = i + 1;
-    while (end < rest.size() && !blank(rest[end]) && rest[end] != '/') ++end;
+    // A quoted name keeps its blanks and slashes: "new folder" is one path.
+    std::size_t end = i;
+    bool quoted = false;
+    do {
+      if (rest[end] == '"') quoted = !quoted;
+      ++end;
+    } while (end < rest.size() && (quoted || (!blank(rest[end]) && rest[end] != '/')));
     const std::string_view token = rest.substr(i, end - i);
     i = end;
     if (token[0] != '/') {
@@ -44,7 +49,8 @@ DirArguments parseDirArguments(std::string_view rest) {
         out.error = "Too many parameters - " + std::string(token);
         return out;
       }
-      sw.path = token;
+      for (char c : token)
+        if (c != '"') sw.path += c;
       continue;
     }
     const std::string_view body = token.substr(1);

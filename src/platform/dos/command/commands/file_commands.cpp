@@ -81,6 +81,11 @@ char ask(CommandContext& ctx, const std::string& question, const std::string& an
   ctx.print(question);
   for (;;) {
     const Key k = ctx.console.readKey();
+    if (k.ch == 3 || (k.ch == 0 && k.scan == 0)) {
+      ctx.line("^C");
+      ctx.processor.noteBreak();
+      return kStopped;
+    }
     const char answer = char(std::toupper(k.ch));
     if (answer == 0 || answers.find(answer) == std::string::npos) continue;
     ctx.line(std::string(1, answer));

@@ -32,6 +32,11 @@ bool isHostFolder(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isReadOnlyFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool FileSet::wild() const { return hasWildcards(name); }
 
 bool FileSet::everything() const {
@@ -44,6 +49,9 @@ bool FileSet::everything() const {
 }
 
 FileSet fileSet(Dos& dos, const std::string& typed) {
+  // Nothing between two quotes names no file; taken as it stands it would be
+  // the current folder, and DEL "" would offer to empty it.
+  if (typed.empty()) raise(err::FileNotFound);
   // A name no file may have is refused before anything looks for it or makes it.
   parseDosPath(typed, Wildcards::InLastName);
   FileSet named;

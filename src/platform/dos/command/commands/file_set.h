@@ -20,7 +20,7 @@ struct FileSet {
 };
 
 // Errors: RuntimeError 68 (no such drive), 71 (medium out), 64 (characters no
-// name may hold).
+// name may hold), 2 (an empty name).
 FileSet fileSet(Dos& dos, const std::string& typed);
 
 // Host names of the files the set stands for in its folder: normal files
@@ -38,6 +38,10 @@ std::string hostFile(const FileSet& named, const std::string& hostName);
 
 // A host path is a folder (links followed).
 bool isHostFolder(const std::string& hostPath);
+
+// A host file that DOS sees as read-only: no one may write it by its mode
+// (root could, but a read-only file must stay as it is whoever runs us).
+bool isReadOnlyFile(const std::string& hostPath);
 
 
 // Where a file of the host name `hostName` goes in the set's folder: the

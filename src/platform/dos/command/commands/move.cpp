@@ -34,6 +34,7 @@ bool sameEntry(const std::string& a, const std::string& b) {
 
 // Moves one file; throws RuntimeError.
 void moveFile(const std::string& from, const std::string& to) {
+  if (isReadOnlyFile(to)) raise(err::PathFileAccess);
   if (::rename(from.c_str(), to.c_str()) == 0) return;
   if (errno != EXDEV) raise(dosErrorForErrno(errno, true));
   struct stat st {};
@@ -110,7 +111,7 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
     for (const Item& item : items) {
       std::string hostName = item.host;
       if (!target.isFolder && target.name != "*.*")
-        hostName = target.wild() ? hostText(applyNamePattern(dosName(item.host), target.name)) : hostText(target.name);
+        hostName = target.wild() ? hostNameFromPattern(item.host, target.name) : hostText(target.name);
       const std::string from = hostFile(item.named, item.host);
       const std::string to = targetHostPath(dos, target, hostName);
       const std::string shownFrom = fullDosFolder(dos, item.named) + upperCase(dosName(item.host));
@@ -121,6 +122,7 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
       }
       if (exists(to) && confirm && !all) {
         const char answer = ask(ctx, "Overwrite " + shownTo + " (Yes/No/All)?", "YNA");
+        if (answer == kStopped) return true;
         if (answer == 'N') continue;
         all = answer == 'A';
       }

@@ -51,6 +51,15 @@ bool ReplacingFile::append(const std::string& sourceHostPath, const std::functio
   }
 }
 
+void ReplacingFile::write(std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t w = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) raiseWriteError(errno);
+    done += std::size_t(w);
+  }
+}
+
 void ReplacingFile::stampAs(const std::string& sourceHostPath) {
   struct stat st {};
   if (::stat(sourceHostPath.c_str(), &st) != 0) return;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/unique_fd.h"
 
@@ -24,6 +25,8 @@ class ReplacingFile {
   // Appends every byte of a host file. `stop`, asked between two pieces,
   // may cut it short (Ctrl-C): then false, and nothing is put in place.
   bool append(const std::string& sourceHostPath, const std::function<bool()>& stop = {});
+  // Appends bytes held in memory (text typed for COPY CON).
+  void write(std::string_view bytes);
   // The new file carries this date and time, as a copy of one file does.
   void stampAs(const std::string& sourceHostPath);
   // Puts the new file in the target's place.

@@ -4,14 +4,21 @@
 
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/dos/child/child_terminal.h"
 #include "platform/dos/command/command_processor.h"
+#include "platform/dos/command/commands/command_words.h"
+#include "platform/dos/command/commands/file_commands.h"
+#include "platform/dos/command/commands/file_set.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files/host_name.h"
+#include "platform/dos/files/wildcard.h"
 #include "platform/dos/files/pc_text.h"
 #include "platform/runtime_error.h"
 
@@ -85,34 +92,23 @@ bool cmdEcho(CommandContext& ctx, const std::string& rest) {
   return true;
 }
 
-bool cmdType(CommandContext& ctx, const std::string& rest) {
-  const std::string name = unquoted(trimmed(rest));
-  if (name.empty()) {
-    ctx.line("Required parameter missing");
-    return true;
-  }
-  std::optional<std::string> host;
-  try {
-    host = ctx.dos.existingHostPath(name);
-  } catch (const RuntimeError& e) {
-    if (e.number() != err::PathNotFound && e.number() != err::FileNotFound && e.number() != err::BadFileName) {
-      ctx.report(e);
-      return true;
-    }
-  }
+namespace {
+
+// Shows the text of a host file up to its Ctrl-Z; none: "File not found".
+void typeFile(CommandContext& ctx, const std::optional<std::string>& host) {
   struct stat st {};
   if (!host || ::stat(host->c_str(), &st) != 0) {
     ctx.line("File not found");
-    return true;
+    return;
   }
   if (S_ISDIR(st.st_mode)) {
     ctx.line("Access denied");
-    return true;
+    return;
   }
   ReadFd fd(*host);
   if (fd.get() < 0) {
     ctx.line(errno == ENOENT ? "File not found" : "Access denied");
-    return true;
+    return;
   }
   // The file is read twice: whether it is UTF-8 throughout decides how every
   // byte of it is shown.
@@ -120,12 +116,12 @@ bool cmdType(CommandContext& ctx, const std::string& rest) {
   if (!readUpToEof(fd.get(), [&](std::string_view piece) { check.feed(piece); })) {
     ctx.line();
     ctx.line("Read fault");
-    return true;
+    return;
   }
   const bool utf8 = check.valid();
   if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
     ctx.line("Read fault");
-    return true;
+    return;
   }
   TeletypeFilter filter;
   filter.setLoneLfIsNewline(true);
@@ -138,6 +134,73 @@ bool cmdType(CommandContext& ctx, const std::string& rest) {
   if (!ok) {
     ctx.line();
     ctx.line("Read fault");
+  }
+}
+
+}  // namespace
+
+void showFileText(CommandContext& ctx, const std::string& hostPath) { typeFile(ctx, hostPath); }
+
+bool cmdType(CommandContext& ctx, const std::string& rest) {
+  std::vector<std::string> paths;
+  for (std::size_t at = 0; at < rest.size();)
+    if (const std::string word = nextWord(rest, at); !word.empty()) paths.push_back(unquoted(word));
+  if (paths.empty()) {
+    ctx.line("Required parameter missing");
+    return true;
+  }
+  // One name without wildcards is shown as it is; several names, or a
+  // pattern, show each file under its name so the texts can be told apart.
+  // A host name with blanks may be typed without quotes: the whole of the
+  // line names it when such a file is there.
+  const std::string whole = unquoted(trimmedText(rest));
+  if (paths.size() > 1 && !hasWildcards(whole)) try {
+      if (const auto host = ctx.dos.existingHostPath(whole); host && !isHostFolder(*host)) paths = {whole};
+    } catch (const RuntimeError&) {
+      // not one name: the words are names each
+    }
+  if (paths.size() == 1 && !hasWildcards(paths[0])) {
+    std::optional<std::string> host;
+    try {
+      host = ctx.dos.existingHostPath(paths[0]);
+    } catch (const RuntimeError& e) {
+      if (e.number() != err::PathNotFound && e.number() != err::FileNotFound && e.number() != err::BadFileName) {
+        ctx.report(e);
+        return true;
+      }
+    }
+    typeFile(ctx, host);
+    return true;
+  }
+  for (const std::string& typed : paths) {
+    std::vector<std::pair<std::string, std::string>> files;  // shown name, host path
+    try {
+      const FileSet named = fileSet(ctx.dos, typed);
+      if (named.isFolder) {
+        ctx.line("Access denied");
+        continue;
+      }
+      for (const std::string& host : matchingFiles(ctx.dos, named))
+        files.emplace_back(shownName(named, host), hostFile(named, host));
+    } catch (const RuntimeError& e) {
+      ctx.report(e);
+      continue;
+    }
+    if (files.empty()) {
+      ctx.line("File not found - " + typed);
+      continue;
+    }
+    for (const auto& [name, host] : files) {
+      if (ctx.console.breakPressed()) {
+        ctx.line("^C");
+        ctx.processor.noteBreak();
+        return true;
+      }
+      ctx.line();
+      ctx.glyphLine(name);
+      ctx.line();
+      typeFile(ctx, host);
+    }
   }
   return true;
 }
