@@ -1,8 +1,9 @@
 // libFuzzer target of the reader and the optimiser: any bytes either decode
 // or throw DecodeError; what decodes is written back and must read the same,
 // and small streams are optimised by every method, which must keep each
-// frame's timing, disposal and flags, the extensions, and a background index
-// inside its table; the lossless method must also show the same frames as
+// frame's timing, disposal (or keep instead of clear) and flags, the
+// extensions, what is transparent, a background index inside its table, and
+// the order of sizes; the lossless method must also show the same frames as
 // viewers that fill the screen with the background colour show them.
 //   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DPIXSHELL_FUZZ=ON
 //   cmake --build build-fuzz --target gif_fuzz && build-fuzz/gif_fuzz -max_total_time=600
@@ -40,15 +41,15 @@ std::vector<std::vector<gif::Rgba>> asFilled(const gif::Stream& s) {
   return frames;
 }
 
-void sameTiming(const gif::Stream& a, const gif::Stream& b, bool lossless) {
+void sameTiming(const gif::Stream& a, const gif::Stream& b) {
   auto x = images(a), y = images(b);
   check(x.size() == y.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     const gif::GraphicControl p = x[i]->control.value_or(gif::GraphicControl{});
     const gif::GraphicControl q = y[i]->control.value_or(gif::GraphicControl{});
     check(p.delay == q.delay && p.userInput == q.userInput);
-    // Losslessly a frame that clears or restores may keep where that shows the same.
-    check(p.disposal == q.disposal || (lossless && (p.disposal == 2 || p.disposal == 3) && q.disposal == 1));
+    // A frame that clears or restores may keep where that shows the same.
+    check(p.disposal == q.disposal || ((p.disposal == 2 || p.disposal == 3) && q.disposal == 1));
   }
   std::vector<const gif::Extension*> e, f;
   for (const auto& blk : a.blocks)
@@ -84,26 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A background index past its table shows as each viewer pleases.
     const bool definedBackground = !s.global || s.background < s.global->colours.size();
     std::size_t sizes[4] = {};
-    bool kept = true;
+    const auto frames = gif::composite(s);
     for (int method : {3, 2, 1}) {
       gif::OptimiseOptions o;
       o.method = method;
       o.threads = 1 + int(size % 3);
       const auto out = gif::optimise(s, o);
       const gif::Stream result = gif::decode(out);
-      sameTiming(s, result, method == 3);
+      sameTiming(s, result);
       if (result.global) check(result.background < result.global->colours.size());
       if (method == 3 && definedBackground) check(asFilled(result) == shown);
-      if (method == 3) {
-        auto x = images(s), y = images(result);
-        for (std::size_t i = 0; i < x.size(); ++i)
-          kept &= (x[i]->control ? x[i]->control->disposal : 0) == (y[i]->control ? y[i]->control->disposal : 0);
+      if (method < 3) {
+        // A lossy method changes colours, never what is transparent.
+        const auto got = gif::composite(result);
+        check(got.size() == frames.size());
+        for (std::size_t f = 0; f < got.size(); ++f)
+          for (std::size_t i = 0; i < got[f].size(); ++i) check((got[f][i].a != 0) == (frames[f][i].a != 0));
       }
       sizes[method] = out.size();
     }
-    // The looser a method's bound, the smaller its output or the same, but
-    // for what method 3 gains by a disposal a lossy method keeps.
-    check(sizes[1] <= sizes[2] && (!kept || sizes[2] <= sizes[3]));
+    // The looser a method's bound, the smaller its output or the same.
+    check(sizes[1] <= sizes[2] && sizes[2] <= sizes[3]);
   }
   return 0;
 }

@@ -119,12 +119,10 @@ struct OptimiseOptions {
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames
-// keep their timing, user-input flag, disposal and loop count. Method 3 keeps
-// every composited frame pixel for pixel and may turn a disposal that clears
-// or restores into "keep" where the frames stay the same; methods 2 and 1
-// keep each stored disposal. A looser method weighs what each stricter one
-// finds: bytes(1) <= bytes(2) <= bytes(3), but where method 3 gains by
-// turning a disposal into "keep".
+// keep their timing, user-input flag and loop count, and their disposal but
+// where one that clears or restores may become "keep" with the frames the
+// same. Method 3 keeps every composited frame pixel for pixel. A looser
+// method weighs what each stricter one finds: bytes(1) <= bytes(2) <= bytes(3).
 // Never larger than a faithful re-encoding (`encode`).
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
 

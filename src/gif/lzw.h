@@ -46,18 +46,21 @@ class Codes {
 
 class BitSink {
  public:
+  // Four bytes at a time: every trial encoding writes through here.
   void put(unsigned code, int width) {
     acc_ |= std::uint64_t(code) << count_;
     count_ += width;
-    while (count_ >= 8) {
-      out_.push_back(std::uint8_t(acc_));
-      acc_ >>= 8;
-      count_ -= 8;
+    if (count_ >= 32) {
+      const std::uint8_t four[4] = {std::uint8_t(acc_), std::uint8_t(acc_ >> 8), std::uint8_t(acc_ >> 16),
+                                    std::uint8_t(acc_ >> 24)};
+      out_.insert(out_.end(), four, four + 4);
+      acc_ >>= 32;
+      count_ -= 32;
     }
   }
-  std::size_t bits() const { return out_.size() * 8 + count_; }
+  std::size_t bits() const { return out_.size() * 8 + std::size_t(count_); }
   std::vector<std::uint8_t> finish() {
-    if (count_) out_.push_back(std::uint8_t(acc_));
+    for (; count_ > 0; count_ -= 8, acc_ >>= 8) out_.push_back(std::uint8_t(acc_));
     acc_ = 0;
     count_ = 0;
     return std::move(out_);

@@ -19,15 +19,21 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : minCodeSize_(minCodeSize),
-        alphabet_(1u << minCodeSize),
-        child_(std::size_t(kMaxCodes) << minCodeSize, 0),
-        firstChild_(kMaxCodes, 0),
-        sibling_(kMaxCodes, 0),
-        parent_(kMaxCodes, 0),
-        symbol_(kMaxCodes, 0),
+      : firstChild_(kMaxCodes, 0), sibling_(kMaxCodes, 0), parent_(kMaxCodes, 0), symbol_(kMaxCodes, 0),
         length_(kMaxCodes, 1) {
-    for (unsigned s = 0; s < alphabet_; ++s) symbol_[s] = std::uint8_t(s);
+    reshape(minCodeSize);
+  }
+  // The same table for another code size: it keeps the room it has, so one
+  // table serves a thread's encodings of every size.
+  void reshape(int minCodeSize) {
+    reset();
+    minCodeSize_ = minCodeSize;
+    alphabet_ = 1u << minCodeSize;
+    if (child_.size() < std::size_t(kMaxCodes) << minCodeSize) child_.resize(std::size_t(kMaxCodes) << minCodeSize, 0);
+    for (unsigned s = 0; s < alphabet_; ++s) {
+      symbol_[s] = std::uint8_t(s);
+      length_[s] = 1;
+    }
   }
   std::uint16_t child(unsigned node, unsigned s) const { return child_[node * alphabet_ + s]; }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
@@ -63,8 +69,8 @@ class Trie {
   }
 
  private:
-  int minCodeSize_;
-  unsigned alphabet_;
+  int minCodeSize_ = 0;
+  unsigned alphabet_ = 0;
   std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
   std::vector<std::uint16_t> length_;
@@ -81,6 +87,14 @@ struct SearchOptions {
   // least this many pixels further than after the longest (0: greedy).
   unsigned lookahead = 1;
   std::vector<std::size_t> clears;  // for At: ascending, the first 0
+  // An encoding that grows past this many bits cannot win: it stops there
+  // and gives no codes.
+  std::size_t maxBits = SIZE_MAX;
+  // Flexible parsing tries the longest match and its prefixes down to this
+  // much shorter: long runs would cost the square of their length, and on
+  // real pictures going further down gains one byte in a thousand at a
+  // third more time.
+  unsigned shorterBy = 8;
 };
 
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
@@ -107,9 +121,10 @@ class SearchEncoder {
       range(sink, codes, 0, n, true, nullptr);
     } else {
       const auto& at = options_.clears;
-      for (std::size_t c = 0; c < at.size(); ++c)
+      for (std::size_t c = 0; c < at.size() && sink.bits() <= options_.maxBits; ++c)
         range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
     }
+    if (sink.bits() > options_.maxBits) return {};
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
   }
@@ -172,11 +187,6 @@ class SearchEncoder {
  private:
   static constexpr std::size_t kMaxActive = 24;
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
-  // Flexible parsing tries the longest match and its prefixes down to this
-  // much shorter: long runs would cost the square of their length, and on
-  // real pictures going further down gains one byte in a thousand at a
-  // third more time.
-  static constexpr unsigned kShorterBy = 8;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -241,6 +251,7 @@ class SearchEncoder {
       codes.afterCode();
       pending_ = int(p.code);
       pos += p.length;
+      if (sink.bits() > options_.maxBits) break;
       if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
       if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && watch->behind) break;
       if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
@@ -322,7 +333,7 @@ class SearchEncoder {
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
-      for (unsigned l = m.length; l >= 1 && l + kShorterBy >= m.length; --l) {
+      for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {

@@ -124,6 +124,9 @@ struct LossyRule {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
+    // A string no longer than this has nothing to extend it: most of the
+    // table's strings are such, and a close pixel's entries are many.
+    if (!t.firstChild(node)) return;
     // A few close entries each, against up to all the node's children.
     const Close& close = near[near_];
     for (std::uint8_t s : close.list) {
@@ -171,13 +174,14 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
-// One table for each code size on each thread, set up once for all the
-// encodings that thread runs; an encoding holds it from start to end.
+// One table on each thread, set up once for all the encodings that thread
+// runs and as large as the largest code size among them; an encoding holds
+// it from start to end.
 lzw::Trie& trieFor(int size) {
-  thread_local std::array<std::optional<lzw::Trie>, 9> tries;
-  auto& t = tries[std::size_t(size)];
-  if (!t) t.emplace(size);
-  return *t;
+  thread_local std::optional<lzw::Trie> trie;
+  if (!trie) trie.emplace(size);
+  else if (trie->minCodeSize() != size) trie->reshape(size);
+  return *trie;
 }
 
 template <class Rule>
@@ -217,9 +221,13 @@ constexpr std::size_t kFramesAhead = 16;
 // a thousand and costs twice the time of all the other trials together.
 constexpr std::size_t kClearPointsPerLife = 8;
 
+// How much shorter than the longest match a lossy frame's flexible parsing
+// tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
+constexpr unsigned kLossyShorterBy = 4;
+
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               bool& interlace) {
+               std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
   if (px.b.empty()) {
     ways[0].push_back(std::move(px));
@@ -263,17 +271,32 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // Per order: the first pass, the lossy one, and the three with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  // What the first round found bounds the rest: an encoding that grows
+  // past it cannot be chosen, whichever thread runs what first.
+  std::size_t bound = budgetBytes;
+  for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
+  const std::size_t maxBits = bound * 8;
+  // A lossy pixel's choices make each match cost many; flexible parsing
+  // then looks less far back.
+  const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
+  static constexpr unsigned kLookahead[] = {0, 1, 3};
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
-    jobs.push_back([&, o] { clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife); });
-    if (lossy) jobs.push_back([&, o] { tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}}); });
+    // Each order's encodings with clears start as soon as its clears are placed.
+    jobs.push_back([&, o] {
+      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife);
+      std::vector<std::function<void()>> after;
+      for (int k = 0; k < 3; ++k)
+        after.push_back([&, o, k] {
+          tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+        });
+      pool.run(after);
+    });
+    if (lossy)
+      jobs.push_back([&, o] {
+        tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
+      });
   }
-  pool.run(jobs);
-  jobs.clear();
-  static constexpr unsigned kLookahead[] = {0, 1, 3};
-  for (int o = 0; o < kept; ++o)
-    for (int k = 0; k < 3; ++k)
-      jobs.push_back([&, o, k] { tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o]}); });
   pool.run(jobs);
 
   Encoded best[2];
@@ -359,10 +382,10 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  // keepDisposals: each frame keeps the disposal it has, as a lossy method
-  // promises, even in the lossless plan it weighs.
-  Planner(const Stream& s, int method, bool slot, bool keepDisposals, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), keepDisposals_(keepDisposals), pool_(pool) {
+  // limitBytes: a plan that grows past it is given up, as another one is
+  // smaller; it is the same as without a limit where it is not given up.
+  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -398,6 +421,8 @@ class Planner {
     }
     Bytes bytes;
     writer::header(bytes, out, out.version);
+    auto left = [&] { return limit_ > bytes.size() ? limit_ - bytes.size() : 0; };
+    auto over = [&] { return bytes.size() > limit_; };
 
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
@@ -417,7 +442,7 @@ class Planner {
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f); });
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left()); });
       pool_.run(jobs);
       for (Pending& p : pending) {
         if (p.extension) {
@@ -465,11 +490,12 @@ class Planner {
       prevSource = &im;
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
-        searchFrame(*frame);
+        searchFrame(*frame, left());
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         canvas::draw(out, done.image, ours);
         if (progress_) progress_->frameDone();
+        if (over()) return std::nullopt;
         continue;
       }
       // Losslessly a frame leaves our screen as the source's over its box,
@@ -481,9 +507,11 @@ class Planner {
                     ours.begin() + std::ptrdiff_t(y * w + box.x0));
       pending.push_back({nullptr, std::move(frame)});
       if (++inFlight >= kFramesAhead) flush();
+      if (over()) return std::nullopt;
     }
     flush();
     writer::trailer(bytes);
+    if (over()) return std::nullopt;
     return bytes;
   }
 
@@ -647,10 +675,11 @@ class Planner {
           for (std::size_t x = r.x0; x < r.x1; ++x) f(x, y, y * W + x);
     };
     unsigned d = disposalOf(im);
-    // Losslessly a frame that clears or restores may keep instead, when the
-    // next frame shows nothing transparent that this one leaves drawn.
+    // A frame that clears or restores may keep instead, when the next frame
+    // shows nothing transparent that this one leaves drawn: the frames a
+    // viewer shows stay the same.
     bool keepInstead = false;
-    if (bound_ == 0 && !keepDisposals_ && (d == 2 || d == 3) && next) {
+    if ((d == 2 || d == 3) && next) {
       keepInstead = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         if (target[i].a && !next->opaque(x, y)) keepInstead = false;
@@ -783,10 +812,11 @@ class Planner {
     return p;
   }
 
-  void searchFrame(Prepared& p) {
+  // budget: the bytes left before this plan cannot be the smallest.
+  void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, out.interlaced);
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, p.near}; })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
@@ -846,7 +876,7 @@ class Planner {
   const Image* firstImage_ = nullptr;
   std::optional<Table> global_;
   bool slot_ = true;
-  bool keepDisposals_ = false;
+  std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
 
  public:
@@ -857,8 +887,7 @@ class Planner {
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
-// the file or the same, but for what method 3 gains by turning a disposal
-// into "keep", which a lossy method does not. The plans run side by side.
+// the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
@@ -873,29 +902,33 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   };
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
-  auto runAll = [&](std::size_t from) {
+  Bytes best = encode(stream);
+  // Ties go to the earlier plan; a plan given up was larger than one before.
+  auto runAll = [&](std::size_t from, std::size_t to) {
+    const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
-    for (std::size_t i = from; i < plans.size(); ++i)
+    for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, method < 3, pool,
-                        plans[i].slot ? &progress : nullptr);
+        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });
     pool.run(jobs);
+    for (std::size_t i = from; i < to; ++i)
+      if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
   };
   progress.expect(frames * plans.size());
-  runAll(0);
+  // The method's own plan first: what it finds bounds the stricter ones,
+  // whose trial encodings stop once they grow past it.
+  runAll(0, 1);
+  runAll(1, plans.size());
   // An entry only for transparency that doubles the table: the plan without
   // it is worth a try.
   const std::size_t firstRound = plans.size();
   for (std::size_t i = 0; i < firstRound; ++i)
     if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
-  runAll(firstRound);
+  runAll(firstRound, plans.size());
   if (options.progress) options.progress(1.0);
-  Bytes best = encode(stream);
-  for (Plan& p : plans)
-    if (p.bytes && p.bytes->size() < best.size()) best = std::move(*p.bytes);
   return best;
 }
 

@@ -111,4 +111,29 @@ TEST(GifLzwSearch, ClearPointsBeatClearingWhenFullAndNeverClearing) {
   }
 }
 
+// A limit on the bits changes nothing where the encoding fits, to the last
+// bit, and gives no codes where it does not: the optimiser bounds a trial by
+// the best found before and must still find the same best.
+TEST(GifLzwSearch, ALimitOnTheBitsGivesTheSameCodesOrNone) {
+  Bytes px = noise(20000, 40, 7);
+  const std::vector<std::size_t> beat = {0, 5000, 12000};
+  for (gif::lzw::ClearPolicy policy : {gif::lzw::ClearPolicy::WhenFull, gif::lzw::ClearPolicy::At}) {
+    for (unsigned lookahead : {0u, 3u}) {
+      SCOPED_TRACE(std::to_string(int(policy)) + " lookahead " + std::to_string(lookahead));
+      const Bytes free = encoded(px, 6, {policy, lookahead, beat});
+      // The last bit set lies in the end code: every code before it fits.
+      std::size_t bits = 0;
+      for (std::size_t b = free.size() * 8; b-- > 0;)
+        if (free[b / 8] >> (b % 8) & 1) {
+          bits = b + 1;
+          break;
+        }
+      EXPECT_EQ(encoded(px, 6, {policy, lookahead, beat, free.size() * 8}), free);
+      EXPECT_EQ(encoded(px, 6, {policy, lookahead, beat, bits}), free);
+      EXPECT_TRUE(encoded(px, 6, {policy, lookahead, beat, bits / 2}).empty());
+      EXPECT_TRUE(encoded(px, 6, {policy, lookahead, beat, 0}).empty());
+    }
+  }
+}
+
 }  // namespace

@@ -262,6 +262,16 @@ std::vector<std::uint8_t> extensionLabels(const gif::Stream& s) {
   return labels;
 }
 
+// A disposal that clears or restores may become "keep" where the frames stay
+// the same; any other stays as it was.
+void expectDisposalKept(std::uint8_t source, std::uint8_t out) {
+  if (source == 2 || source == 3) {
+    EXPECT_TRUE(out == source || out == 1) << int(source) << " became " << int(out);
+  } else {
+    EXPECT_EQ(out, source);
+  }
+}
+
 TEST(GifOptimise, LossyKeepsTimingDisposalLoopsAndPalette) {
   for (int method : {2, 1}) {
     for (const auto& [name, s] : fixtures()) {
@@ -271,7 +281,7 @@ TEST(GifOptimise, LossyKeepsTimingDisposalLoopsAndPalette) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay);
-        EXPECT_EQ(a[i].disposal, b[i].disposal);
+        expectDisposalKept(a[i].disposal, b[i].disposal);
       }
       EXPECT_EQ(extensionLabels(s), extensionLabels(back));  // the loop count's extension among them
       std::set<std::uint32_t> colours;
@@ -386,9 +396,8 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
       for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].delay, b[i].delay) << "frame " << i;
         EXPECT_EQ(a[i].userInput, b[i].userInput) << "frame " << i;
-        if (method < 3 || a[i].disposal < 2) {
-          EXPECT_EQ(a[i].disposal, b[i].disposal) << "frame " << i;
-        }
+        SCOPED_TRACE("frame " + std::to_string(i));
+        expectDisposalKept(a[i].disposal, b[i].disposal);
       }
       EXPECT_EQ(extensionLabels(s), extensionLabels(back));
       if (back.global) {
@@ -407,7 +416,6 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
 TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   for (const auto& [name, s] : fixtures()) {
     std::size_t sizes[4] = {};
-    bool disposalsKept = true;
     for (int method : {3, 2, 1}) {
       SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
       const Bytes one = gif::optimise(s, {method, {}, 1});
@@ -419,17 +427,9 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
         }
       }
       sizes[method] = one.size();
-      if (method == 3) {
-        auto a = controls(s), b = controls(gif::decode(one));
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) disposalsKept &= a[i].disposal == b[i].disposal;
-      }
     }
     EXPECT_LE(sizes[1], sizes[2]) << name;
-    // What method 3 gains by turning a disposal into "keep" a lossy method
-    // does not take.
-    if (disposalsKept) {
-      EXPECT_LE(sizes[2], sizes[3]) << name;
-    }
+    EXPECT_LE(sizes[2], sizes[3]) << name;
   }
 }
 

@@ -22,7 +22,8 @@ bool isGif89a(const std::vector<std::uint8_t>& b) { return b.size() > 6 && std::
 bool isGif87a(const std::vector<std::uint8_t>& b) { return b.size() > 6 && std::memcmp(b.data(), "GIF87a", 6) == 0; }
 
 // The archive of every switch decodes; with -m3 it is pixel-identical, and
-// the lossy methods keep the animation's frames, timing, disposal and loop count.
+// every method keeps the animation's frames, timing and loop count, and each
+// disposal but where one that clears may become "keep" with the frames the same.
 TEST(PixtrimMethods, EveryMethodWritesADecodableSmallerArchiveThatKeepsTheAnimation) {
   for (const char* sw : {"-m1", "-m2", "-m3", "-b"}) {
     SCOPED_TRACE(sw);
@@ -33,18 +34,18 @@ TEST(PixtrimMethods, EveryMethodWritesADecodableSmallerArchiveThatKeepsTheAnimat
     const auto out = readBytes(d.dir / "out.gif");
     EXPECT_LE(out.size(), readBytes(src).size());
     const gif::Stream in = gif::decode(readBytes(src)), res = gif::decode(out);
-    // The lossless method may choose other disposals for the same pictures;
-    // the lossy ones keep them.
-    const bool lossless = std::strcmp(sw, "-m3") == 0;
     std::vector<std::pair<int, int>> timing, timingOut;
     for (const auto& b : in.blocks)
-      if (auto* im = std::get_if<gif::Image>(&b))
-        timing.emplace_back(im->control->delay, lossless ? 0 : im->control->disposal);
+      if (auto* im = std::get_if<gif::Image>(&b)) timing.emplace_back(im->control->delay, im->control->disposal);
     for (const auto& b : res.blocks)
       if (auto* im = std::get_if<gif::Image>(&b))
-        timingOut.emplace_back(im->control ? im->control->delay : -1,
-                               lossless || !im->control ? 0 : im->control->disposal);
-    EXPECT_EQ(timingOut, timing);
+        timingOut.emplace_back(im->control ? im->control->delay : -1, im->control ? im->control->disposal : -1);
+    ASSERT_EQ(timingOut.size(), timing.size());
+    for (std::size_t i = 0; i < timing.size(); ++i) {
+      EXPECT_EQ(timingOut[i].first, timing[i].first) << "frame " << i;
+      const int was = timing[i].second, now = timingOut[i].second;
+      EXPECT_TRUE(now == was || (was == 2 && now == 1)) << "frame " << i << ": " << was << " became " << now;
+    }
     EXPECT_EQ(gif::decode(out).blocks.size(), in.blocks.size() + 1);  // the loop extension, frames, our header
     if (std::strcmp(sw, "-m3") == 0) {
       EXPECT_TRUE(sameFrames(src, d.dir / "out.gif"));
