@@ -56,7 +56,12 @@ if [ "$with_pixtrim" = 1 ]; then
   echo "mine" > "$demo/samples/sunset.gif"
   printf 'b\nsnap form\nx\nq\n' > "$work/demo.keys"
   (cd "$work" && PIXSHELL_DEMO="$demo" PIXSHELL_CONSOLE=headless PIXSHELL_KEYS=demo.keys \
-     PIXSHELL_SNAPDIR=. PIXSHELL_LPT1= "$p/bin/pixshell-demo") || fail "pixshell-demo did not end with QUIT"
+     PIXSHELL_SNAPDIR=. PIXSHELL_RECORD=demo.record PIXSHELL_CAST=demo.cast.gif PIXSHELL_LPT1= \
+     "$p/bin/pixshell-demo") || fail "pixshell-demo did not end with QUIT"
+  # A recording named relative to where the user typed the command lands there.
+  for f in demo.record demo.cast.gif; do
+    [ -s "$work/$f" ] || fail "pixshell-demo did not write $f where it was started"
+  done
   grep -q "SOURCE DRIVE" "$work/form.txt" 2>/dev/null || fail "the demo's compressor was not located"
   cmp -s "$p/bin/pixtrim" "$demo/pixtrim.exe" || fail "the demo holds no copy of the compressor"
   [ "$(cat "$demo/samples/sunset.gif")" = mine ] || fail "the demo replaced a file of the user's"
