@@ -1,15 +1,21 @@
 // What recording the session as an animation costs: a one-minute session of
-// menus and a job (its own key script, used nowhere else), run with and
-// without PIXSHELL_CAST, headless on the virtual clock and in the terminal
-// presenter in real time. Counters: CPU of pixshell with the compressor it
-// ran (user + system), headless also pixshell's alone, the animation's size
-// and frame count.
+// menus and a job (its own key script, used nowhere else), run without and
+// then with PIXSHELL_CAST in every iteration, headless on the virtual clock
+// and in the terminal presenter and the window (on a private Xvfb, keys
+// through xdotool) in real time. One row per presenter:
+//   shell_*      pixshell's own CPU (user + system), without the compressor
+//   total_*      pixshell with the compressor it ran
+//   *_without_ms, *_with_ms, *_ratio   CPU without the cast, with it, with/without
+//   gif_KB, frames                     the one-minute animation
+// Run with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "../tests/platform/presenters/window_xvfb.h"
 #include "platform/presenters/key_script.h"
 #include "support/shell_on_pty.h"
 
@@ -73,115 +80,250 @@ int castFrames(const std::string& gif) {
   return n;
 }
 
-void report(benchmark::State& state, double cpu, int runs, const std::string& gif) {
-  state.counters["cpu_ms"] = cpu / runs;
-  if (!gif.empty() && fs::exists(gif)) {
-    state.counters["gif_KB"] = double(fs::file_size(gif)) / 1000.0;
-    state.counters["frames"] = castFrames(gif);
-  }
+// CPU of one run that has ended but is not reaped yet.
+struct Cpu {
+  double shellMs = 0;  // the Shell's own
+  double totalMs = 0;  // with the programs it ran and waited for
+  int status = 0;
+};
+
+Cpu reap(pid_t pid) {
+  Cpu c;
+  // The Shell's own time is read while the ended process still stands.
+  siginfo_t info{};
+  waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  sched >> ns;
+  c.shellMs = ns / 1e6;
+  rusage usage{};
+  wait4(pid, &c.status, 0, &usage);
+  c.totalMs = cpuMs(usage);
+  return c;
 }
 
-void headless(benchmark::State& state, bool cast) {
-  double cpu = 0, shellCpu = 0;
+// Sums of the runs without and with the cast, shown as the row's counters.
+struct Pair {
+  Cpu without, with;
   int runs = 0;
-  std::string kept;
-  for (auto _ : state) {
-    Folder f;
-    const std::string gif = cast ? f.path + "/session.gif" : "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (chdir((f.path + "/demo").c_str()) != 0) _exit(127);
-      setenv("PIXSHELL_CONSOLE", "headless", 1);
-      setenv("PIXSHELL_KEYS", (f.path + "/session.keys").c_str(), 1);
-      setenv("PIXSHELL_DRIVES", ("C=" + f.path + "/demo,D=/").c_str(), 1);
-      setenv("PIXSHELL_LPT1", "", 1);
-      for (const char* v : {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST"}) unsetenv(v);
-      if (cast) setenv("PIXSHELL_CAST", gif.c_str(), 1);
-      execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // The Shell's own time on the CPU, without the compressor it ran: read
-    // while the ended process still stands, before it is reaped.
-    siginfo_t info{};
-    waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
-    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    sched >> ns;
-    shellCpu += ns / 1e6;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) state.SkipWithError("the session did not end at its script's end");
-    cpu += cpuMs(usage);
+  double gifBytes = 0;
+  int frames = -1;
+
+  void add(const Cpu& a, const Cpu& b, const std::string& gif) {
+    without.shellMs += a.shellMs;
+    without.totalMs += a.totalMs;
+    with.shellMs += b.shellMs;
+    with.totalMs += b.totalMs;
     ++runs;
-    state.counters["shell_cpu_ms"] = shellCpu / runs;
-    if (cast) {
-      state.PauseTiming();
-      report(state, cpu, runs, gif);
-      state.ResumeTiming();
+    if (fs::exists(gif)) {
+      gifBytes = double(fs::file_size(gif));
+      frames = castFrames(gif);
     }
   }
-  if (!cast) report(state, cpu, runs, "");
+  void report(benchmark::State& state) const {
+    if (!runs) return;
+    state.counters["shell_without_ms"] = without.shellMs / runs;
+    state.counters["shell_with_ms"] = with.shellMs / runs;
+    state.counters["shell_ratio"] = with.shellMs / without.shellMs;
+    state.counters["total_without_ms"] = without.totalMs / runs;
+    state.counters["total_with_ms"] = with.totalMs / runs;
+    state.counters["total_ratio"] = with.totalMs / without.totalMs;
+    state.counters["gif_KB"] = gifBytes / 1000.0;
+    state.counters["frames"] = frames;
+  }
+};
+
+Cpu headlessRun(const Folder& f, const std::string& gif) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir((f.path + "/demo").c_str()) != 0) _exit(127);
+    setenv("PIXSHELL_CONSOLE", "headless", 1);
+    setenv("PIXSHELL_KEYS", (f.path + "/session.keys").c_str(), 1);
+    setenv("PIXSHELL_DRIVES", ("C=" + f.path + "/demo,D=/").c_str(), 1);
+    setenv("PIXSHELL_LPT1", "", 1);
+    for (const char* v : {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST"}) unsetenv(v);
+    if (!gif.empty()) setenv("PIXSHELL_CAST", gif.c_str(), 1);
+    execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return reap(pid);
 }
 
-void BM_SessionHeadless(benchmark::State& state) { headless(state, false); }
-void BM_SessionHeadlessCast(benchmark::State& state) { headless(state, true); }
-BENCHMARK(BM_SessionHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_SessionHeadlessCast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+bool endedAtScriptEnd(const Cpu& c) { return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 3; }
+
+void BM_CastHeadless(benchmark::State& state) {
+  Pair pair;
+  for (auto _ : state) {
+    // A folder each: the job changes the files it works on.
+    Folder plain, cast;
+    const std::string gif = cast.path + "/session.gif";
+    const Cpu without = headlessRun(plain, "");
+    const Cpu with = headlessRun(cast, gif);
+    if (!endedAtScriptEnd(without) || !endedAtScriptEnd(with))
+      return state.SkipWithError("the session did not end at its script's end");
+    pair.add(without, with, gif);
+  }
+  pair.report(state);
+}
+BENCHMARK(BM_CastHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The same keys typed on a pty at their times; the terminal's output is read
 // as it comes. The session ends by SIGTERM once the last pause is over.
-void terminal(benchmark::State& state, bool cast) {
-  double cpu = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    Folder f;
-    const std::string gif = f.path + "/session.gif";
-    std::vector<bench::Setting> settings = {{"PIXSHELL_DRIVES", "C=" + f.path + "/demo,D=/"},
-                                            {"PIXSHELL_RECORD", std::nullopt},
-                                            {"PIXSHELL_CAST", cast ? std::optional<std::string>(gif) : std::nullopt}};
-    const std::string cwd = fs::current_path();
-    fs::current_path(f.path + "/demo");
-    bench::ShellOnPty shell(settings);
-    fs::current_path(cwd);
-    if (!shell.ok()) return state.SkipWithError("no pty");
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      char buf[65536];
-      while (!done) {
-        pollfd p{shell.fd(), POLLIN, 0};
-        if (poll(&p, 1, 100) > 0 && read(shell.fd(), buf, sizeof buf) <= 0) break;
-      }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    double end = 0;
-    for (const pix::ScriptItem& item : pix::parseKeyScript(sessionScript())) {
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(item.time));
-      const char c = char(item.key.ch);
-      if (write(shell.fd(), &c, 1) != 1) break;
-      end = item.time;
+Cpu terminalRun(const Folder& f, const std::string& gif) {
+  std::vector<bench::Setting> settings = {
+      {"PIXSHELL_DRIVES", "C=" + f.path + "/demo,D=/"},
+      {"PIXSHELL_RECORD", std::nullopt},
+      {"PIXSHELL_CAST", gif.empty() ? std::nullopt : std::optional<std::string>(gif)}};
+  const std::string cwd = fs::current_path();
+  fs::current_path(f.path + "/demo");
+  bench::ShellOnPty shell(settings);
+  fs::current_path(cwd);
+  if (!shell.ok()) return Cpu{-1, -1, -1};
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buf[65536];
+    while (!done) {
+      pollfd p{shell.fd(), POLLIN, 0};
+      if (poll(&p, 1, 100) > 0 && read(shell.fd(), buf, sizeof buf) <= 0) break;
     }
-    std::this_thread::sleep_until(start + std::chrono::duration<double>(end + 3));
-    kill(shell.pid(), SIGTERM);
-    int status = 0;
-    rusage usage{};
-    wait4(shell.pid(), &status, 0, &usage);
-    done = true;
-    reader.join();
-    cpu += cpuMs(usage);
-    ++runs;
-    report(state, cpu, runs, cast ? gif : "");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  double end = 0;
+  for (const pix::ScriptItem& item : pix::parseKeyScript(sessionScript())) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(item.time));
+    const char c = char(item.key.ch);
+    if (write(shell.fd(), &c, 1) != 1) break;
+    end = item.time;
   }
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(end + 3));
+  kill(shell.pid(), SIGTERM);
+  const Cpu c = reap(shell.pid());
+  done = true;
+  reader.join();
+  return c;
 }
 
-void BM_SessionTerminal(benchmark::State& state) { terminal(state, false); }
-void BM_SessionTerminalCast(benchmark::State& state) { terminal(state, true); }
-BENCHMARK(BM_SessionTerminal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SessionTerminalCast)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_CastTerminal(benchmark::State& state) {
+  Pair pair;
+  for (auto _ : state) {
+    // A folder each: the job changes the files it works on.
+    Folder plain, cast;
+    const std::string gif = cast.path + "/session.gif";
+    const Cpu without = terminalRun(plain, "");
+    const Cpu with = terminalRun(cast, gif);
+    if (without.status < 0 || with.status < 0) return state.SkipWithError("no pty");
+    pair.add(without, with, gif);
+  }
+  pair.report(state);
+}
+BENCHMARK(BM_CastTerminal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Processor time of every thread of a running process, in milliseconds: the
+// window draws on threads of its own.
+double threadsCpuMs(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  double ns = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+      double t = 0;
+      if (f >> t) ns += t;
+    }
+    closedir(d);
+  }
+  return ns / 1e6;
+}
+
+std::string output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+int geometryValue(const std::string& geometry, const std::string& name) {
+  const std::size_t at = geometry.find(name + "=");
+  return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + name.size() + 1);
+}
+
+// The X key name that types the script's character.
+std::string keyName(int ch) {
+  if (ch == '\r') return "Return";
+  if (ch == '.') return "period";
+  if (ch == ' ') return "space";
+  return std::string(1, char(ch));
+}
+
+// The keys typed into the window at their times, pointing at it so that it
+// has the keyboard; the session ends by SIGTERM once the last pause is over.
+// The Shell's CPU is that of all its threads, read just before the signal.
+Cpu windowRun(const Folder& f, const std::string& gif) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir((f.path + "/demo").c_str()) != 0) _exit(127);
+    setenv("PIXSHELL_CONSOLE", "window", 1);
+    setenv("PIXSHELL_DRIVES", ("C=" + f.path + "/demo,D=/").c_str(), 1);
+    setenv("PIXSHELL_LPT1", "", 1);
+    for (const char* v : {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST", "PIXSHELL_KEYS"})
+      unsetenv(v);
+    if (!gif.empty()) setenv("PIXSHELL_CAST", gif.c_str(), 1);
+    execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
+  if (id.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return Cpu{-1, -1, -1};
+  }
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
+  const std::string point = "xdotool mousemove " + std::to_string(geometryValue(geometry, "X") + 10) + " " +
+                            std::to_string(geometryValue(geometry, "Y") + 10) + " key ";
+  const auto start = std::chrono::steady_clock::now();
+  double end = 0;
+  for (const pix::ScriptItem& item : pix::parseKeyScript(sessionScript())) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(item.time));
+    if (std::system((point + keyName(item.key.ch) + " >/dev/null 2>&1").c_str()) != 0) break;
+    end = item.time;
+  }
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(end + 3));
+  const double shellMs = threadsCpuMs(pid);
+  kill(pid, SIGTERM);
+  Cpu c = reap(pid);
+  c.shellMs = shellMs;
+  return c;
+}
+
+void BM_CastWindow(benchmark::State& state) {
+  if (!pix::testing::onPath("Xvfb") || !pix::testing::onPath("xdotool"))
+    return state.SkipWithError("needs Xvfb and xdotool");
+  pix::testing::Xvfb server;
+  if (server.display().empty()) return state.SkipWithError("Xvfb did not start");
+  Pair pair;
+  for (auto _ : state) {
+    Folder plain, cast;
+    const std::string gif = cast.path + "/session.gif";
+    const Cpu without = windowRun(plain, "");
+    const Cpu with = windowRun(cast, gif);
+    if (without.status < 0 || with.status < 0) return state.SkipWithError("no pixshell window appeared");
+    pair.add(without, with, gif);
+  }
+  pair.report(state);
+}
+BENCHMARK(BM_CastWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

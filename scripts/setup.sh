@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running pixshell need, from Debian's packages;
-# with --tests also what testing, benchmarking and checking the package need.
+# with --tests also what testing, benchmarking, checking the package, the
+# format check and the fuzzers (clang's libFuzzer) need.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 packages=(
@@ -14,7 +15,7 @@ if [ "${1:-}" = --tests ]; then
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev ncurses-term
     xvfb xauth xdotool x11-apps imagemagick tmux xsel
     file lintian desktop-file-utils man-db
-    gifsicle clang parallel
+    gifsicle clang clang-format parallel gnuplot-nox unzip
     vim-tiny less procps
   )
 fi

@@ -76,6 +76,9 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
     return Usage;
   }
   std::vector<Entry> list = entries(o, env);
+  // Read once: every file of the run looks its archive's name up in it.
+  const std::unordered_map<std::string, std::string> names =
+      namesByLowerCase(folder ? archive : folderOf(archive));
 
   // Two sources that would land on one archive: the later one is refused
   // before either starts, not left to whichever finishes last.
@@ -121,8 +124,9 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
         status = e.refused->status;
         line = e.refused->what();
         trace.source = e.source;
+        trace.archive = hasWildcards(nameOf(e.source)) ? archive : archivePath(e.source, archive, slash);
       } else {
-        FileJob job{e.source, o.archive, true, each};
+        FileJob job{e.source, o.archive, true, each, &names};
         std::ostringstream quiet;
         try {
           compress(o, job, env, quiet, trace);
@@ -156,6 +160,8 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   std::size_t smaller = 0, same = 0, failed = 0, early = 0;
   std::uint64_t before = 0, after = 0;
   std::exception_ptr unexpected;
+  std::optional<std::string> logTrouble;
+  std::size_t unlogged = 0;
   for (Entry& e : list) {
     {
       std::unique_lock lock(m);
@@ -175,10 +181,13 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
       before += e.trace.before.value_or(0);
       after += e.trace.after.value_or(0);
     }
-    std::string line = e.line;
-    if (const std::optional<std::string> trouble = writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL"))
-      line = fitLeft(line + "; " + *trouble, std::max<std::size_t>(kWidth, columns(e.line)));
-    out << line << '\n' << std::flush;
+    // The file's own line keeps its names; the log's trouble is told once
+    // at the end, as it is the same for every file.
+    if (const std::optional<std::string> trouble = writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL")) {
+      if (!logTrouble) logTrouble = trouble;
+      ++unlogged;
+    }
+    out << e.line << '\n' << std::flush;
     worst = worse(worst, e.status);
   }
   for (std::thread& t : pool) t.join();
@@ -187,17 +196,28 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   // The counts that are not nought, then the bytes if the line holds them.
   std::string counts = grouped(list.size()) + (list.size() == 1 ? " file" : " files");
   std::string sep = ": ";
-  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}, {failed, "failed"}})
+  for (const auto& [n, what] : {std::pair{smaller, "smaller"}, {same, "unchanged"}})
     if (n) counts += sep + grouped(n) + " " + what, sep = ", ";
-  // Written ones among them, counted above too.
+  // Written ones among those, so told beside them, before any failed.
   if (early) counts += " (" + grouped(early) + " ended early)";
+  if (failed) counts += sep + grouped(failed) + " failed";
   std::string summary = "pixtrim: " + counts;
   if (smaller + same > 0) {
     const std::string saved = savingText(before, after) + " saved";
     const std::string bytes = "; " + grouped(before) + " -> " + grouped(after) + " bytes, " + saved;
     summary += columns(summary + bytes) <= std::size_t(kWidth) ? bytes : "; " + saved;
   }
-  out << summary << '\n' << std::flush;
+  out << summary << '\n';
+  if (logTrouble) {
+    // "usage log not written: WHY" as a single job says it, with the count.
+    std::string why = *logTrouble;
+    const std::string said = "usage log not written:";
+    if (why.rfind(said, 0) == 0) why.erase(0, said.size());
+    out << fitLeft("pixtrim: usage log not written for " + grouped(unlogged) + (unlogged == 1 ? " file:" : " files:") + why,
+                   kWidth)
+        << '\n';
+  }
+  out << std::flush;
   return worst;
 }
 

@@ -1,6 +1,7 @@
 #include "pixtrim/compress.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ Status decodeStatus(gif::DecodeError::Kind k) {
 struct Archive {
   std::string path;  // where the output goes (a link's target)
   bool exists = false, isSource = false;
+  bool replacesLink = false;  // the name is a link to nothing
   struct stat st {};
 };
 
@@ -113,11 +115,21 @@ void checkCanvas(const Job& job, const std::string& source, const std::vector<st
   const std::uint64_t w = bytes[6] | bytes[7] << 8, h = bytes[8] | bytes[9] << 8;
   if (w * h > maxPixels)
     job.fail(CanvasTooLarge, source,
-             "declares a canvas of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
-                 grouped(maxPixels) + " allowed (PIXTRIM_MAX_PIXELS)");
+             "is " + std::to_string(w) + " x " + std::to_string(h) + ", over " + grouped(maxPixels) +
+                 " pixels (PIXTRIM_MAX_PIXELS)");
 }
 
 }  // namespace
+
+std::unordered_map<std::string, std::string> namesByLowerCase(const std::string& folder) {
+  std::unordered_map<std::string, std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace(lower(e->d_name), e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
 
 std::string archivePath(const std::string& source, const std::string& archive, bool endsInSlash) {
   const std::string name = nameOf(archive);
@@ -135,6 +147,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   const Job job{env};
   const std::string source = absolutePath(f.source, env.cwd);
   trace.source = source;
+  // Known before anything is read, so a refused job is logged with it.
+  trace.archive = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
 
   // The source.
   struct stat srcStat {};
@@ -154,8 +168,19 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   // The archive: a folder receives the source's name, as cp does, and a
   // name with wildcards takes what it lacks from the source's, as COPY does.
   Archive arc;
-  arc.path = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
-  trace.archive = arc.path;
+  arc.path = trace.archive;
+  // The Shell finds names whatever their case: an archive asked for as
+  // CAT.GIF where cat.gif is, is cat.gif, never a second file beside it.
+  if (struct stat own {}; ::lstat(arc.path.c_str(), &own) != 0 && errno == ENOENT) {
+    if (f.folderNames) {
+      const auto found = f.folderNames->find(lower(nameOf(arc.path)));
+      const std::string in = folderOf(arc.path);
+      if (found != f.folderNames->end()) arc.path = (in == "/" ? "" : in) + "/" + found->second;
+    } else if (const std::optional<std::string> other = takenBy(arc.path)) {
+      arc.path = *other;
+    }
+    trace.archive = arc.path;  // the file as it is named
+  }
   {
     const std::string name = nameOf(arc.path);
     if (name.empty() || name == "." || name == "..")
@@ -173,6 +198,11 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     if (!arc.isSource && !o.overwrite) job.fail(OutputExists, arc.path, "exists; -o replaces it");
   } else if (errno != ENOENT) {
     job.fail(OutputUnwritable, arc.path, "cannot be written: " + std::string(std::strerror(errno)));
+  } else if (struct stat link {}; ::lstat(arc.path.c_str(), &link) == 0) {
+    // A link that leads nowhere still holds the name. It is not followed:
+    // the archive takes the link's place, where the user asked for it.
+    if (!o.overwrite) job.fail(OutputExists, arc.path, "exists (a link that leads nowhere); -o replaces it");
+    arc.replacesLink = true;
   }
   const std::string folder = folderOf(arc.path);
   {
@@ -216,7 +246,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
       }))
     job.fail(Truncated, source, "is truncated before its first whole frame");
   if (!f.quiet)
-    out << fitted("pixtrim " + methodTitle(o.method) + ": ", shownJob(source, arc.path, env.programDir, env.home), "")
+    out << fitted("pixtrim " + methodTitle(o.method) + ": ",
+                  shownJob(source, arc.path, env.programDir, env.home, std::string::npos), "")
         << '\n';
   const std::vector<std::string> facts = describe(stream, bytes.size(), earlier);
   if (f.quiet) {
@@ -287,14 +318,16 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   }
   bool madeBackup = false;
   if (backup) {
-    if (::link(source.c_str(), bak.c_str()) == 0) {
+    // Through a link the picture it leads to is replaced: the backup is
+    // that picture, never a second link that would then show the new bytes.
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, bak.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       madeBackup = true;
     } else if (errno == EEXIST) {
       job.fail(BackupExists, bak, "exists already; -b works without a backup");
     } else {
       // Where the file system has no hard links, the source is copied.
       try {
-        PendingFile copy(folder);
+        PendingFile copy(folderOf(bak));
         copy.write(bytesOf(bytes));
         copy.setMode(srcStat.st_mode);
         copy.setTimes(srcStat.st_atim, srcStat.st_mtim);
@@ -308,7 +341,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     }
   }
   try {
-    pending->commit(arc.path, arc.exists);
+    pending->commit(arc.path, arc.exists || arc.replacesLink);
     syncFolder(folder);
   } catch (const std::system_error& e) {
     if (madeBackup) ::unlink(bak.c_str());
@@ -328,7 +361,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
                            arcShown, "");
   if (headerAdded) trace.notes.push_back("pixtrim header added");
   if (headerDropped) trace.notes.push_back("no pixtrim header: it would have made the file larger");
-  if (madeBackup) trace.notes.push_back("original kept as " + nameOf(bak));
+  if (madeBackup) trace.notes.push_back("original kept as " + printable(nameOf(bak)));
   trace.after = result.size();
   trace.keptSource = keptSource;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pixtrim/options.h"
@@ -31,7 +32,13 @@ struct FileJob {
   std::string source, archive;
   bool quiet = false;
   unsigned threads = 1;  // for the file's own optimisation
+  // The archive folder's names by their lower case, read once for a run of
+  // many files; without it the folder is read for this one archive.
+  const std::unordered_map<std::string, std::string>* folderNames = nullptr;
 };
+
+// The names in `folder` by their lower case (the first of a case-blind clash).
+std::unordered_map<std::string, std::string> namesByLowerCase(const std::string& folder);
 
 void compress(const Options& o, const FileJob& f, const Surroundings& env, std::ostream& out, JobTrace& trace);
 

@@ -44,13 +44,16 @@ std::string endedEarlyLine(const JobTrace& trace, const Surroundings& env) {
 }
 
 std::string doneLine(const JobTrace& trace, const Surroundings& env) {
-  const std::string job = shownJob(trace.source, trace.archive, env.programDir, env.home);
   const std::uint64_t before = trace.before.value_or(0), after = trace.after.value_or(0);
   std::string what = trace.keptSource ? ": no smaller encoding, the source's " + grouped(before) + " bytes"
                                       : ": " + grouped(before) + " -> " + grouped(after) + " bytes, " +
                                             savingText(before, after) + " saved";
   if (trace.endedEarly) what += ", the source ends early";
-  return fitted("", job, what);
+  // Long host paths give way as in the log, so the source's name survives
+  // rather than the line's start being cut away.
+  const std::size_t fixed = columns(what);
+  const std::size_t room = std::max<std::size_t>(30, fixed < std::size_t(kWidth) ? kWidth - fixed : 0);
+  return shownJob(trace.source, trace.archive, env.programDir, env.home, room) + what;
 }
 
 }  // namespace pixtrim

@@ -50,7 +50,11 @@ struct Shortened {
     const std::string ext = dot != std::string::npos && dot > 0 && name.size() - dot <= 5 ? name.substr(dot) : "";
     const std::size_t keep = nameRoom > ext.size() + 3 ? nameRoom - ext.size() - 3 : 1;
     const std::string stem = name.substr(0, name.size() - ext.size());
-    return stem.substr(0, (keep + 1) / 2) + "..." + stem.substr(stem.size() - keep / 2) + ext;
+    // A cut inside a character would leave bytes no viewer can show.
+    std::size_t head = std::min((keep + 1) / 2, stem.size()), tail = stem.size() - std::min(keep / 2, stem.size());
+    while (head > 0 && head < stem.size() && continuation(static_cast<unsigned char>(stem[head]))) --head;
+    while (tail < stem.size() && continuation(static_cast<unsigned char>(stem[tail]))) ++tail;
+    return stem.substr(0, head) + "..." + stem.substr(tail) + ext;
   }
   std::string text() const {
     std::string out;
@@ -127,10 +131,10 @@ std::string shownPath(const std::string& absolute, const std::string& programDir
 }
 
 std::string shownJob(const std::string& source, const std::string& archive, const std::string& programDir,
-                     const std::string& home) {
+                     const std::string& home, std::size_t room) {
   const std::string arc =
       folderOf(archive) == folderOf(source) ? printable(nameOf(archive)) : shownPath(archive, programDir, home);
-  return shownPath(source, programDir, home) + " -> " + arc;
+  return fittedJob(shownPath(source, programDir, home), arc, room);
 }
 
 std::size_t columns(const std::string& text) {

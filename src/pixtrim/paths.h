@@ -12,9 +12,10 @@ std::string absolutePath(const std::string& path, const std::string& cwd);
 
 std::string shownPath(const std::string& absolute, const std::string& programDir, const std::string& home);
 
-// "SOURCE -> ARCHIVE", the archive by its name alone when it sits beside the source.
+// "SOURCE -> ARCHIVE", the archive by its name alone when it sits beside the
+// source, in at most `room` bytes as fittedJob shortens it.
 std::string shownJob(const std::string& source, const std::string& archive, const std::string& programDir,
-                     const std::string& home);
+                     const std::string& home, std::size_t room);
 
 // "SOURCE -> ARCHIVE" in at most `room` bytes, for the usage log, which the
 // Shell shows byte for byte in code page 437 on 80 columns: an archive of

@@ -106,7 +106,11 @@ void ProgressLine::update(double done) {
   out_ << '\r' << text(done) << std::flush;
 }
 
-void ProgressLine::finish() { out_ << '\r' << text(1.0) << '\n' << std::flush; }
+void ProgressLine::finish() {
+  // Only a terminal has a line to draw over; a pipe gets the bar once.
+  if (inPlace_) out_ << '\r';
+  out_ << text(1.0) << '\n' << std::flush;
+}
 
 std::string fitted(const std::string& prefix, const std::string& path, const std::string& suffix) {
   // A path is no use shortened to a few dots: the line grows instead.

@@ -25,35 +25,14 @@ struct Session {
 };
 
 
-TEST(MainMenu, TextsAtTheirRowsAndColumnsAndTheOverlaps) {
+// The texts and where they stand are checked as a whole screen in
+// tests/screens/010-main-menu; here their colours.
+TEST(MainMenu, ColoursOfTheTexts) {
   Session s;
   auto run = runShell(s.options("snap menu\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   auto snap = run.snap("menu");
   ASSERT_TRUE(snap.ok());
-  EXPECT_EQ(snap.text(2, 29, 15), " PIXTRIM SHELL ");
-  EXPECT_EQ(snap.text(3, 28, 17), " SELECT ACTIVITY ");
-  const std::pair<int, const char*> rows[] = {
-      {5, " (g) GET DIRECTORY "},
-      {6, " (9) REPLACE GIF87A HDR WITH GIFF89A HDR "},
-      {7, " (b) NO BACKUP .BAK FILE OF ORIGINAL "},
-      {8, " (h) NO PIXTRIM HEADER TO OUTPUT FILE"},
-      {9, " (i) IGNORE PIXTRIM HDR IN ORIGINAL  "},
-      {10, " (l) NO USAGE LOG TO PIXTRIM.USE  "},
-      {11, " (m) USE METHOD 1,2 OR 3 (default = 1) "},
-      {12, " (o) OVERWRITE OUTPUT IF IT EXISTS "},
-      {13, " (s) VIEW/PRINT/STATISTICS ON USAGE LOG "},
-      {14, " (t) TEXT MODE ONLY -no graphic display "},
-      {15, " (u) UPDATE TO CURRENT TIME/DATE "},
-      {16, " (d) DOS SHELL            "},
-      {17, " (#) TOTAL MEMORY"},
-      {18, " (n) NOTES & INSTRUCTIONS"},
-      {19, " (*) GET PIXTRIM.EXE"},
-      {20, " (q) QUIT"},
-  };
-  for (const auto& [row, text] : rows) EXPECT_EQ(snap.text(row, 20, int(std::string(text).size())), text) << row;
-  EXPECT_EQ(snap.text(22, 25, 25), "current dir: C:\\TOOLS\\GIF");
-  EXPECT_EQ(snap.text(23, 25, 23), " press (key) for choice");
   // Colours: key texts yellow, labels light cyan, the locator item light red,
   // the title light green, the directory white, "(key)" yellow.
   EXPECT_TRUE(cellHasColour(snap, 2, 30, kLightGreen));
@@ -153,21 +132,6 @@ TEST(MainMenu, CompressorInARootDirectoryCountsAsLocated) {
   auto run = runShell(o);
   EXPECT_EQ(run.snap("form").text(2, 27, 24), " PIXTRIM SHELL - KMQUARN");
   EXPECT_EQ(run.snap("form").text(5, 5, 14), "SOURCE DRIVE:_");
-}
-
-TEST(MainMenu, ALongCurrentDirectoryStartsOnRow23UnderThePrompt) {
-  TempDir root;
-  const std::string deep = root.mkdir("AAAAAAAAAAAAAAAAAAAA/" + std::string(30, 'B'));  // 54 characters
-  ShellOptions o;
-  o.script = "snap menu\nq\n";
-  o.cwd = deep;
-  o.env["PIXSHELL_DRIVES"] = "C=" + root.path();
-  auto run = runShell(o);
-  auto snap = run.snap("menu");
-  EXPECT_EQ(snap.text(22, 38, 42), std::string(42, ' '));
-  EXPECT_EQ(snap.text(23, 1, 24), "C:\\AAAAAAAAAAAAAAAAAAAA\\");
-  EXPECT_EQ(snap.text(23, 25, 23), " press (key) for choice");
-  EXPECT_EQ(snap.text(23, 48, 7), "BBBBBBB");
 }
 
 }  // namespace

@@ -38,24 +38,13 @@ struct Job {
 
 std::string answer(const std::string& typed) { return "text " + typed + "\n<Enter>\n"; }
 
-TEST(JobForm, FormIsDrawnAsItsTable) {
+// The form's texts are checked as a whole screen in tests/screens/020-job-form;
+// here its colours.
+TEST(JobForm, FormColours) {
   Job job;
   auto run = runShell(job.options("b\nsnap form\n"));
   auto s = run.snap("form");
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(s.text(2, 27, 24), " PIXTRIM SHELL - KMQUARN");
-  EXPECT_EQ(s.text(5, 5, 14), "SOURCE DRIVE:_");
-  EXPECT_EQ(s.text(6, 5, 18), "SOURCE DIRECTORY: ");
-  EXPECT_EQ(s.text(7, 5, 20), "FILENAME TO PROCESS:");
-  EXPECT_EQ(s.text(5, 45, 15), "ARCHIVE DRIVE: ");
-  EXPECT_EQ(s.text(14, 30, 13), " - example - ");
-  EXPECT_EQ(s.text(15, 5, 15), "SOURCE DRIVE: C");
-  EXPECT_EQ(s.text(16, 5, 31), "SOURCE DIRECTORY: anydir\\subdir");
-  EXPECT_EQ(s.text(17, 5, 33), "FILENAME TO PROCESS:  giffile.gif");
-  EXPECT_EQ(s.text(15, 45, 15), "ARCHIVE DRIVE:E");
-  EXPECT_EQ(s.text(16, 45, 31), "ARCHIVE DIRECTORY:anydir\\subdir");
-  EXPECT_EQ(s.text(17, 45, 29), "ARCHIVE FILENAME: anyname.gif");
-  EXPECT_EQ(s.text(23, 5, 43), "To return to main menu before input hit (x)");
   EXPECT_EQ(s.at(320, 100), (Rgb{0, 0, 0xAA}));  // blue background
   EXPECT_EQ(s.at(10, 175), (Rgb{0xFF, 0x55, 0x55}));  // the example box's outline starts with a dash
   EXPECT_EQ(s.at(12, 175), (Rgb{0xFF, 0xFF, 0x55}));

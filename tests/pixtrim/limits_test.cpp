@@ -95,6 +95,12 @@ TEST(PixtrimEndedEarly, ACutAnimationIsCompressedWithWhatItHoldsAndSaysSo) {
   ASSERT_EQ(again.outLines().size(), 3u) << again.out;
   EXPECT_NE(again.outLines()[0].find("the source ends early"), std::string::npos) << again.out;
   EXPECT_EQ(again.outLines()[2].rfind("pixtrim: 2 files: 2 smaller (1 ended early); ", 0), 0u) << again.out;
+  // The early end is counted with the files written, not the failed ones.
+  dir.write("bad.gif", std::string("no picture"));
+  std::filesystem::create_directories(dir / "sub2");
+  const Result mixed = program.run({"-m3", dir / "five.gif", dir / "bad.gif", dir / "sub2/"});
+  ASSERT_EQ(mixed.outLines().size(), 3u) << mixed.out;
+  EXPECT_EQ(mixed.outLines()[2].rfind("pixtrim: 2 files: 1 smaller (1 ended early), 1 failed; ", 0), 0u) << mixed.out;
 }
 
 TEST(PixtrimQuestions, HelpAndVersionAnswerAndExitZero) {

@@ -208,6 +208,10 @@ TEST(PixtrimPaths, ALogJobFitsItsRoomWithTheNamesWhole) {
       {"/srv/a/b/c/d/e/f/g/x.gif", "/mnt/out/x.gif", 40, "/srv/a/b/c/d/e/f/g/x.gif -> /mnt/out/"},
       {"~/a/sunset over the bay.gif", "~/b/sunset.gif", 31, "sunse...e bay.gif -> sunset.gif"},
       {"~/in/a_very_long_name_for_a_picture.gif", "b.gif", 31, "a_very_l...picture.gif -> b.gif"},
+      // Names are cut between characters, never inside one.
+      {"/srv/\u00e9/caf\u00e9 \u4e2d\u6587.gif", "/srv/out/caf\u00e9 \u4e2d\u6587.GIF", 32,
+       "caf...\u6587.gif -> caf...\u6587.GIF"},
+      {"/srv/\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587.gif", "x.gif", 22, "\u4e2d...\u6587.gif -> x.gif"},
   };
   for (const Case& c : cases) {
     const std::string got = fittedJob(c.source, c.archive, c.room);

@@ -114,35 +114,30 @@ TEST(DirectoryViewer, ANonLetterDriveOrAListingThatCannotStartEndsTheShell) {
   }
 }
 
-TEST(DirectoryViewer, ScreensAsTheirLayoutTable) {
+// The screens' texts are checked whole in tests/screens/050-directory-viewer;
+// here their colours, and the listing, whose free space is the host's.
+TEST(DirectoryViewer, ScreensColoursAndTheListing) {
   Machine m;
   auto run = runShell(m.options("g\nsnap ask\ny\nsnap drive\na\nsnap path\ntext data\n<Enter>\nsnap listing\n"
                                 "<F2>\nsnap menu\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   auto ask = run.snap("ask");
   ASSERT_TRUE(ask.ok());
-  EXPECT_EQ(ask.text(8, 27, 24), "VIEW A DIRECTORY (y/n)? ");
   EXPECT_TRUE(cellHasColour(ask, 8, 27, kYellow));
   EXPECT_TRUE(cellAll(ask, 8, 31, kMagenta));  // background argument 21 shows as magenta
   EXPECT_EQ(ask.at(300, 140), kRed);
   EXPECT_EQ(ask.at(20, 20), kBlack);
 
   auto drive = run.snap("drive");
-  EXPECT_EQ(drive.text(5, 22, 27), " PIXTRIM SHELL - K.M.Quarn ");
   EXPECT_TRUE(cellHasColour(drive, 5, 23, kLightCyan));
   EXPECT_TRUE(cellAll(drive, 5, 22, kLightRed));  // background argument 44 shows as light red
-  EXPECT_EQ(drive.text(6, 25, 20), "ENTER A DRIVE NAME _");
   EXPECT_TRUE(cellAll(drive, 6, 43, kRed));
   EXPECT_EQ(drive.at(145, 60), kRed);  // the large panel's interior
   EXPECT_EQ(drive.at(140, 55), kLightRed);
 
   auto path = run.snap("path");
-  EXPECT_EQ(path.text(6, 44, 1), "A");  // typed in lower case
   EXPECT_TRUE(cellHasColour(path, 6, 44, kYellow));
-  EXPECT_EQ(path.text(7, 22, 23), "YOUR CURRENT DIRECTORY ");
-  EXPECT_EQ(path.text(8, 22, 4), "A:\\ ");
   EXPECT_TRUE(cellAll(path, 8, 25, kRed));  // a box as long as the path, on the red interior
-  EXPECT_EQ(path.text(9, 22, 17), "ENTER A PATHNAME ");
 
   auto listing = run.snap("listing");
   bool photo = false, prompt = false;

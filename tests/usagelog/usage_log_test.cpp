@@ -79,19 +79,15 @@ bool isMainMenu(const test::Snapshot& s) { return s.ok() && s.text(3, 28, 17) ==
 
 // --- the menu -----------------------------------------------------------------
 
-TEST(UsageLogMenu, PanelAndItemsAfterThreeBeeps) {
+// The panel's texts are checked whole in tests/screens/060-usage-log-menu.
+TEST(UsageLogMenu, PanelColoursAfterThreeBeeps) {
   Machine m;
   auto run = runShell(m.options("s\nsnap menu\na\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(run.starting("Beep").size(), 3u);
   auto s = run.snap("menu");
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(s.text(5, 22, 26), " PIXTRIM SHELL - K.M.Quarn");
   EXPECT_TRUE(cellHasColour(s, 5, 23, kLightCyan));
-  EXPECT_EQ(s.text(7, 25, 19), "(1) VIEW USAGE LOG ");
-  EXPECT_EQ(s.text(8, 25, 22), "(2) STATS ON USAGE LOG");
-  EXPECT_EQ(s.text(9, 25, 20), "(3) PRINT USAGE LOG ");
-  EXPECT_EQ(s.text(10, 25, 11), "(a) ABORT  ");
   EXPECT_TRUE(cellHasColour(s, 10, 25, kYellow));
   EXPECT_TRUE(cellAll(s, 10, 35, kRed));  // trailing blanks of the band
   EXPECT_EQ(s.at(300, 160), kRed);

@@ -46,6 +46,9 @@ class EgaModel {
   void setMode(ScreenMode m);
 
   std::uint8_t pixel(int x, int y) const { return pixels_[rowStart_[y] + x]; }
+  // Screen line y of the graphics screen, Width attributes: whole lines
+  // compare and copy at once.
+  const std::uint8_t* pixelRow(int y) const { return &pixels_[rowStart_[y]]; }
   void setPixel(int x, int y, std::uint8_t attr) {
     std::uint8_t& p = pixels_[rowStart_[y] + x];
     if (p != attr) {

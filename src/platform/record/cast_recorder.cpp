@@ -28,6 +28,56 @@ constexpr std::size_t kKeptPixels = 16384;
 
 long centiseconds(double seconds) { return std::lround(seconds * 100); }
 
+static_assert(sizeof(Cell) == 2, "a row of cells compares as bytes");
+
+const std::uint8_t* line(const std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
+std::uint8_t* line(std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
+bool sameLine(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y) {
+  return std::memcmp(line(a, y), line(b, y), W) == 0;
+}
+// out[i] = table[in[i] & mask] for n bytes. Screens are mostly runs of one
+// colour: eight bytes equal to the eight before take the eight written before.
+void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table, unsigned mask) {
+  std::size_t i = 0;
+  std::uint64_t lastIn = 0, lastOut = 0;
+  bool haveLast = false;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (!haveLast || word != lastIn) {
+      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & mask];
+      std::memcpy(&lastOut, out + i, 8);
+      lastIn = word;
+      haveLast = true;
+    } else {
+      std::memcpy(out + i, &lastOut, 8);
+    }
+  }
+  for (; i < n; ++i) out[i] = table[in[i] & mask];
+}
+
+// Which of the 64 colour values occur in n bytes.
+std::uint64_t valuesUsed(const std::uint8_t* in, std::size_t n) {
+  std::uint64_t used = 0, last = 0;
+  bool haveLast = false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (haveLast && word == last) continue;
+    for (int k = 0; k < 8; ++k) used |= std::uint64_t(1) << (in[i + k] & 63);
+    last = word;
+    haveLast = true;
+  }
+  for (; i < n; ++i) used |= std::uint64_t(1) << (in[i] & 63);
+  return used;
+}
+
+void copyLines(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, const std::bitset<H>& lines) {
+  for (int y = 0; y < H; ++y)
+    if (lines[std::size_t(y)]) std::memcpy(line(to, y), line(from, y), W);
+}
+
 gif::Rgb gifColour(int value) {
   const Rgb c = egaRgb(value);
   return gif::Rgb{c.r, c.g, c.b};
@@ -62,7 +112,13 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)), path_(std::move(path)), plain_(W * H), previous_(W * H), frame_(W * H), shown_(W * H), base_(W * H) {
+    : fd_(std::move(fd)),
+      path_(std::move(path)),
+      plain_(W * H),
+      graphicsAttrs_(W * H),
+      frame_(W * H),
+      shown_(W * H),
+      base_(W * H) {
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -111,47 +167,90 @@ void CastRecorder::endFileAt(std::uint64_t at) {
 bool CastRecorder::render(const EgaModel& model) {
   std::array<std::uint8_t, 16> pal;
   for (int a = 0; a < 16; ++a) pal[a] = model.paletteEntry(a);
-  std::uint8_t* out = plain_.data();
-  if (model.mode() == ScreenMode::Graphics) {
-    textValid_ = false;
-    std::swap(plain_, previous_);
-    out = plain_.data();
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) out[y * W + x] = pal[model.pixel(x, y) & 15];
-    return previous_ != plain_;
+  return model.mode() == ScreenMode::Graphics ? renderGraphics(model, pal) : renderText(model, pal);
+}
+
+bool CastRecorder::renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
+  // A job's picture changes a few lines at a time: only lines whose
+  // attributes changed go through the palette again, unless the colours or
+  // the mode changed.
+  const bool whole = !graphicsValid_ || pal != shownPalette_;
+  textValid_ = false;
+  graphicsValid_ = true;
+  shownPalette_ = pal;
+  bool changed = false;
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* src = model.pixelRow(y);
+    std::uint8_t* seen = line(graphicsAttrs_, y);
+    if (!whole && std::memcmp(src, seen, W) == 0) continue;
+    std::memcpy(seen, src, W);
+    std::uint8_t colours[W];
+    mapBytes(src, colours, W, pal.data(), 15);
+    std::uint8_t* p = line(plain_, y);
+    const bool lineChanged = std::memcmp(p, colours, W) != 0;
+    if (lineChanged) std::memcpy(p, colours, W);
+    if (lineChanged) plainNew_.set(std::size_t(y));
+    changed |= lineChanged;
   }
+  return changed;
+}
+
+bool CastRecorder::renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
   // The text screen changes a few cells at a time: only those are drawn
   // again, unless the colours or the mode changed.
-  const bool whole = !textValid_ || pal != textPalette_;
+  const bool whole = !textValid_ || pal != shownPalette_;
   textValid_ = true;
-  textPalette_ = pal;
+  graphicsValid_ = false;
+  shownPalette_ = pal;
   bool changed = false;
-  for (int r = 0; r < EgaModel::Rows; ++r)
+  for (int r = 0; r < EgaModel::Rows; ++r) {
+    Cell* seenRow = &textCells_[std::size_t(r) * EgaModel::Cols];
+    if (!whole && std::memcmp(&model.cell(r, 0), seenRow, sizeof(Cell) * EgaModel::Cols) == 0) continue;
+    bool lineChanged[EgaModel::CellH] = {};
     for (int c = 0; c < EgaModel::Cols; ++c) {
       const Cell& cell = model.cell(r, c);
-      Cell& seen = textCells_[r * EgaModel::Cols + c];
+      Cell& seen = seenRow[c];
       if (!whole && cell == seen) continue;
       seen = cell;
       const std::uint8_t fg = pal[cell.attr & 15], bg = pal[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
-        std::uint8_t* p = out + (r * EgaModel::CellH + y) * W + c * EgaModel::CellW;
+        std::uint8_t* p = line(plain_, r * EgaModel::CellH + y) + c * EgaModel::CellW;
         for (int x = 0; x < EgaModel::CellW; ++x) {
           const std::uint8_t v = (g[y] & (0x80 >> x)) ? fg : bg;
-          changed |= p[x] != v;
+          lineChanged[y] |= p[x] != v;
           p[x] = v;
         }
       }
     }
+    for (int y = 0; y < EgaModel::CellH; ++y)
+      if (lineChanged[y]) {
+        plainNew_.set(std::size_t(r * EgaModel::CellH + y));
+        changed = true;
+      }
+  }
   return changed;
 }
 
 void CastRecorder::compose(bool lit) {
-  frame_ = plain_;
-  if (!cursor_.visible || !lit) return;
-  for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-    std::fill_n(frame_.begin() + (cursor_.row * EgaModel::CellH + y) * W + cursor_.col * EgaModel::CellW,
-                EgaModel::CellW, cursor_.colour);
+  // frame_ is plain_ with the cursor drawn where drawn_ says: the lines that
+  // changed and those the cursor leaves or takes are all that move.
+  Lines moved = plainNew_;
+  plainNew_.reset();
+  const auto cursorLines = [&moved](const CursorLook& c) {
+    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) moved.set(std::size_t(c.row * EgaModel::CellH + y));
+  };
+  if (drawn_.visible) cursorLines(drawn_);
+  copyLines(frame_, plain_, moved);
+  drawn_ = CursorLook{};
+  if (cursor_.visible && lit) {
+    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
+      std::fill_n(line(frame_, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW, EgaModel::CellW,
+                  cursor_.colour);
+    drawn_ = cursor_;
+    cursorLines(drawn_);
+  }
+  frameLines_ |= moved;
 }
 
 double CastRecorder::castTime(double t) const {
@@ -207,57 +306,74 @@ void CastRecorder::show(const EgaModel& model, double t) {
 
 void CastRecorder::emit(double cast) {
   if (!haveLast_) {
-    writeFrame(headerBytes_, nullptr);
+    writeFrame(headerBytes_, nullptr, Lines{});
     last_ = {headerBytes_, cast};
     haveLast_ = true;
     lastIsWhole_ = true;
     baseKnown_ = false;
     frames_ = 1;
     shown_ = frame_;
+    frameLines_.reset();
     return;
   }
-  if (frame_ == shown_) return;
+  // Only the lines that really differ stay marked.
+  for (int y = 0; y < H; ++y)
+    if (frameLines_[std::size_t(y)] && sameLine(frame_, shown_, y)) frameLines_.reset(std::size_t(y));
+  if (frameLines_.none()) return;
   if (centiseconds(cast) == centiseconds(last_.start)) {
     // The last frame would be shown for no time at all: this one takes its
     // place.
     if (lastIsWhole_) {
-      writeFrame(last_.at, nullptr);
-      shown_ = frame_;
+      writeFrame(last_.at, nullptr, Lines{});
+      copyLines(shown_, frame_, frameLines_);
+      frameLines_.reset();
       return;
     }
     if (baseKnown_) {
-      if (frame_ == base_) {
+      const Lines fromBase = frameLines_ | shownLines_;
+      bool asBase = true;
+      for (int y = 0; y < H && asBase; ++y)
+        if (fromBase[std::size_t(y)] && !sameLine(frame_, base_, y)) asBase = false;
+      if (asBase) {
         endFileAt(last_.at);
         last_ = prev_;
         lastIsWhole_ = last_.at == headerBytes_;
-        std::swap(shown_, base_);
+        copyLines(shown_, frame_, frameLines_);
+        frameLines_.reset();
         baseKnown_ = false;
         --frames_;
         return;
       }
-      writeFrame(last_.at, &base_);
-      shown_ = frame_;
+      writeFrame(last_.at, &base_, fromBase);
+      copyLines(shown_, frame_, frameLines_);
+      shownLines_ = fromBase;
+      frameLines_.reset();
       return;
     }
   }
   patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
-  std::swap(base_, shown_);
+  // The frame shown becomes the base of the next, line by line where it can.
+  if (baseKnown_) copyLines(base_, shown_, shownLines_);
+  else base_ = shown_;
   baseKnown_ = true;
   prev_ = last_;
   const std::uint64_t at = end_;
-  writeFrame(at, &base_);
+  writeFrame(at, &base_, frameLines_);
   last_ = {at, cast};
   lastIsWhole_ = false;
-  shown_ = frame_;
+  copyLines(shown_, frame_, frameLines_);
+  shownLines_ = frameLines_;
+  frameLines_.reset();
   ++frames_;
 }
 
-void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
+void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lines& lines) {
   int x0 = 0, y0 = 0, x1 = W - 1, y1 = H - 1;
   if (before) {
     // The smallest rectangle holding every pixel that changed.
     x0 = W, y0 = H, x1 = -1, y1 = -1;
     for (int y = 0; y < H; ++y) {
+      if (!lines[std::size_t(y)]) continue;
       const std::uint8_t* a = frame_.data() + y * W;
       const std::uint8_t* b = before->data() + y * W;
       if (std::memcmp(a, b, W) == 0) continue;
@@ -290,11 +406,15 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
   im.width = std::uint16_t(w);
   im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
+  // The narrowest codes the indices allow: the encoder's table grows with
+  // the alphabet, and a frame has at most 16 colours, not 256.
+  im.minCodeSize = 2;
   im.pixels = std::move(indices_);  // its buffer used again, frame after frame
   im.pixels.resize(values.size());
 
-  bool used[64] = {};
-  for (std::uint8_t v : values) used[v & 63] = true;
+  const std::uint64_t usedBits = valuesUsed(values.data(), values.size());
+  bool used[64];
+  for (int v = 0; v < 64; ++v) used[v] = (usedBits >> v) & 1;
   int distinct = 0;
   bool allGlobal = true;
   for (int v = 0; v < 64; ++v)
@@ -318,7 +438,9 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before) {
     local.colours.resize(size);
     im.local = std::move(local);
   }
-  for (std::size_t i = 0; i < values.size(); ++i) im.pixels[i] = std::uint8_t(index[values[i] & 63]);
+  std::array<std::uint8_t, 64> toIndex;
+  for (int v = 0; v < 64; ++v) toIndex[v] = std::uint8_t(index[v]);
+  mapBytes(values.data(), im.pixels.data(), values.size(), toIndex.data(), 63);
 
   gif::Stream s = emptyStream();
   s.blocks.push_back(std::move(im));

@@ -4,6 +4,7 @@
 // real duration. After each frame the file ends in a trailer, so whatever ends
 // the session leaves a valid file.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,21 +33,30 @@ class CastRecorder {
 
  private:
   using Picture = std::vector<std::uint8_t>;  // EGA colour values, 640x350
+  // Screen lines, one bit each: where two pictures may differ. Lines outside
+  // such a set are known to be equal, so only the lines in it are compared,
+  // copied and searched for the changed rectangle.
+  using Lines = std::bitset<EgaModel::Height>;
   struct CursorLook {
     bool visible = false;
     int row = 0, col = 0;
     std::uint8_t colour = 0;
     bool operator==(const CursorLook&) const = default;
   };
-  // Brings plain_ up to the model; whether any pixel changed.
+  // Brings plain_ up to the model, marking the lines that changed in
+  // plainNew_; whether any pixel changed.
   bool render(const EgaModel& model);
+  bool renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& pal);
+  bool renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& pal);
+  // Brings frame_ up to plain_ and the cursor, lit or not.
   void compose(bool lit);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
   double castTime(double t) const;
   void emit(double castSeconds);
-  // Writes frame_ as the image after `before` (nullptr: the whole screen).
-  void writeFrame(std::uint64_t at, const Picture* before);
+  // Writes frame_ as the image after `before` (nullptr: the whole screen),
+  // which equals frame_ outside `lines`.
+  void writeFrame(std::uint64_t at, const Picture* before, const Lines& lines);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
   void putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at);
@@ -71,12 +81,15 @@ class CastRecorder {
 
   // The screen without the cursor, and the cursor, as last seen in the model.
   Picture plain_;
-  Picture previous_;  // plain_ before the last look, to tell a real change
-  // The text screen's cells and colours as plain_ shows them.
+  Lines plainNew_;  // lines of plain_ that frame_ does not show yet
+  // The text screen's cells, or the graphics screen's attributes, and the
+  // colours, as plain_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
-  std::array<std::uint8_t, 16> textPalette_{};
-  bool textValid_ = false;
+  std::vector<std::uint8_t> graphicsAttrs_;
+  std::array<std::uint8_t, 16> shownPalette_{};
+  bool textValid_ = false, graphicsValid_ = false;
   CursorLook cursor_;
+  CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
   std::array<std::uint8_t, 16> palette_{};
@@ -85,6 +98,8 @@ class CastRecorder {
   Picture frame_;  // what the next frame shows
   Picture shown_;  // what the last frame written shows
   Picture base_;   // what the frame before it showed, when baseKnown_
+  Lines frameLines_;  // where frame_ may differ from shown_
+  Lines shownLines_;  // where shown_ may differ from base_, when baseKnown_
   bool baseKnown_ = false;
   bool lastIsWhole_ = false;
 

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <random>
 
 #include "cast_reading.h"
 #include "platform/console/cursor_blink.h"
@@ -180,6 +183,86 @@ TEST_F(Cast, TheGraphicsScreenAndAPaletteOfItsOwn) {
   EXPECT_TRUE(f[0].screen == first);
   EXPECT_TRUE(f[1].screen == shownPicture(model_, false));
   EXPECT_EQ(f[1].screen[200 * 640 + 150], egaRgb(38));
+}
+
+// Every kind of change the screen can take shows in the frame standing at
+// its time, wherever on the screen it falls: the recorder looks only at what
+// changed, so a change it failed to notice would leave an old picture.
+TEST_F(Cast, EveryKindOfChangeShows) {
+  struct Change {
+    const char* what;
+    std::function<void(EgaModel&)> apply;
+  } changes[] = {
+      {"one cell, last of the screen", [](EgaModel& m) { m.setCell(24, 79, Cell{'Z', 0x1E}); }},
+      {"one cell's colour only", [](EgaModel& m) { m.setCell(24, 79, Cell{'Z', 0x4E}); }},
+      {"one cell, first of the screen", [](EgaModel& m) { m.setCell(0, 0, Cell{0xDB, 0x0C}); }},
+      {"the cursor shows", [](EgaModel& m) { m.setCursor(12, 40, true); }},
+      {"the cursor moves to another row", [](EgaModel& m) { m.setCursor(24, 0, true); }},
+      {"a text palette entry", [](EgaModel& m) { m.setPaletteEntry(14, 38); }},
+      {"the cursor hides", [](EgaModel& m) { m.setCursor(24, 0, false); }},
+      {"rows scroll up", [](EgaModel& m) { m.scrollCellRows(0, 24, Cell{' ', 0x17}); }},
+      {"the graphics mode", [](EgaModel& m) { m.setMode(ScreenMode::Graphics); }},
+      {"one pixel, top left", [](EgaModel& m) { m.setPixel(0, 0, 15); }},
+      {"one pixel, bottom right", [](EgaModel& m) { m.setPixel(639, 349, 12); }},
+      {"a cell of pixels", [](EgaModel& m) { m.putCell(10, 10, {0xFF, 0x81, 0x81, 0xFF}, 14, 1, false, false); }},
+      {"the whole screen scrolls", [](EgaModel& m) { m.scrollTextRows(0, 24, 2); }},
+      {"a graphics palette entry", [](EgaModel& m) { m.setPaletteEntry(2, 44); }},
+      {"the cursor on the graphics screen", [](EgaModel& m) { m.setCursor(3, 3, true); }},
+      {"back to text", [](EgaModel& m) { m.setMode(ScreenMode::Text); }},
+  };
+  write(5, "menu");
+  rec_->show(model_, 0);
+  std::vector<std::pair<double, std::vector<Rgb>>> expected;
+  double t = 0.05;  // never within a centisecond of a blink
+  for (const Change& c : changes) {
+    t += 0.5;
+    c.apply(model_);
+    rec_->show(model_, t);
+    expected.emplace_back(t, shownPicture(model_, cursorLit(t)));
+  }
+  rec_->finish(t + 0.5);
+  const auto f = frames();
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second) << changes[i].what;
+}
+
+// Changes at random places and times, some within one centisecond of each
+// other (the last of them stands), some undone at once: the frame standing
+// at each time is the screen as the model draws it.
+TEST_F(Cast, RandomChangesAllShow) {
+  std::mt19937 rng(7);
+  const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+  std::vector<std::pair<double, std::vector<Rgb>>> expected;
+  double t = 0;
+  for (int step = 0; step < 40; ++step) {
+    switch (pick(8)) {
+      case 0: model_.setMode(pick(2) ? ScreenMode::Graphics : ScreenMode::Text); break;
+      case 1: model_.setPaletteEntry(pick(16), std::uint8_t(pick(64))); break;
+      case 2: model_.setCursor(pick(25), pick(80), pick(3) == 0); break;
+      case 3:
+        for (int k = 0; k < 50; ++k) model_.setPixel(pick(640), pick(350), std::uint8_t(pick(16)));
+        break;
+      case 4: model_.scrollTextRows(pick(12), 12 + pick(13), std::uint8_t(pick(16))); break;
+      default:
+        for (int k = pick(20), c = pick(60); k >= 0; --k)
+          model_.setCell(pick(25), c + k, Cell{std::uint8_t(pick(256)), std::uint8_t(pick(256))});
+    }
+    if (pick(4) == 0) {
+      // Shown for a millisecond, then undone or changed again.
+      rec_->show(model_, t);
+      model_.setCell(0, 0, Cell{std::uint8_t('a' + pick(3)), 0x07});
+      t += 0.001;
+    }
+    rec_->show(model_, t);
+    const double blink = std::fmod(t, kBlinkHalfPeriod);
+    if (blink > 0.015 && blink < kBlinkHalfPeriod - 0.015) expected.emplace_back(t, shownPicture(model_, cursorLit(t)));
+    t += 0.03 + 0.01 * pick(30);
+  }
+  rec_->finish(t);
+  const auto f = frames();
+  ASSERT_GT(expected.size(), 20u);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second) << "at " << expected[i].first;
 }
 
 }  // namespace
