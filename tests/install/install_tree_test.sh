@@ -66,6 +66,11 @@ if [ "$with_pixtrim" = 1 ]; then
   cmp -s "$p/bin/pixtrim" "$demo/pixtrim.exe" || fail "the demo holds no copy of the compressor"
   [ "$(cat "$demo/samples/sunset.gif")" = mine ] || fail "the demo replaced a file of the user's"
   [ -s "$demo/samples/spinner.gif" ] || fail "the demo's samples were not copied"
+  # A demo folder that cannot be made is named, with what to do, before anything starts.
+  said=$(PIXSHELL_DEMO="$work/demo.keys/demo" PIXSHELL_CONSOLE=headless PIXSHELL_KEYS="$work/demo.keys" \
+           "$p/bin/pixshell-demo" 2>&1) && fail "pixshell-demo went on without its demo folder"
+  [[ "$said" == "pixshell-demo: cannot make the demo folder $work/demo.keys/demo; set PIXSHELL_DEMO"* ]] \
+    || fail "pixshell-demo said \"$said\" of a demo folder it cannot make"
 fi
 
 # The window check fails when the module is not where the program looks.
