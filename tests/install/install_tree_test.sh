@@ -56,11 +56,21 @@ if [ "$with_pixtrim" = 1 ]; then
   echo "mine" > "$demo/samples/sunset.gif"
   printf 'b\nsnap form\nx\nq\n' > "$work/demo.keys"
   (cd "$work" && PIXSHELL_DEMO="$demo" PIXSHELL_CONSOLE=headless PIXSHELL_KEYS=demo.keys \
-     PIXSHELL_SNAPDIR=. PIXSHELL_LPT1= "$p/bin/pixshell-demo") || fail "pixshell-demo did not end with QUIT"
+     PIXSHELL_SNAPDIR=. PIXSHELL_RECORD=demo.record PIXSHELL_CAST=demo.cast.gif PIXSHELL_LPT1= \
+     "$p/bin/pixshell-demo") || fail "pixshell-demo did not end with QUIT"
+  # A recording named relative to where the user typed the command lands there.
+  for f in demo.record demo.cast.gif; do
+    [ -s "$work/$f" ] || fail "pixshell-demo did not write $f where it was started"
+  done
   grep -q "SOURCE DRIVE" "$work/form.txt" 2>/dev/null || fail "the demo's compressor was not located"
   cmp -s "$p/bin/pixtrim" "$demo/pixtrim.exe" || fail "the demo holds no copy of the compressor"
   [ "$(cat "$demo/samples/sunset.gif")" = mine ] || fail "the demo replaced a file of the user's"
   [ -s "$demo/samples/spinner.gif" ] || fail "the demo's samples were not copied"
+  # A demo folder that cannot be made is named, with what to do, before anything starts.
+  said=$(PIXSHELL_DEMO="$work/demo.keys/demo" PIXSHELL_CONSOLE=headless PIXSHELL_KEYS="$work/demo.keys" \
+           "$p/bin/pixshell-demo" 2>&1) && fail "pixshell-demo went on without its demo folder"
+  [[ "$said" == "pixshell-demo: cannot make the demo folder $work/demo.keys/demo; set PIXSHELL_DEMO"* ]] \
+    || fail "pixshell-demo said \"$said\" of a demo folder it cannot make"
 fi
 
 # The window check fails when the module is not where the program looks.

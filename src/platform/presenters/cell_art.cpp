@@ -166,14 +166,21 @@ bool hasSolidSquare(const Mask& m) {
 int brightness(Rgb c) { return c.r + c.g + c.b; }
 
 // The arms a line that stops at its centre gains from the outline going on
-// across the cell's edge there (in one of the outline's colours).
+// across the cell's edge there (in one of the outline's colours). An outline
+// crosses the edge one pixel wide; where its colour runs on along the edge
+// beside it, the neighbour holds a band or text of that colour, not more line.
 int armsAcrossEdges(const Shape& s, const CellSurround& around, const std::vector<Rgb>& outline) {
-  auto isOutline = [&outline](Rgb c) { return std::find(outline.begin(), outline.end(), c) != outline.end(); };
+  auto goesOn = [&outline](const auto& edge, int at) {
+    const Rgb c = edge[at];
+    if (std::find(outline.begin(), outline.end(), c) == outline.end()) return false;
+    const int last = int(edge.size()) - 1;
+    return !((at > 0 && edge[at - 1] == c) || (at < last && edge[at + 1] == c));
+  };
   int arms = 0;
-  if (!(s.arms & U) && s.cy == 0 && around.above && isOutline((*around.above)[s.cx])) arms |= U;
-  if (!(s.arms & D) && s.cy == H - 1 && around.below && isOutline((*around.below)[s.cx])) arms |= D;
-  if (!(s.arms & L) && s.cx == 0 && around.left && isOutline((*around.left)[s.cy])) arms |= L;
-  if (!(s.arms & R) && s.cx == W - 1 && around.right && isOutline((*around.right)[s.cy])) arms |= R;
+  if (!(s.arms & U) && s.cy == 0 && around.above && goesOn(*around.above, s.cx)) arms |= U;
+  if (!(s.arms & D) && s.cy == H - 1 && around.below && goesOn(*around.below, s.cx)) arms |= D;
+  if (!(s.arms & L) && s.cx == 0 && around.left && goesOn(*around.left, s.cy)) arms |= L;
+  if (!(s.arms & R) && s.cx == W - 1 && around.right && goesOn(*around.right, s.cy)) arms |= R;
   return arms;
 }
 

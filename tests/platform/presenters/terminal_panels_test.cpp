@@ -74,6 +74,8 @@ TEST_F(TerminalPanels, EveryPopupOutlineHasItsCornersAndEdges) {
       {"job form", "b\n", {{13, 2, 18, 79}}},
       {"locator", "*\n", {{6, 19, 11, 57}}},
       {"directory viewer", "g\n", {{6, 19, 11, 57}}},
+      // A band of another colour right under the top edge is text, not an outline going on.
+      {"directory viewer's drive", "g\ny\n", {{4, 18, 13, 58}}},
       {"not located", "b\n", {}, false},
       {"locator asks", "*\ny\n", {}, false},
   };
