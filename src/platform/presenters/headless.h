@@ -25,7 +25,7 @@ class HeadlessPresenter : public Presenter {
 
   // How long a child program may stay silent, once no key can reach it any
   // more, before the run is ended.
-  static constexpr double kSilenceSeconds = 10;
+  static constexpr double kSilenceSeconds = 60;
   // A peek at a running program waits until its output has paused this long
   // (real time), or at most kPeekLongestSeconds once it is due.
   static constexpr double kPeekQuietSeconds = 0.3;
