@@ -1,3 +1,4 @@
+// pixshell's own arguments: --help and --version answer, anything else is refused.
 #include "program_arguments.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The program-wide error trap: the table of DOS error numbers the Shell knows,
+// each with its message and whether it retries, restarts or ends the program.
 #include "core/error_trap.h"
 
 #include <vector>

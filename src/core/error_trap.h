@@ -1,4 +1,6 @@
 #pragma once
+// Arming and running the one trap that turns every platform RuntimeError into a
+// message and a way back: retry, the main menu, or the program's end.
 namespace pix {
 struct ShellContext;
 class RuntimeError;

@@ -1,3 +1,5 @@
+// The main menu as a table of rows (key text, label, colour), drawn inside the
+// screen frame with the current directory below it.
 #include "core/main_menu.h"
 
 #include <vector>

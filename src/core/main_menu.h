@@ -1,4 +1,5 @@
 #pragma once
+// The main menu screen and the dispatcher that turns its keys into activities.
 #include <string>
 
 namespace pix {

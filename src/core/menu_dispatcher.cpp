@@ -1,3 +1,5 @@
+// MenuDispatcher: waits for a key the main menu lists and starts its activity,
+// or the notice when the compressor has not been located.
 #include "core/error_trap.h"
 #include "core/main_menu.h"
 #include "core/not_located_notice.h"

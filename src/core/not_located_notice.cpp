@@ -1,3 +1,4 @@
+// The notice "YOU DIDN'T GET PIXTRIM.EXE", with its tone and pause.
 #include "core/not_located_notice.h"
 
 #include "platform/services.h"

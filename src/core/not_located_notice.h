@@ -1,4 +1,5 @@
 #pragma once
+// The notice shown when a compressor item is chosen before the compressor is located.
 namespace pix {
 class Services;
 // Shown when a compressor item is chosen before the compressor is located.

@@ -1,3 +1,4 @@
+// The nine compressor options of the main menu, one row each: letter, row, label.
 #include "core/option_table.h"
 
 #include <array>

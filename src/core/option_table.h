@@ -1,4 +1,6 @@
 #pragma once
+// The compressor options as data, shared by the main menu, the dispatcher and the
+// command builder.
 #include <optional>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+// Start-up (screen mode, colours, the compressor in the current directory) and the
+// main loop with its restart point.
 #include "core/shell.h"
 
 #include "core/main_menu.h"

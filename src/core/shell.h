@@ -1,4 +1,5 @@
 #pragma once
+// The Shell as one object: start-up, then main menu, one activity, main menu.
 #include <string>
 #include <utility>
 

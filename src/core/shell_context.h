@@ -1,4 +1,5 @@
 #pragma once
+// What every activity is handed: the platform services and the compressor's location.
 #include "core/tool_location.h"
 #include "platform/services.h"
 

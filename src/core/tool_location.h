@@ -1,4 +1,5 @@
 #pragma once
+// Where the compressor lives (drive and directory); set at start-up and by the locator.
 #include <string>
 
 namespace pix {

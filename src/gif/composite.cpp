@@ -1,3 +1,5 @@
+// Compositing a stream into the frames a viewer shows: disposals applied, parts off the
+// screen cut, one frame at a time where only the screen is kept.
 #include <algorithm>
 #include <array>
 

@@ -1,3 +1,4 @@
+// The plain, faithful encoding of a stream, with no optimisation.
 #include "gif/lzw.h"
 #include "gif/writer.h"
 

@@ -1,3 +1,5 @@
+// The greedy LZW encoder (longest match, clear when the table is full) and the
+// sub-blocks the codes are stored in.
 #include <algorithm>
 
 #include "gif/lzw.h"

@@ -1,3 +1,4 @@
+// Ordering the global colour table so that frames of few colours get small code sizes.
 #include "gif/palette.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Writing a stream's blocks as GIF bytes: header, tables, extensions, images, trailer.
 #include "gif/writer.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The compressor's command line for a job, and RunCompressor, which runs it through
+// the command processor and waits for a key.
 #include "job/command_builder.h"
 
 #include "platform/services.h"

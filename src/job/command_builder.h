@@ -1,4 +1,5 @@
 #pragma once
+// Building and running one compressor command line: "pixtrim", the switch, the two paths.
 #include <string>
 
 #include "job/job_record.h"

@@ -1,3 +1,5 @@
+// JobForm: the example panel, then the source and archive fields with their checks;
+// it ends in the command builder, the main menu or the error trap.
 #include "job/job_form.h"
 
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The source and archive form of one compression job.
 #include <string>
 
 namespace pix {

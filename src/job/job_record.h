@@ -1,4 +1,5 @@
 #pragma once
+// JobSpec, the six strings of one job, and JobPath, which joins drive, directory and file.
 #include <string>
 
 namespace pix {

@@ -1,3 +1,5 @@
+// MethodMenu and MethodNotes: the pop-up of the three methods and the page of advice
+// on them, both as tables of text boxes.
 #include "job/method_menu.h"
 
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The method menu (methods 1, 2, 3 and the notes) that comes before the job form.
 #include <string>
 
 namespace pix {

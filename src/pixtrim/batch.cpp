@@ -1,3 +1,5 @@
+// A run over many files: sources and patterns expanded, jobs on a pool of threads,
+// their lines in the order given, the summary and the worst status.
 #include "pixtrim/batch.h"
 
 #include <sys/stat.h>

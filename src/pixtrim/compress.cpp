@@ -1,3 +1,5 @@
+// One compression job: the source read and checked, the archive and backup written
+// safely, each way it can fail as its own status.
 #include "pixtrim/compress.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Reading a file whole and writing one so that it appears complete or not at all.
 #include "pixtrim/files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The pixtrim header, an application extension carrying method, original size,
+// CRC-32 and date: made, found and read back.
 #include "pixtrim/header.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// The command line's switches and paths, and the usage line.
 #include "pixtrim/options.h"
 
 #include <charconv>

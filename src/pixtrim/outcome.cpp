@@ -1,3 +1,4 @@
+// A finished job's usage log line and the lines that tell the user how it went.
 #include "pixtrim/outcome.h"
 
 #include <system_error>

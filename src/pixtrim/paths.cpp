@@ -1,3 +1,5 @@
+// Paths as the user is shown them (from the program's folder or ~), fitted to the
+// screen's columns.
 #include "pixtrim/paths.h"
 
 #include <algorithm>

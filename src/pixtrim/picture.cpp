@@ -1,3 +1,5 @@
+// The source picture drawn in the terminal in coloured half blocks, or in shades
+// where the terminal has no colours.
 #include "pixtrim/picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What a job tells the user: the GIF's facts beside its picture, progress, what it saved.
 #include "pixtrim/report.h"
 
 #include <algorithm>

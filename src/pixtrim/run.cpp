@@ -1,3 +1,4 @@
+// The program's run: options, the job or the statistics, the usage log line, the status.
 #include "pixtrim/run.h"
 
 #include <cstring>

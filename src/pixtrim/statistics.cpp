@@ -1,3 +1,4 @@
+// The statistics over the usage log (-s): jobs, bytes and savings by method and status.
 #include "pixtrim/statistics.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The terminal's colour capabilities from terminfo, asked only, nothing sent.
 #include "pixtrim/terminal.h"
 
 #include <curses.h>

@@ -1,3 +1,4 @@
+// The usage log pixtrim.use: its heading, its fixed columns, and reading its lines back.
 #include "pixtrim/usage_log.h"
 
 #include <fcntl.h>

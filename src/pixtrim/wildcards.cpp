@@ -1,3 +1,5 @@
+// DOS wildcards on the command line: the files a source pattern matches, and each
+// one's archive name from a COPY-style pattern.
 #include "pixtrim/wildcards.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The numbered run-time error and the text of each number.
 #include "platform/runtime_error.h"
 
 namespace pix {

@@ -1,3 +1,5 @@
+// Services: what the Shell calls of the console and DOS, with the error trap and the key
+// trap run between its steps.
 #include "platform/services.h"
 
 #include "platform/trace.h"

@@ -1,3 +1,5 @@
+// Reading the environment's settings once at start, each checked; a bad one ends the
+// program with one line.
 #include "platform/settings.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// DOS-style case conversion and UTF-8 encoding and decoding.
 #include "platform/text.h"
 
 namespace pix {

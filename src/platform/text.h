@@ -1,4 +1,5 @@
 #pragma once
+// Text helpers shared by the platform: DOS case conversion and UTF-8.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// The event trace (PIXSHELL_TRACE): one line per platform event with its time.
 #include "platform/trace.h"
 
 namespace pix {

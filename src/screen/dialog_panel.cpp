@@ -1,3 +1,4 @@
+// DialogPanel: the solid yellow outline, light red dashes over it, and the fill.
 #include "screen/dialog_panel.h"
 
 #include "platform/services.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The framed pop-up panel every dialog uses, and the shapes of the panels the Shell draws.
 #include <optional>
 
 namespace pix {

@@ -1,3 +1,4 @@
+// Draws a screen's placed texts in order, changing colour only where it changes.
 #include "screen/placed_text.h"
 
 #include "platform/services.h"

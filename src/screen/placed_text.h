@@ -1,4 +1,5 @@
 #pragma once
+// Texts placed with MoveCursor and written with PutLine, as data.
 #include <vector>
 
 namespace pix {

@@ -1,3 +1,4 @@
+// ScreenFrame: two dashed outlines, one pixel apart, on a cleared graphics screen.
 #include "screen/screen_frame.h"
 
 #include "platform/services.h"

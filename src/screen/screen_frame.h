@@ -1,4 +1,5 @@
 #pragma once
+// The double dashed border of the full-screen menus.
 namespace pix {
 class Services;
 // The double dashed border of the full-screen menus, on a cleared graphics

@@ -1,3 +1,5 @@
+// TextBox: a band of colour under the text, both written through the video BIOS
+// write-string service, so the cursor never moves.
 #include "screen/text_box.h"
 
 #include "platform/services.h"

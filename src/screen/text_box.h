@@ -1,4 +1,5 @@
 #pragma once
+// Coloured text boxes drawn through the video BIOS, one line each, as data.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// YesNoQuestion: beeps and redraws the question panel until y or n.
 #include "screen/yes_no_question.h"
 
 #include "platform/services.h"

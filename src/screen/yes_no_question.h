@@ -1,4 +1,5 @@
 #pragma once
+// The pop-up yes/no question of the locator and the directory viewer.
 #include "screen/text_box.h"
 
 namespace pix {

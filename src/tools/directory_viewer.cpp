@@ -1,3 +1,5 @@
+// DirectoryViewer: asks a drive and a path, lists it with "dir/w/p/oe" and restores
+// the compressor's drive and directory afterwards.
 #include "tools/directory_viewer.h"
 
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The directory listing activity of the main menu's g item.
 #include <string>
 
 namespace pix {

@@ -1,3 +1,4 @@
+// DosShell: the interactive command processor on the text screen until EXIT.
 #include "tools/dos_shell.h"
 
 #include "platform/services.h"

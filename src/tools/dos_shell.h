@@ -1,4 +1,5 @@
 #pragma once
+// The DOS shell activity of the main menu's d item.
 #include <string>
 
 namespace pix {

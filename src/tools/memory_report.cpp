@@ -1,3 +1,4 @@
+// MemoryReport: runs the memory report command and waits for a key.
 #include "tools/memory_report.h"
 
 #include "platform/services.h"

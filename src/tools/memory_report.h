@@ -1,4 +1,5 @@
 #pragma once
+// The memory report activity of the main menu's # item.
 #include <string>
 
 namespace pix {

@@ -1,3 +1,4 @@
+// NotesScreen: the framed page of advice, in orange on dark cyan through the palette.
 #include "tools/notes_screen.h"
 
 #include <vector>

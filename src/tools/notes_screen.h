@@ -1,4 +1,5 @@
 #pragma once
+// The notes page of the main menu's n item.
 #include <string>
 
 namespace pix {

@@ -1,3 +1,5 @@
+// ToolLocator: looks for the compressor in the current directory, else asks for its
+// drive and directory and makes them current.
 #include "tools/tool_locator.h"
 
 #include <vector>

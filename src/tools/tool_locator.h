@@ -1,4 +1,5 @@
 #pragma once
+// The compressor locator of the main menu's * item; it writes ToolLocation in place.
 #include <string>
 
 namespace pix {

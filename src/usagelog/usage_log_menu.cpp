@@ -1,3 +1,4 @@
+// UsageLogMenu: view, statistics (through the compressor) or print of the usage log.
 #include "usagelog/usage_log_menu.h"
 
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The usage log menu of the main menu's s item.
 #include <string>
 
 namespace pix {

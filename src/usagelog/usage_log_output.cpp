@@ -1,3 +1,4 @@
+// UsageLogPath and UsageLogOutput: where the log lies, and the view or print of it.
 #include "usagelog/usage_log_output.h"
 
 #include "core/error_trap.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The usage log's path, its viewer and its printer, and the line counter they share.
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// UsageLogPrinter: the log copied to LPT1 with form feeds every 65 lines and a row
+// of progress dots on the screen.
 #include "usagelog/usage_log_output.h"
 
 #include <string>

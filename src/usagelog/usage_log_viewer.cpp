@@ -1,3 +1,5 @@
+// UsageLogViewer: the log paged on the text screen, fifteen lines at a time, or
+// "NOTHING TO REPORT" when there is none.
 #include "usagelog/usage_log_output.h"
 
 #include "platform/services.h"

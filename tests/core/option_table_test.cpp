@@ -1,3 +1,4 @@
+// The option table: every compressor letter opens its activity with its label.
 #include "core/option_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The reader: round trips, odd but valid streams, and each kind of damage with its byte.
 #include <gtest/gtest.h>
 
 #include "gif/fixtures.h"

@@ -1,3 +1,4 @@
+// Streams built in code for the codec's tests: noise, palettes, controls, loops.
 #include "gif/fixtures.h"
 
 #include <unistd.h>

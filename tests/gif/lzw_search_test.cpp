@@ -1,3 +1,4 @@
+// The LZW clear search: its codes decode back and it beats clearing when full.
 #include <gtest/gtest.h>
 
 #include "gif/fixtures.h"

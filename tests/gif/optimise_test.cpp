@@ -1,3 +1,4 @@
+// The three methods: m3 identical by gifdiff, what the lossy ones keep, frames and tables.
 #include <gtest/gtest.h>
 
 #include <set>

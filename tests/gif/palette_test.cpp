@@ -1,3 +1,4 @@
+// The global table's order: frames of few colours get small code sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

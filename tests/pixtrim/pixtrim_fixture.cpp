@@ -1,3 +1,4 @@
+// A temporary folder with GIFs, and the compressor run in it as a real process.
 #include "pixtrim/pixtrim_fixture.h"
 
 #include "pixtrim/header.h"

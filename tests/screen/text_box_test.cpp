@@ -1,3 +1,4 @@
+// Text boxes and dialog panels drawn on the EGA model.
 #include "screen/text_box.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Running the Shell headless in a temporary folder with a key script, and reading its
+// snapshots and trace.
 #include "support/shell_run.h"
 
 #include <fcntl.h>

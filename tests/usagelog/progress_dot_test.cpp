@@ -1,3 +1,4 @@
+// Where the printer's progress dot goes for each line.
 #include <gtest/gtest.h>
 
 #include "usagelog/usage_log_output.h"

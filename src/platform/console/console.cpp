@@ -1,3 +1,5 @@
+// The console services on the EGA model: screen modes, colours and palette, text
+// placement, rectangles, keys, pauses and tones, each checked as the BIOS would.
 #include "platform/console/console.h"
 
 #include <poll.h>

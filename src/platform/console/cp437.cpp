@@ -1,3 +1,4 @@
+// Code page 437 to Unicode and back, through a sorted reverse table.
 #include <algorithm>
 #include <array>
 #include <utility>

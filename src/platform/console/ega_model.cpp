@@ -1,3 +1,5 @@
+// The EGA model's pixel and cell buffers: glyphs drawn eight pixels a word, the
+// text window scrolled as a ring of rows.
 #include "platform/console/ega_model.h"
 
 #include <algorithm>

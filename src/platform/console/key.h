@@ -1,4 +1,5 @@
 #pragma once
+// A keystroke as the PC keyboard BIOS reports it, and the scan codes the Shell names.
 #include <cstdint>
 #include <optional>
 

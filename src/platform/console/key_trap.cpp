@@ -1,3 +1,4 @@
+// The F10 key trap: armed by the job form, fired between two steps of the Shell.
 #include "platform/console/key_trap.h"
 
 #include "platform/console/key.h"

@@ -1,3 +1,5 @@
+// A typed line on the screen: editing keys, the cursor, and a field that wraps over
+// several rows.
 #include "platform/console/line_field.h"
 
 #include "platform/console/console.h"

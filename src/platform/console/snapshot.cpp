@@ -1,3 +1,5 @@
+// Snapshots of the screen: the PNG as shown, and the text read back cell by cell
+// by matching each cell's pixels against the font's glyphs.
 #include "platform/console/snapshot.h"
 
 #include <png.h>

@@ -1,3 +1,5 @@
+// The DOS services on the host: drives to folders, the current drive and directories,
+// file search, and paths resolved component by component inside a drive.
 #include "platform/dos/dos.h"
 
 #include <sys/stat.h>

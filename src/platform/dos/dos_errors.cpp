@@ -1,3 +1,4 @@
+// Host errno values as the DOS error numbers the Shell's error trap knows.
 #include <cerrno>
 
 #include "platform/dos/dos.h"

@@ -1,3 +1,5 @@
+// Which terminal character best draws a cell's pixels where the cell holds no glyph of
+// the font: box lines, blocks and half blocks.
 #include "platform/presenters/cell_art.h"
 
 #include <algorithm>

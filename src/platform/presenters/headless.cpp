@@ -1,3 +1,5 @@
+// The headless presenter: the key script on a virtual clock, snapshots, drive and
+// printer faults, and the end when the script is used up.
 #include "platform/presenters/headless.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// Parsing a key script: named keys, text, waits, snapshots and the other items.
 #include "platform/presenters/key_script.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Tones as square-wave samples for the window's sound.
 #include "platform/presenters/square_wave.h"
 
 #include <cmath>

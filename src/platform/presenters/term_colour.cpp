@@ -1,3 +1,4 @@
+// EGA colours as a terminal's colours: truecolor, 256 colours, 16 or 8.
 #include "platform/presenters/term_colour.h"
 
 #include <array>

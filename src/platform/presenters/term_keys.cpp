@@ -1,3 +1,4 @@
+// Decoding a terminal's key bytes into PC keys, one key at a time.
 #include "platform/presenters/term_keys.h"
 
 #include <algorithm>

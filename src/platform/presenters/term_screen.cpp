@@ -1,3 +1,4 @@
+// Writing the cells that changed to the terminal with as few bytes as it takes.
 #include "platform/presenters/term_screen.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The terminal presenter: the screen in the terminal the Shell was started in, its
+// keys, resizing and bell.
 #include "platform/presenters/terminal.h"
 
 #include <poll.h>

@@ -1,4 +1,5 @@
 #pragma once
+// Opening the terminal presenter on standard input and output.
 #include <memory>
 #include <string>
 

@@ -1,3 +1,4 @@
+// The terminal's modes and terminfo capabilities, set at start and given back at the end.
 #include "platform/presenters/terminal_tty.h"
 
 #include <fcntl.h>

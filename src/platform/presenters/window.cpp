@@ -1,3 +1,5 @@
+// The window presenter: the EGA picture in an SDL2 window, its keys, the blinking
+// cursor and sound.
 #include "platform/presenters/window.h"
 
 #include <cstdlib>

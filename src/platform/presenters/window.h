@@ -1,4 +1,5 @@
 #pragma once
+// Opening the window presenter, directly or from its module loaded on first use.
 #include <memory>
 #include <string>
 

@@ -1,3 +1,4 @@
+// The window's sound: tones and beeps scheduled on the clock and played as a square wave.
 #include "platform/presenters/window_audio.h"
 
 #include <dlfcn.h>

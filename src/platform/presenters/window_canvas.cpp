@@ -1,3 +1,4 @@
+// Drawing the EGA picture into the window, scaled, only the rectangles that changed.
 #include "platform/presenters/window_canvas.h"
 
 #include <algorithm>

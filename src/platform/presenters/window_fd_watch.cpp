@@ -1,3 +1,4 @@
+// Waking the window's event loop when a child's output arrives.
 #include "platform/presenters/window_fd_watch.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SDL key events as PC keys: scan codes, Alt with a letter, the keypad.
 #include "platform/presenters/window_keys.h"
 
 #include "platform/console/font.h"

@@ -1,3 +1,4 @@
+// The window's size, where the picture sits in it, and the cursor's blink.
 #include "platform/presenters/window_layout.h"
 
 #include <algorithm>

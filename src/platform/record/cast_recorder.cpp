@@ -1,3 +1,5 @@
+// The session cast: each change of the screen as a cropped, lossless GIF frame with
+// its real delay, the trailer rewritten after every frame.
 #include "platform/record/cast_recorder.h"
 
 #include <unistd.h>

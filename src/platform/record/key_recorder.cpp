@@ -1,3 +1,4 @@
+// The session's keys written as a key script as they arrive, with waits and text runs.
 #include "platform/record/key_recorder.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The presenter wrapper that feeds the key recorder and the cast, passing all else through.
 #include "platform/record/recording_presenter.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The console services on the EGA model: modes, palette, line styles, text and keys.
 #include "platform/console/console.h"
 
 #include <gtest/gtest.h>

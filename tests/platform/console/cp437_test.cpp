@@ -1,3 +1,4 @@
+// Code page 437 both ways, and the font's glyph for every code.
 #include <gtest/gtest.h>
 
 #include "platform/console/font.h"

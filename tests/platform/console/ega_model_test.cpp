@@ -1,3 +1,4 @@
+// The EGA model's word-at-a-time drawing against the adapter's pixel-by-pixel rules.
 #include "platform/console/ega_model.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Snapshots read back: every glyph reads as its code, blanks and odd cells as they should.
 #include "platform/console/snapshot.h"
 
 #include <gtest/gtest.h>

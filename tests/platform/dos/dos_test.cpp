@@ -1,3 +1,4 @@
+// The DOS services on real host folders: drives, paths, case, the current directory.
 #include "platform/dos/dos.h"
 
 #include <sys/stat.h>

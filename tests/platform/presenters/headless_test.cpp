@@ -1,3 +1,4 @@
+// The headless presenter: keys at their time, actions once the Shell asks, the end.
 #include "platform/presenters/headless.h"
 
 #include <gtest/gtest.h>

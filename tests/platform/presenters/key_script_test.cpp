@@ -1,3 +1,4 @@
+// Parsing key scripts: each item, times, and malformed lines by their number.
 #include "platform/presenters/key_script.h"
 
 #include <gtest/gtest.h>

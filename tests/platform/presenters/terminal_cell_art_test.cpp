@@ -1,3 +1,4 @@
+// Cells without a glyph drawn as box lines and blocks in the terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// EGA colours in terminals of each colour depth.
 #include <gtest/gtest.h>
 
 #include "platform/presenters/term_colour.h"

@@ -1,3 +1,4 @@
+// Terminal key bytes decoded, in tables of cases for each kind of terminal.
 #include <gtest/gtest.h>
 
 #include "platform/presenters/term_keys.h"

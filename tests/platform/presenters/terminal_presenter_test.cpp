@@ -1,3 +1,4 @@
+// The terminal presenter on a real pty: modes taken and given back, what it writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 

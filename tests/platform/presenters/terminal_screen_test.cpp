@@ -1,3 +1,4 @@
+// Writing changed cells to the terminal in few bytes.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -1,3 +1,4 @@
+// SDL key events as PC keys.
 #include "platform/presenters/window_keys.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The window's size, the picture's place in it and the cursor's blink.
 #include "platform/presenters/window_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tones rendered as square waves: pitch, length and no gaps between them.
 #include "platform/presenters/square_wave.h"
 
 #include <gtest/gtest.h>

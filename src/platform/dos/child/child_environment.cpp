@@ -1,3 +1,5 @@
+// The environment a child program starts with: the host's, the DOS SET variables,
+// PATH as host folders, and a TERM the emulated screen honours.
 #include "platform/dos/child/child_environment.h"
 
 #include <algorithm>

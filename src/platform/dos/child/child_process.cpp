@@ -1,3 +1,5 @@
+// Starting a host program under a pseudo-terminal and running it to its end, with
+// keys passed in and its output drawn; nothing is left running or unreaped.
 #include "platform/dos/child/child_process.h"
 
 #include <fcntl.h>

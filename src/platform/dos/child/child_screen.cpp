@@ -1,3 +1,5 @@
+// The child's terminal through libvterm: its cells and colours onto the EGA text
+// screen, and PC keys turned into the bytes a terminal sends.
 #include "platform/dos/child/child_screen.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Where a child's output is drawn: the text screen's cells, or glyphs straight into
+// the graphics screen's pixels.
 #include "platform/dos/child/child_surface.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The teletype filter: a child's bytes as the screen shows them, control codes and
+// bad UTF-8 made visible instead of moving the cursor.
 #include "platform/dos/child/child_terminal.h"
 
 #include "platform/console/font.h"

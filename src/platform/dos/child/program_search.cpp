@@ -1,3 +1,5 @@
+// Finding the program a command word names: the current directory, then the PATH,
+// with the extensions DOS tries.
 #include "platform/dos/child/program_search.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Running a batch file line by line: its lines read as the PC did, CALL and GOTO
+// within it, and the Ctrl-C question between lines.
 #include <fstream>
 #include <optional>
 #include <sstream>

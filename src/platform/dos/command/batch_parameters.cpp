@@ -1,3 +1,4 @@
+// %0-%9 and %NAME% in a batch line.
 #include <cctype>
 
 #include "platform/dos/command/command_processor.h"

@@ -1,3 +1,5 @@
+// Splitting a typed line into its command word and arguments as DOS does: switches
+// and paths may follow the word with no blank, quotes keep blanks.
 #include <algorithm>
 #include <cctype>
 #include <string_view>

@@ -1,3 +1,5 @@
+// The built-in command processor: one line (/C) or the interactive prompt until
+// EXIT; internal commands, batch files and host programs.
 #include "platform/dos/command/command_processor.h"
 
 #include <cctype>

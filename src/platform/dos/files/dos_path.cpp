@@ -1,3 +1,4 @@
+// Parsing a DOS path: drive, components, the characters DOS forbids.
 #include "platform/dos/files/dos_path.h"
 
 #include "platform/runtime_error.h"

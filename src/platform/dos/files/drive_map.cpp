@@ -1,3 +1,4 @@
+// PIXSHELL_DRIVES parsed into drive letters and host folders.
 #include "platform/dos/files/drive_map.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// Host names (UTF-8) as DOS names (code page 437) and back, and matching a DOS
+// name against a folder's entries.
 #include "platform/dos/files/host_name.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A drive's host folder: resolving names below it, never leaving it.
 #include "platform/dos/files/host_tree.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// Reading the usage log line by line as DOS did: CR LF or LF, Ctrl-Z ends it, NULs
+// skipped, sparse holes passed over, long lines in whole rows.
 #include "platform/dos/files/log_reader.h"
 
 #include <algorithm>

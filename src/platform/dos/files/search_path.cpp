@@ -1,3 +1,4 @@
+// The DOS PATH from the host's PATH folders on mapped drives, and back to host folders.
 #include "platform/dos/files/search_path.h"
 
 #include <algorithm>

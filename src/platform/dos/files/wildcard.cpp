@@ -1,3 +1,4 @@
+// DOS wildcards: * and ? in the name and the extension, matched apart.
 #include "platform/dos/files/wildcard.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The plain wait for a device to take data, used where no console keeps keys live.
 #include "platform/dos/printer/device_wait.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// LPT1: a file appended to, or a command each print job is piped into; every fault
+// as the DOS error number it was.
 #include "platform/dos/printer/printer.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The spooler command of a print job: started without a shell, fed through a pipe,
+// stopped when it outlives its job.
 #include "platform/dos/printer/spooler.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Host programs run from the command processor: paths handed over, no shell, no leaks.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

@@ -1,3 +1,4 @@
+// The teletype filter: what a child's bytes show as on the screen.
 #include "platform/dos/child/child_terminal.h"
 
 #include <gtest/gtest.h>

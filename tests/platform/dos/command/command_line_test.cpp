@@ -1,3 +1,4 @@
+// Splitting command lines and filling in batch parameters as DOS does.
 #include <gtest/gtest.h>
 
 #include "platform/dos/command/command_processor.h"

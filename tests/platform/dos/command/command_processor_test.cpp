@@ -1,3 +1,4 @@
+// The internal commands through the command processor on a real folder.
 #include <gtest/gtest.h>
 
 #include "platform/runtime_error.h"

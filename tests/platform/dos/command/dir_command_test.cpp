@@ -1,3 +1,4 @@
+// DIR on real folders: wide, paged, ordered, with long and UTF-8 names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

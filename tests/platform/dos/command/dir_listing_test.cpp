@@ -1,3 +1,4 @@
+// DIR's switches and orders, on entries made in the test.
 #include "platform/dos/command/commands/dir_listing.h"
 #include "platform/dos/files/wildcard.h"
 

@@ -1,3 +1,4 @@
+// PIXSHELL_DRIVES: good settings and the one-line reasons for bad ones.
 #include "platform/dos/files/drive_map.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The usage-log reader with line ends on every boundary, NULs, Ctrl-Z and long lines.
 #include "platform/dos/files/log_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The DOS PATH made from the host's PATH.
 #include "platform/dos/files/search_path.h"
 
 #include <gtest/gtest.h>

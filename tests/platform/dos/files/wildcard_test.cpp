@@ -1,3 +1,4 @@
+// DOS wildcards: name and extension matched apart, without regard to case.
 #include "platform/dos/files/wildcard.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// LPT1 on real files, pipes, FIFOs and devices: every fault as its DOS error.
 #include "platform/dos/printer/printer.h"
 
 #include <fcntl.h>

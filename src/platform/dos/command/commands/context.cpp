@@ -1,3 +1,4 @@
+// What a command may do to the screen and how a DOS error number reads there.
 #include "platform/dos/command/commands/context.h"
 
 #include "platform/console/console.h"

@@ -1,3 +1,4 @@
+// DIR: the folder and pattern a path names, and the listing with its switches.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 

@@ -1,3 +1,5 @@
+// Reading a host folder for DIR: names, sizes and dates, links leading out of the
+// drive left out.
 #include "platform/dos/command/commands/dir_folder.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// DIR's switches, its orders and the lines it prints, wide or one a line, page by page.
 #include "platform/dos/command/commands/dir_listing.h"
 
 #include "platform/dos/command/commands/text_format.h"

@@ -1,3 +1,4 @@
+// The drive change (X:) and CD/CHDIR.
 #include <string>
 
 #include "platform/dos/command/command_processor.h"

@@ -1,3 +1,4 @@
+// SET, PROMPT and PATH.
 #include <cctype>
 #include <string>
 

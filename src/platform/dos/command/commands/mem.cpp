@@ -1,3 +1,4 @@
+// MEM: the memory report from the host's /proc/meminfo.
 #include <fstream>
 #include <sstream>
 

@@ -1,3 +1,4 @@
+// The lines of the memory report, in DOS's layout, from the host's figures.
 #include "platform/dos/command/commands/mem_report.h"
 
 #include <charconv>

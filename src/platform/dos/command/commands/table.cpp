@@ -1,3 +1,4 @@
+// Every internal command and alias in one table, and the drive-change word.
 #include <array>
 #include <cctype>
 #include <utility>

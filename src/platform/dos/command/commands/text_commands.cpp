@@ -1,3 +1,4 @@
+// ECHO, TYPE, CLS, VER, EXIT and REM.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

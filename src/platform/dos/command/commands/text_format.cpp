@@ -1,3 +1,4 @@
+// Number and padding helpers for the commands' columns.
 #include "platform/dos/command/commands/text_format.h"
 
 namespace pix {
