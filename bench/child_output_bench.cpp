@@ -118,8 +118,13 @@ void ChildPrintsTenMegabytes(benchmark::State& state) {
   state.counters["direct_ms"] = direct / double(state.iterations());
   state.SetBytesProcessed(std::int64_t(state.iterations() * kBytes));
 }
-BENCHMARK(ChildPrintsTenMegabytes)->ArgName("graphics")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->UseManualTime()->Iterations(5);
+BENCHMARK(ChildPrintsTenMegabytes)
+    ->ArgName("graphics")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -44,8 +44,10 @@ constexpr const char* kSession =
 std::string sessionScript() {
   std::string s = kSession, out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') out += "<Enter>";
-    else out += s[i];
+    if (s[i] == '\r')
+      out += "<Enter>";
+    else
+      out += s[i];
   }
   return out;
 }
@@ -277,7 +279,8 @@ Cpu windowRun(const Folder& f, const std::string& gif) {
     setenv("PIXSHELL_CONSOLE", "window", 1);
     setenv("PIXSHELL_DRIVES", ("C=" + f.path + "/demo,D=/").c_str(), 1);
     setenv("PIXSHELL_LPT1", "", 1);
-    for (const char* v : {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST", "PIXSHELL_KEYS"})
+    for (const char* v :
+         {"PIXSHELL_TRACE", "PIXSHELL_SNAPDIR", "PIXSHELL_RECORD", "PIXSHELL_CAST", "PIXSHELL_KEYS"})
       unsetenv(v);
     if (!gif.empty()) setenv("PIXSHELL_CAST", gif.c_str(), 1);
     execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));

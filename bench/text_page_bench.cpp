@@ -72,7 +72,8 @@ void BM_ViewerPageTerminalCells(benchmark::State& state) {
     s.page();
     const auto damage = s.model.takeDamage();
     for (int i = 0; i < EgaModel::Cols * EgaModel::Rows; ++i)
-      if (damage.test(i)) benchmark::DoNotOptimize(terminalCellFor(s.model, i / EgaModel::Cols, i % EgaModel::Cols));
+      if (damage.test(i))
+        benchmark::DoNotOptimize(terminalCellFor(s.model, i / EgaModel::Cols, i % EgaModel::Cols));
   }
 }
 BENCHMARK(BM_ViewerPageTerminalCells)->Unit(benchmark::kMicrosecond);

@@ -111,7 +111,8 @@ class Screen {
   std::vector<unsigned long> band(const Box& box, int x0, int y0, int w, int row) {
     std::vector<unsigned long> out;
     const int top = box.y + row * pix::EgaModel::CellH * box.h / pix::EgaModel::Height;
-    const int glyphEnd = box.y + (row * pix::EgaModel::CellH + pix::kCursorFirstLine - 1) * box.h / pix::EgaModel::Height;
+    const int glyphEnd =
+        box.y + (row * pix::EgaModel::CellH + pix::kCursorFirstLine - 1) * box.h / pix::EgaModel::Height;
     XImage* img = XGetImage(d_, DefaultRootWindow(d_), x0 + box.x, y0 + top, unsigned(box.w),
                             unsigned(std::max(1, glyphEnd - top)), AllPlanes, ZPixmap);
     if (!img) return out;
@@ -180,8 +181,10 @@ class Bench {
           seen = true;
           break;
         }
-      if (seen) latencies.push_back(seconds(Clock::now() - t0));
-      else ++misses;
+      if (seen)
+        latencies.push_back(seconds(Clock::now() - t0));
+      else
+        ++misses;
       sleepFor(0.05);
       cpu += cpuOf(pid_) - c0;
       sleepFor(0.02 + 0.001 * (i % 7));
@@ -208,8 +211,10 @@ class Bench {
         }
       }
       const double t = seconds(Clock::now() - t0);
-      if (seen) latencies.push_back(t);
-      else ++misses;
+      if (seen)
+        latencies.push_back(t);
+      else
+        ++misses;
       // Let the frame finish before the program's time is read.
       sleepFor(0.03);
       cpu += cpuOf(pid_) - c0;
@@ -233,10 +238,11 @@ class Bench {
 };
 
 void print(const char* name, const Round& r) {
-  std::printf("%-6s key->frame median %6.2f ms  p90 %6.2f ms  max %6.2f ms  missed %d | CPU per key frame %5.2f ms | "
-              "idle CPU with a blinking cursor %5.2f %%\n",
-              name, 1e3 * r.latency.median, 1e3 * r.latency.p90, 1e3 * r.latency.max, r.latency.misses,
-              1e3 * r.cpuPerKey, r.idlePercent);
+  std::printf(
+      "%-6s key->frame median %6.2f ms  p90 %6.2f ms  max %6.2f ms  missed %d | CPU per key frame %5.2f ms | "
+      "idle CPU with a blinking cursor %5.2f %%\n",
+      name, 1e3 * r.latency.median, 1e3 * r.latency.p90, 1e3 * r.latency.max, r.latency.misses, 1e3 * r.cpuPerKey,
+      r.idlePercent);
 }
 
 }  // namespace
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
   }
   char work[] = "/tmp/pixshell-window-bench-XXXXXX";
   if (!mkdtemp(work)) return 1;
-  pid_t shell = spawn({PIXSHELL_BINARY}, {"PIXSHELL_CONSOLE=window", std::string("PIXSHELL_DRIVES=C=") + work}, work);
+  pid_t shell =
+      spawn({PIXSHELL_BINARY}, {"PIXSHELL_CONSOLE=window", std::string("PIXSHELL_DRIVES=C=") + work}, work);
   if (shell <= 0) {
     std::fprintf(stderr, "cannot start %s\n", PIXSHELL_BINARY);
     return 1;
@@ -289,9 +296,10 @@ int main(int argc, char** argv) {
       if (loaded) sleepFor(2.0);
       double cpu = 0;
       const Stats s = bench.screens(std::max(2, keys / 2), cpu);
-      std::printf("%-6s new screen: key->frame median %6.2f ms  p90 %6.2f ms  max %6.2f ms  missed %d | CPU per "
-                  "frame %5.2f ms\n",
-                  loaded ? "loaded" : "quiet", 1e3 * s.median, 1e3 * s.p90, 1e3 * s.max, s.misses, 1e3 * cpu);
+      std::printf(
+          "%-6s new screen: key->frame median %6.2f ms  p90 %6.2f ms  max %6.2f ms  missed %d | CPU per "
+          "frame %5.2f ms\n",
+          loaded ? "loaded" : "quiet", 1e3 * s.median, 1e3 * s.p90, 1e3 * s.max, s.misses, 1e3 * cpu);
       stop(load);
     }
     bench.key(XK_d);  // the DOS shell: a prompt that echoes keys, a blinking cursor

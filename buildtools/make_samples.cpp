@@ -22,8 +22,10 @@ gif::ColourTable cube() {
   gif::ColourTable t;
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 7; ++g)
-      for (int b = 0; b < 6; ++b) t.colours.push_back({std::uint8_t(r * 51), std::uint8_t(g * 85 / 2), std::uint8_t(b * 51)});
-  for (int i = 1; i <= 4; ++i) t.colours.push_back({std::uint8_t(i * 51 - 25), std::uint8_t(i * 51 - 25), std::uint8_t(i * 51 - 25)});
+      for (int b = 0; b < 6; ++b)
+        t.colours.push_back({std::uint8_t(r * 51), std::uint8_t(g * 85 / 2), std::uint8_t(b * 51)});
+  for (int i = 1; i <= 4; ++i)
+    t.colours.push_back({std::uint8_t(i * 51 - 25), std::uint8_t(i * 51 - 25), std::uint8_t(i * 51 - 25)});
   return t;
 }
 
@@ -92,8 +94,10 @@ gif::Stream sunset() {
       const double t = double(sy) / horizon;
       double r = 0.15 + 0.85 * t, g = 0.1 + 0.45 * t * t, b = 0.45 - 0.3 * t;
       const double dx = x - 210, dy = sy - 100, d = std::sqrt(dx * dx + dy * dy);
-      if (d < 22) r = 1.0, g = 0.85, b = 0.4;
-      else if (d < 60) g += 0.25 * (60 - d) / 38, r += 0.1 * (60 - d) / 38;
+      if (d < 22)
+        r = 1.0, g = 0.85, b = 0.4;
+      else if (d < 60)
+        g += 0.25 * (60 - d) / 38, r += 0.1 * (60 - d) / 38;
       if (sy > horizon - 20 - 45 * ridge(x)) r *= 0.25, g *= 0.2, b = 0.2 + 0.1 * b;
       if (y > horizon) {
         const double wave = 0.08 * std::sin(x * 0.15 + y * 0.9);
@@ -111,7 +115,8 @@ gif::Stream mandel() {
   gif::ColourTable t;
   for (int i = 0; i < 16; ++i) {
     const double a = i / 15.0;
-    t.colours.push_back({std::uint8_t(255 * std::pow(a, 0.5)), std::uint8_t(255 * a * a), std::uint8_t(96 + 159 * (1 - a) * (i > 0))});
+    t.colours.push_back({std::uint8_t(255 * std::pow(a, 0.5)), std::uint8_t(255 * a * a),
+                         std::uint8_t(96 + 159 * (1 - a) * (i > 0))});
   }
   t.colours[0] = {0, 0, 0};
   gif::Stream s = screen("87a", w, h, t);

@@ -61,8 +61,8 @@ void need(const std::vector<std::uint8_t>& d, std::size_t end) {
 }
 
 // Reads the bitmaps; the font must be exactly 8 pixels wide and 14 high.
-void readBitmaps(const std::vector<std::uint8_t>& d, std::size_t at, std::size_t count,
-                 std::size_t bytesPerGlyph, PsfFont& font) {
+void readBitmaps(const std::vector<std::uint8_t>& d, std::size_t at, std::size_t count, std::size_t bytesPerGlyph,
+                 PsfFont& font) {
   if (font.width != kWidth || font.height != kHeight)
     throw std::runtime_error("font is " + std::to_string(font.width) + "x" + std::to_string(font.height) +
                              ", need 8x14");
@@ -93,8 +93,10 @@ PsfFont parsePsf1(const std::vector<std::uint8_t>& d) {
       const unsigned v = d[at] | d[at + 1] << 8;
       at += 2;
       if (v == 0xFFFF) break;
-      if (v == 0xFFFE) inSequence = true;
-      else if (!inSequence) addCodePoint(font, v, g);
+      if (v == 0xFFFE)
+        inSequence = true;
+      else if (!inSequence)
+        addCodePoint(font, v, g);
     }
   }
   return font;
@@ -173,7 +175,8 @@ const std::map<char32_t, std::vector<char32_t>> kLookAlikes = {
 };
 
 // An outlined box: visibly "some character", never mistaken for a blank.
-constexpr Bitmap kPlaceholder = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00};
+constexpr Bitmap kPlaceholder = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42,
+                                 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00};
 
 Bitmap inverse(Bitmap b) {
   for (auto& row : b) row = std::uint8_t(~row);
@@ -429,7 +432,8 @@ int main(int argc, char** argv) {
     const Cp437Font cp437 = buildCp437(font);
     if (verbose)
       for (int code = 0; code < 256; ++code)
-        if (!cp437.notes[code].empty()) std::cerr << "psf2font: note: code " << code << " (" << cp437.notes[code] << ")\n";
+        if (!cp437.notes[code].empty())
+          std::cerr << "psf2font: note: code " << code << " (" << cp437.notes[code] << ")\n";
     writeCpp(cp437, argv[1], argv[2]);
   } catch (const std::exception& e) {
     std::cerr << "psf2font: " << argv[1] << ": " << e.what() << "\n";

@@ -67,11 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(item.name.find('/') == std::string::npos && item.name.find('\0') == std::string::npos);
         break;
       case ScriptItem::Kind::Eject:
-      case ScriptItem::Kind::Insert:
-        FUZZ_CHECK(item.drive >= 'A' && item.drive <= 'Z');
-        break;
-      default:
-        break;
+      case ScriptItem::Kind::Insert: FUZZ_CHECK(item.drive >= 'A' && item.drive <= 'Z'); break;
+      default: break;
     }
   }
 

@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!reader.atEnd()) {
     std::string piece = reader.readLine();
     FUZZ_CHECK(piece.size() <= pix::LogReader::kPiece);
-    if (joining) lines.back() += piece;
-    else lines.push_back(std::move(piece));
+    if (joining)
+      lines.back() += piece;
+    else
+      lines.push_back(std::move(piece));
     joining = reader.lineContinues();
     if (joining) FUZZ_CHECK(lines.back().size() % pix::LogReader::kPiece == 0);
   }

@@ -29,7 +29,8 @@ void drain(std::string& pending, const pix::KeyMap& map, bool final, std::vector
       return;
     }
     FUZZ_CHECK(d.consumed >= 1 && d.consumed <= pending.size());
-    out.push_back(Out{d.status == pix::Decoded::Got, d.status == pix::Decoded::Got ? d.key : pix::Key{}, d.consumed});
+    out.push_back(
+        Out{d.status == pix::Decoded::Got, d.status == pix::Decoded::Got ? d.key : pix::Key{}, d.consumed});
     pending.erase(0, d.consumed);
   }
 }

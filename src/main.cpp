@@ -49,9 +49,15 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
         throw Fatal("PIXSHELL_KEYS: " + std::string(e.what()));
       }
       ScriptActions actions;
-      actions.eject = [&dosSlot](char d) { if (dosSlot) dosSlot->eject(d); };
-      actions.insert = [&dosSlot](char d) { if (dosSlot) dosSlot->insert(d); };
-      actions.printer = [&dosSlot](Printer::Fault f) { if (dosSlot) dosSlot->printer().setFault(f); };
+      actions.eject = [&dosSlot](char d) {
+        if (dosSlot) dosSlot->eject(d);
+      };
+      actions.insert = [&dosSlot](char d) {
+        if (dosSlot) dosSlot->insert(d);
+      };
+      actions.printer = [&dosSlot](Printer::Fault f) {
+        if (dosSlot) dosSlot->printer().setFault(f);
+      };
       return std::make_unique<HeadlessPresenter>(std::move(items), s.snapDir, std::move(actions));
     }
     case ConsoleKind::Window:
@@ -65,7 +71,8 @@ std::unique_ptr<Presenter> choosePresenter(const Settings& s, Dos*& dosSlot) {
       if (auto p = loadWindowPresenter(&whyWindow)) return p;
       // A display was named but could not be used: say so once, before the
       // terminal's screen takes over.
-      if ((std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+      if ((std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && isatty(STDIN_FILENO) &&
+          isatty(STDOUT_FILENO))
         std::fprintf(stderr, "pixshell: %s; using the terminal\n", whyWindow.c_str());
       if (auto p = openTerminalPresenter(&whyTerminal)) return p;
       throw Fatal("no window: " + whyWindow + "; no terminal: " + whyTerminal +
@@ -163,7 +170,8 @@ int main(int argc, char** argv) {
   }
   RecordingPresenter* recording = nullptr;
   if (keyRecorder || castRecorder) {
-    auto r = std::make_unique<RecordingPresenter>(std::move(presenter), std::move(keyRecorder), std::move(castRecorder));
+    auto r = std::make_unique<RecordingPresenter>(std::move(presenter), std::move(keyRecorder),
+                                                  std::move(castRecorder));
     recording = r.get();
     presenter = std::move(r);
   }

@@ -10,11 +10,11 @@
 //                                65535 x 65535), bomb.gif (150 KB of LZW giving
 //                                20000 x 20000 pixels) and tiny.gif (4,000 frames
 //                                of 1 x 1 on a 2000 x 2000 screen)
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,7 +57,8 @@ double psnr(const gif::Stream& a, const gif::Stream& b) {
 }
 
 void save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void hostile(const std::string& dir) {
@@ -101,7 +102,8 @@ void hostile(const std::string& dir) {
   gif::Image first;
   first.width = first.height = 2000;
   first.pixels.resize(std::size_t(2000) * 2000);
-  for (std::size_t i = 0; i < first.pixels.size(); ++i) first.pixels[i] = std::uint8_t((i % 2000 / 50 + i / 2000 / 50) % 4);
+  for (std::size_t i = 0; i < first.pixels.size(); ++i)
+    first.pixels[i] = std::uint8_t((i % 2000 / 50 + i / 2000 / 50) % 4);
   tiny.blocks.push_back(first);
   for (unsigned f = 0; f < 4000; ++f) {
     gif::Image dot;
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
       if (const char* t = std::getenv("PIXTRIM_THREADS")) o.threads = std::atoi(t);
       auto out = gif::optimise(gif::decode(bytes), o);
       double t = cpuSeconds() - t0;
-      std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+      std::ofstream(argv[3], std::ios::binary)
+          .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
       std::printf("%.3f\n", t);
       return 0;
     }

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     std::perror("runlimited: RUNLIMITED_OUT");
     return 2;
   }
-  std::fprintf(out, "%.6f %.6f %.6f %ld %s\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime), ru.ru_maxrss, st.c_str());
+  std::fprintf(out, "%.6f %.6f %.6f %ld %s\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime), ru.ru_maxrss,
+               st.c_str());
   if (out != stdout) std::fclose(out);
   return 0;
 }

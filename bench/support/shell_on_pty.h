@@ -34,8 +34,10 @@ class ShellOnPty {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       for (const auto& [name, value] : settings) {
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+          setenv(name, value->c_str(), 1);
+        else
+          unsetenv(name);
       }
       execl(PIXSHELL_BINARY, PIXSHELL_BINARY, static_cast<char*>(nullptr));
       _exit(127);

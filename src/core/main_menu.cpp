@@ -60,7 +60,8 @@ void MainMenu(ShellContext& ctx) {
   sys.MoveCursor(22, 38);
   sys.PutLine(sys.CurrentDir());
   // Later texts cover the trailing blanks of earlier ones.
-  drawPlacedTexts(sys, kBackground, {{23, 25, 15, " press "}, {23, 31, 14, " (key)  "}, {23, 37, 15, " for choice"}});
+  drawPlacedTexts(sys, kBackground,
+                  {{23, 25, 15, " press "}, {23, 31, 14, " (key)  "}, {23, 37, 15, " for choice"}});
   std::string key;
   MenuDispatcher(ctx, key);
 }

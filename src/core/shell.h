@@ -13,7 +13,8 @@ class Shell {
  public:
   // installedDrive: a drive whose root holds the installed compressor, taken
   // when the current directory holds none ("" = no such drive).
-  explicit Shell(Services& sys, std::string installedDrive = "") : sys_(sys), installedDrive_(std::move(installedDrive)) {}
+  explicit Shell(Services& sys, std::string installedDrive = "")
+      : sys_(sys), installedDrive_(std::move(installedDrive)) {}
   [[noreturn]] void run();
   const ToolLocation& tool() const { return tool_; }
 

@@ -61,7 +61,8 @@ void Patch::restore(std::vector<Rgba>& screen, std::size_t width) const {
   if (r.empty()) return;
   const std::size_t w = r.x1 - r.x0;
   for (std::size_t y = r.y0; y < r.y1; ++y)
-    std::copy_n(pixels.begin() + std::ptrdiff_t((y - r.y0) * w), w, screen.begin() + std::ptrdiff_t(y * width + r.x0));
+    std::copy_n(pixels.begin() + std::ptrdiff_t((y - r.y0) * w), w,
+                screen.begin() + std::ptrdiff_t(y * width + r.x0));
 }
 
 }  // namespace gif::canvas

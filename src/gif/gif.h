@@ -38,7 +38,7 @@ struct Image {
   bool interlaced = false;
   std::optional<ColourTable> local;
   std::optional<GraphicControl> control;
-  std::uint8_t minCodeSize = 8;      // as read; the encoder chooses its own
+  std::uint8_t minCodeSize = 8;  // as read; the encoder chooses its own
   // width × height indices, top row first. When the data ended early, only
   // the pixels it gave, in the order stored (for an interlaced image its rows
   // in interlace order): a viewer leaves the rest undrawn.
@@ -75,8 +75,7 @@ struct Stream {
 
 struct DecodeError : std::runtime_error {
   enum class Kind { NotGif, Truncated, Damaged, TooLarge };
-  DecodeError(Kind k, std::size_t at, const std::string& what)
-      : std::runtime_error(what), kind(k), offset(at) {}
+  DecodeError(Kind k, std::size_t at, const std::string& what) : std::runtime_error(what), kind(k), offset(at) {}
   Kind kind;
   std::size_t offset;  // the byte where reading broke
 };

@@ -12,10 +12,7 @@ constexpr unsigned kMaxCodes = 4096;
 // The code widths a decoder reads with, tracked as it tracks them.
 class Codes {
  public:
-  explicit Codes(int minCodeSize)
-      : minCodeSize_(minCodeSize), clear_(1u << minCodeSize) {
-    reset();
-  }
+  explicit Codes(int minCodeSize) : minCodeSize_(minCodeSize), clear_(1u << minCodeSize) { reset(); }
   unsigned clear() const { return clear_; }
   unsigned eoi() const { return clear_ + 1; }
   unsigned next() const { return next_; }  // the code the decoder defines next

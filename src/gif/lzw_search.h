@@ -19,7 +19,10 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : firstChild_(kMaxCodes, 0), sibling_(kMaxCodes, 0), parent_(kMaxCodes, 0), symbol_(kMaxCodes, 0),
+      : firstChild_(kMaxCodes, 0),
+        sibling_(kMaxCodes, 0),
+        parent_(kMaxCodes, 0),
+        symbol_(kMaxCodes, 0),
         length_(kMaxCodes, 1) {
     reshape(minCodeSize);
   }
@@ -29,7 +32,8 @@ class Trie {
     reset();
     minCodeSize_ = minCodeSize;
     alphabet_ = 1u << minCodeSize;
-    if (child_.size() < std::size_t(kMaxCodes) << minCodeSize) child_.resize(std::size_t(kMaxCodes) << minCodeSize, 0);
+    if (child_.size() < std::size_t(kMaxCodes) << minCodeSize)
+      child_.resize(std::size_t(kMaxCodes) << minCodeSize, 0);
     for (unsigned s = 0; s < alphabet_; ++s) {
       symbol_[s] = std::uint8_t(s);
       length_[s] = 1;
@@ -105,12 +109,19 @@ template <class Rule>
 class SearchEncoder {
  public:
   SearchEncoder(const Rule& rule, int minCodeSize, SearchOptions options)
-      : rule_(rule), minCodeSize_(minCodeSize), options_(std::move(options)), own_(std::in_place, minCodeSize),
-        trie_(*own_), chosen_(rule.size()) {}
+      : rule_(rule),
+        minCodeSize_(minCodeSize),
+        options_(std::move(options)),
+        own_(std::in_place, minCodeSize),
+        trie_(*own_),
+        chosen_(rule.size()) {}
   // With a table of the caller's, to spare setting up a new one for each
   // encoding of the same pixels.
   SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
-      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie),
+      : rule_(rule),
+        minCodeSize_(trie.minCodeSize()),
+        options_(std::move(options)),
+        trie_(trie),
         chosen_(rule.size()) {}
 
   std::vector<std::uint8_t> run() {
@@ -157,8 +168,8 @@ class SearchEncoder {
     trial(0, kMinStep);
     const std::size_t life = watch.filled ? watch.filled : n;
     const std::size_t maxPoints = 8 * pointsPerLife;
-    const std::size_t step = std::max(
-        {kMinStep, life / pointsPerLife / kMinStep * kMinStep, (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
+    const std::size_t step = std::max({kMinStep, life / pointsPerLife / kMinStep * kMinStep,
+                                       (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
     const std::size_t points = (n + step - 1) / step;  // point k is pixel min(k * step, n)
     best.assign(points + 1, kNone);
     std::vector<std::size_t> from(points + 1, 0);

@@ -64,8 +64,8 @@ struct Table {
 // leave out what is not there: for a large frame each byte a pixel costs
 // here is a megabyte or more.
 struct Pixels {
-  std::vector<std::uint8_t> a;  // the colour
-  std::vector<std::uint8_t> b;  // the other symbol allowed; empty where each is a's
+  std::vector<std::uint8_t> a;                           // the colour
+  std::vector<std::uint8_t> b;                           // the other symbol allowed; empty where each is a's
   std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
   // pixel's colour, kNotNear for none; null for none at all.
@@ -179,8 +179,10 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
 // it from start to end.
 lzw::Trie& trieFor(int size) {
   thread_local std::optional<lzw::Trie> trie;
-  if (!trie) trie.emplace(size);
-  else if (trie->minCodeSize() != size) trie->reshape(size);
+  if (!trie)
+    trie.emplace(size);
+  else if (trie->minCodeSize() != size)
+    trie->reshape(size);
   return *trie;
 }
 
@@ -240,8 +242,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   const Pixels& given = ways[0][0];
   const int orders = height > 2 ? 2 : 1;
   if (orders == 2) {
-    auto any =
-        given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true)) : nullptr;
+    auto any = given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true))
+                         : nullptr;
     auto close = given.close
                      ? std::make_shared<const std::vector<std::uint16_t>>(interlaced(*given.close, width, true))
                      : nullptr;
@@ -254,7 +256,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
-      jobs.push_back([&, o, v] { first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}); });
+      jobs.push_back([&, o, v] {
+        first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
+      });
   }
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
@@ -284,11 +288,13 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {}).clearPoints(kClearPointsPerLife);
+      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
+                      .clearPoints(kClearPointsPerLife);
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 3; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] = encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+          tried[o][2 + k] =
+              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
         });
       pool.run(after);
     });
@@ -322,8 +328,13 @@ class NextView {
  public:
   NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Rgba>& screen,
            const canvas::Patch& saved)
-      : s_(s), next_(next), screen_(screen), saved_(saved), area_(canvas::onScreen(s, current)),
-        nextArea_(canvas::onScreen(s, next)), disposal_(current.control ? current.control->disposal : 0) {
+      : s_(s),
+        next_(next),
+        screen_(screen),
+        saved_(saved),
+        area_(canvas::onScreen(s, current)),
+        nextArea_(canvas::onScreen(s, next)),
+        disposal_(current.control ? current.control->disposal : 0) {
     // An image cut short holds its rows as stored: which one is each row.
     if (!next.complete()) {
       storedRow_.assign(next.height, SIZE_MAX);
@@ -472,7 +483,8 @@ class Planner {
       if (prevSource && disposalOf(*prevSource) >= 2 && disposalOf(*prevSource) <= 3)
         region.push_back(canvas::onScreen(src_, *prevSource));
       if (prevOurs) {
-        if (disposalOf(*prevOurs) >= 2 && disposalOf(*prevOurs) <= 3) region.push_back(canvas::onScreen(out, *prevOurs));
+        if (disposalOf(*prevOurs) >= 2 && disposalOf(*prevOurs) <= 3)
+          region.push_back(canvas::onScreen(out, *prevOurs));
         dispose(ours, oursSaved, *prevOurs, out);
       }
       std::optional<NextView> next;
@@ -570,7 +582,9 @@ class Planner {
   // Viewers that fill the screen with the background colour take it as
   // transparent when the first image is: so that flag stays as it was, set
   // even where the first frame, cut down, draws nothing transparent.
-  bool firstTransparent() const { return firstImage_ && firstImage_->control && firstImage_->control->transparent; }
+  bool firstTransparent() const {
+    return firstImage_ && firstImage_->control && firstImage_->control->transparent;
+  }
 
   // The background colour as those viewers show it where nothing is drawn.
   std::optional<Rgb> backgroundColour() const {
@@ -590,8 +604,10 @@ class Planner {
     const Image* last = nullptr;
     compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image& im) {
       std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
-      if (!last) areas = {canvas::Rect{0, 0, src_.width, src_.height}};
-      else if (disposalOf(*last) == 2 || disposalOf(*last) == 3) areas.push_back(canvas::onScreen(src_, *last));
+      if (!last)
+        areas = {canvas::Rect{0, 0, src_.width, src_.height}};
+      else if (disposalOf(*last) == 2 || disposalOf(*last) == 3)
+        areas.push_back(canvas::onScreen(src_, *last));
       last = &im;
       for (const canvas::Rect& r : areas)
         for (std::size_t y = r.y0; y < r.y1; ++y)
@@ -613,7 +629,8 @@ class Planner {
     std::vector<palette::Usage> frames = usage(all);
     const std::size_t n = all.colours.size();
     bool needsSlot = false;
-    for (const palette::Usage& u : frames) needsSlot |= u.spare && u.entries.count() == std::max<std::size_t>(n, 2);
+    for (const palette::Usage& u : frames)
+      needsSlot |= u.spare && u.entries.count() == std::max<std::size_t>(n, 2);
     // An entry only for transparency doubles the table when n is a power
     // of two: the other choice is worth a try.
     slotDoubles_ = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
@@ -667,7 +684,7 @@ class Planner {
   // same and the next screen shows nothing transparent that this one
   // shows opaque: what a frame costs follows them, not the screen.
   std::unique_ptr<Prepared> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                               const NextView* next, const std::vector<canvas::Rect>& region) {
+                                 const NextView* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
     auto each = [&](auto f) {
       for (const canvas::Rect& r : region)
@@ -818,7 +835,9 @@ class Planner {
     auto encode = [&](const auto& make) {
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
-    p.encoded = bound_ ? encode([&](const Pixels& q) { return LossyRule{q, p.near}; })
+    p.encoded = bound_ ? encode([&](const Pixels& q) {
+      return LossyRule{q, p.near};
+    })
                        : encode([](const Pixels& q) { return ExactRule{q}; });
   }
 

@@ -14,7 +14,7 @@ namespace gif::palette {
 using Set = std::bitset<256>;
 
 struct Usage {
-  Set entries;        // the entries the frame draws with
+  Set entries;         // the entries the frame draws with
   bool spare = false;  // it needs one more entry it does not draw with, for transparency
   double weight = 0;   // what a narrower code is worth to it (about its pixels)
 };

@@ -10,7 +10,8 @@ std::string JobPath(const std::string& drive, const std::string& dir, const std:
   return dir.empty() ? drive + ":\\" + file : drive + ":\\" + dir + "\\" + file;
 }
 
-std::string CompressorCommand(const JobSpec& job, const std::string& optionLetter, const std::string& MethodDigit) {
+std::string CompressorCommand(const JobSpec& job, const std::string& optionLetter,
+                              const std::string& MethodDigit) {
   const std::string option = optionLetter == "m" ? "-m" + MethodDigit : "-" + optionLetter;
   return "pixtrim " + option + " " + JobPath(job.SourceDrive, job.SourceDir, job.SourceFile) + " " +
          JobPath(job.ArchiveDrive, job.ArchiveDir, job.ArchiveFile);

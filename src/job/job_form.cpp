@@ -9,9 +9,9 @@
 #include "core/shell_context.h"
 #include "job/command_builder.h"
 #include "platform/text.h"
+#include "screen/colours.h"
 #include "screen/dialog_panel.h"
 #include "screen/placed_text.h"
-#include "screen/colours.h"
 
 namespace pix {
 
@@ -24,13 +24,20 @@ const std::vector<PlacedText> kLabels = {
     {7, 45, kYellow, "ARCHIVE FILENAME: "},
 };
 const std::vector<PlacedText> kExample = {
-    {14, 30, kWhite, " - example - "},      {15, 5, kWhite, "SOURCE DRIVE: "},
-    {16, 5, kWhite, "SOURCE DIRECTORY: "},  {17, 5, kWhite, "FILENAME TO PROCESS:"},
-    {15, 45, kWhite, "ARCHIVE DRIVE: "},    {16, 45, kWhite, "ARCHIVE DIRECTORY: "},
-    {17, 45, kWhite, "ARCHIVE FILENAME: "}, {15, 19, kYellow, "C"},
-    {16, 23, kYellow, "anydir\\subdir"},    {17, 27, kYellow, "giffile.gif"},
-    {15, 59, kYellow, "E"},                 {16, 63, kYellow, "anydir\\subdir"},
-    {17, 63, kYellow, "anyname.gif"},       {23, 5, kYellow, "To return to main menu before input hit (x)"},
+    {14, 30, kWhite, " - example - "},
+    {15, 5, kWhite, "SOURCE DRIVE: "},
+    {16, 5, kWhite, "SOURCE DIRECTORY: "},
+    {17, 5, kWhite, "FILENAME TO PROCESS:"},
+    {15, 45, kWhite, "ARCHIVE DRIVE: "},
+    {16, 45, kWhite, "ARCHIVE DIRECTORY: "},
+    {17, 45, kWhite, "ARCHIVE FILENAME: "},
+    {15, 19, kYellow, "C"},
+    {16, 23, kYellow, "anydir\\subdir"},
+    {17, 27, kYellow, "giffile.gif"},
+    {15, 59, kYellow, "E"},
+    {16, 63, kYellow, "anydir\\subdir"},
+    {17, 63, kYellow, "anyname.gif"},
+    {23, 5, kYellow, "To return to main menu before input hit (x)"},
     {5, 18, kWhite, "_"},
 };
 

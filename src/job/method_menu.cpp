@@ -15,8 +15,8 @@ namespace pix {
 
 namespace {
 const std::vector<TextBoxLine> kMenu = {
-    {5, 22, 11, 4, " PIXTRIM SHELL - K.M.Quarn"},   {7, 25, 14, 4, "(1) MAXIMUM COMPRESSION"},
-    {8, 25, 14, 4, "(2) LESS COMPRESSION"},         {9, 25, 14, 4, "(3) LEAST COMPRESSION"},
+    {5, 22, 11, 4, " PIXTRIM SHELL - K.M.Quarn"},    {7, 25, 14, 4, "(1) MAXIMUM COMPRESSION"},
+    {8, 25, 14, 4, "(2) LESS COMPRESSION"},          {9, 25, 14, 4, "(3) LEAST COMPRESSION"},
     {10, 25, 14, 4, "(n) COMPRESSION METHOD NOTES"}, {11, 25, 14, 4, "(a) ABORT  "},
 };
 const std::vector<TextBoxLine> kNotes = {

@@ -94,7 +94,8 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
   }
 
   // The cores go to files first; a file's own optimisation gets what is left over.
-  const std::size_t work = std::size_t(std::count_if(list.begin(), list.end(), [](const Entry& e) { return !e.refused; }));
+  const std::size_t work =
+      std::size_t(std::count_if(list.begin(), list.end(), [](const Entry& e) { return !e.refused; }));
   const unsigned workers = unsigned(std::clamp<std::size_t>(work, 1, std::max(1u, o.threads)));
   const unsigned each = std::max(1u, o.threads / workers);
 
@@ -185,7 +186,8 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
     }
     // The file's own line keeps its names; the log's trouble is told once
     // at the end, as it is the same for every file.
-    if (const std::optional<std::string> trouble = writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL")) {
+    if (const std::optional<std::string> trouble =
+            writeLogLine(o, env, e.trace, ok ? logStatus(e.trace) : "FAIL")) {
       if (!logTrouble) logTrouble = trouble;
       ++unlogged;
     }
@@ -215,7 +217,8 @@ int many(const Options& o, const Surroundings& env, std::ostream& out, std::ostr
     std::string why = *logTrouble;
     const std::string said = "usage log not written:";
     if (why.rfind(said, 0) == 0) why.erase(0, said.size());
-    out << fitLeft("pixtrim: usage log not written for " + grouped(unlogged) + (unlogged == 1 ? " file:" : " files:") + why,
+    out << fitLeft("pixtrim: usage log not written for " + grouped(unlogged) +
+                       (unlogged == 1 ? " file:" : " files:") + why,
                    kWidth)
         << '\n';
   }

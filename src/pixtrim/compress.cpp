@@ -53,7 +53,8 @@ std::string backupPath(const std::string& source) {
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
-  const bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(), [](unsigned char c) { return std::islower(c); });
+  const bool upper =
+      !ext.empty() && std::none_of(ext.begin(), ext.end(), [](unsigned char c) { return std::islower(c); });
   return folder + "/" + stem + (upper ? ".BAK" : ".bak");
 }
 
@@ -127,7 +128,8 @@ std::unordered_map<std::string, std::string> namesByLowerCase(const std::string&
   std::unordered_map<std::string, std::string> names;
   if (DIR* d = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace(lower(e->d_name), e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace(lower(e->d_name), e->d_name);
     ::closedir(d);
   }
   return names;
@@ -150,7 +152,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   const std::string source = absolutePath(f.source, env.cwd);
   trace.source = source;
   // Known before anything is read, so a refused job is logged with it.
-  trace.archive = archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
+  trace.archive =
+      archivePath(source, absolutePath(f.archive, env.cwd), !f.archive.empty() && f.archive.back() == '/');
 
   // The source.
   struct stat srcStat {};
@@ -162,7 +165,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
       case ReadError::Problem::Missing: job.fail(SourceMissing, source, "does not exist");
       case ReadError::Problem::Folder: job.fail(SourceIsFolder, source, "is a folder, not a GIF file");
       case ReadError::Problem::NotAFile: job.fail(SourceUnreadable, source, "is not a file");
-      case ReadError::Problem::Unreadable: job.fail(SourceUnreadable, source, "cannot be read: " + std::string(e.what()));
+      case ReadError::Problem::Unreadable:
+        job.fail(SourceUnreadable, source, "cannot be read: " + std::string(e.what()));
     }
   }
   trace.before = bytes.size();
@@ -173,7 +177,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   arc.path = trace.archive;
   // The Shell finds names whatever their case: an archive asked for as
   // CAT.GIF where cat.gif is, is cat.gif, never a second file beside it.
-  if (struct stat own {}; ::lstat(arc.path.c_str(), &own) != 0 && errno == ENOENT) {
+  if (struct stat own{}; ::lstat(arc.path.c_str(), &own) != 0 && errno == ENOENT) {
     if (f.folderNames) {
       const auto found = f.folderNames->find(lower(nameOf(arc.path)));
       const std::string in = folderOf(arc.path);
@@ -200,7 +204,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
     if (!arc.isSource && !o.overwrite) job.fail(OutputExists, arc.path, "exists; -o replaces it");
   } else if (errno != ENOENT) {
     job.fail(OutputUnwritable, arc.path, "cannot be written: " + std::string(std::strerror(errno)));
-  } else if (struct stat link {}; ::lstat(arc.path.c_str(), &link) == 0) {
+  } else if (struct stat link{}; ::lstat(arc.path.c_str(), &link) == 0) {
     // A link that leads nowhere still holds the name. It is not followed:
     // the archive takes the link's place, where the user asked for it.
     if (!o.overwrite) job.fail(OutputExists, arc.path, "exists (a link that leads nowhere); -o replaces it");
@@ -336,8 +340,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
         copy.commit(bak, false);
         madeBackup = true;
       } catch (const std::system_error& e) {
-        if (e.code().value() == EEXIST)
-          job.fail(BackupExists, bak, "exists already; -b works without a backup");
+        if (e.code().value() == EEXIST) job.fail(BackupExists, bak, "exists already; -b works without a backup");
         job.fail(OutputUnwritable, bak, "cannot be written: " + errorText(e));
       }
     }

@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
   env.umask = ::umask(0);
   ::umask(env.umask);
   env.interactive = ::isatty(STDOUT_FILENO) == 1;
-  if (env.interactive) env.colours = pixtrim::terminalColours(std::getenv("TERM"), std::getenv("NO_COLOR") != nullptr);
+  if (env.interactive)
+    env.colours = pixtrim::terminalColours(std::getenv("TERM"), std::getenv("NO_COLOR") != nullptr);
   env.maxPixels = std::getenv("PIXTRIM_MAX_PIXELS");
   env.threads = std::getenv("PIXTRIM_THREADS");
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) env.cores = unsigned(CPU_COUNT(&cpus));
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+    env.cores = unsigned(CPU_COUNT(&cpus));
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   return pixtrim::run(args, env, std::cout, std::cerr);

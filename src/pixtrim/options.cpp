@@ -57,8 +57,7 @@ void applySwitch(const std::string& sw, Options& o) {
           break;
         }
         throw Failure(Usage, "pixtrim: the method switch is -m1, -m2 or -m3, not \"" + sw + "\"");
-      default:
-        throw Failure(Usage, "pixtrim: unknown switch \"" + sw + "\"" + std::string(kSwitches));
+      default: throw Failure(Usage, "pixtrim: unknown switch \"" + sw + "\"" + std::string(kSwitches));
     }
   }
 }
@@ -80,7 +79,8 @@ std::uint64_t positiveNumber(const char* name, const char* text, std::uint64_t m
 }  // namespace
 
 void applyEnvironment(Options& o, const char* maxPixels, const char* threads, unsigned cores) {
-  if (maxPixels && *maxPixels) o.maxPixels = positiveNumber("PIXTRIM_MAX_PIXELS", maxPixels, std::uint64_t(1) << 48);
+  if (maxPixels && *maxPixels)
+    o.maxPixels = positiveNumber("PIXTRIM_MAX_PIXELS", maxPixels, std::uint64_t(1) << 48);
   o.threads = cores > 0 ? cores : 1;
   if (threads && *threads) o.threads = unsigned(positiveNumber("PIXTRIM_THREADS", threads, 1024));
 }

@@ -8,15 +8,15 @@ namespace pixtrim {
 
 struct Options {
   int method = 1;
-  bool statistics = false;     // -s
-  bool signature89a = false;   // -9
-  bool noBackup = false;       // -b
-  bool noHeader = false;       // -h
-  bool acceptHeader = false;   // -i
-  bool noLog = false;          // -l
-  bool overwrite = false;      // -o
-  bool textOnly = false;       // -t
-  bool currentTime = false;    // -u
+  bool statistics = false;             // -s
+  bool signature89a = false;           // -9
+  bool noBackup = false;               // -b
+  bool noHeader = false;               // -h
+  bool acceptHeader = false;           // -i
+  bool noLog = false;                  // -l
+  bool overwrite = false;              // -o
+  bool textOnly = false;               // -t
+  bool currentTime = false;            // -u
   bool help = false, version = false;  // --help, --version: alone on the line
   // One or more; a name may hold the DOS wildcards * and ?.
   std::vector<std::string> sources;

@@ -24,8 +24,9 @@ std::optional<std::string> writeLogLine(const Options& o, const Surroundings& en
   const std::size_t fixed = formatLogLine(e).size();
   const std::string archive = trace.archive.empty() ? trace.source : trace.archive;
   const std::string source = shownPath(trace.source, env.programDir, env.home);
-  const std::string shownArchive =
-      folderOf(archive) == folderOf(trace.source) ? printable(nameOf(archive)) : shownPath(archive, env.programDir, env.home);
+  const std::string shownArchive = folderOf(archive) == folderOf(trace.source)
+                                       ? printable(nameOf(archive))
+                                       : shownPath(archive, env.programDir, env.home);
   e.job = fittedJob(source, shownArchive, fixed < kLogWidth ? kLogWidth - fixed : 0);
   try {
     appendLogLine(env.programDir + "/" + kLogName, formatLogLine(e));
@@ -36,7 +37,8 @@ std::optional<std::string> writeLogLine(const Options& o, const Surroundings& en
 }
 
 std::string tooLargeLine(const JobTrace& trace, const Surroundings& env) {
-  return fitted("pixtrim: ", shownPath(trace.source, env.programDir, env.home), " is too large for the memory at hand");
+  return fitted("pixtrim: ", shownPath(trace.source, env.programDir, env.home),
+                " is too large for the memory at hand");
 }
 
 std::string endedEarlyLine(const JobTrace& trace, const Surroundings& env) {

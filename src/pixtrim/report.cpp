@@ -45,7 +45,8 @@ std::string methodTitle(int method) {
   }
 }
 
-std::vector<std::string> describe(const gif::Stream& s, std::uint64_t bytes, const std::optional<Header>& earlier) {
+std::vector<std::string> describe(const gif::Stream& s, std::uint64_t bytes,
+                                  const std::optional<Header>& earlier) {
   std::size_t colours = s.global ? s.global->colours.size() : 0;
   std::uint64_t frames = 0, hundredths = 0;
   bool locals = false;

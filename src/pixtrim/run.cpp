@@ -38,8 +38,8 @@ int statistics(const Surroundings& env, std::ostream& out) {
       out << "pixtrim: no usage log yet: " << kLogName << " beside the program does not exist\n";
       return Done;
     }
-    throw Failure(LogUnreadable,
-                  "pixtrim: the usage log " + std::string(kLogName) + " cannot be read: " + std::string(e.error ? std::strerror(e.error) : e.what()));
+    throw Failure(LogUnreadable, "pixtrim: the usage log " + std::string(kLogName) + " cannot be read: " +
+                                     std::string(e.error ? std::strerror(e.error) : e.what()));
   }
   const std::string text(bytes.begin(), bytes.end());
   for (const std::string& line : statisticsReport(text, kLogName)) out << line << '\n';

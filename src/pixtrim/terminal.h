@@ -7,7 +7,7 @@
 namespace pixtrim {
 
 struct Colours {
-  int count = 0;  // 0: none; else 8 or 16 used
+  int count = 0;                                    // 0: none; else 8 or 16 used
   std::string setForeground, setBackground, reset;  // terminfo capabilities, unexpanded
   std::string foreground(int colour) const;
   std::string background(int colour) const;

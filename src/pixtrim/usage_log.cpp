@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <system_error>
 
-
 namespace pixtrim {
 
 namespace {
@@ -112,8 +111,8 @@ std::string savingText(std::uint64_t before, std::uint64_t after) {
 
 std::string formatLogLine(const LogEntry& e) {
   const std::string saved = e.before && e.after ? savingText(*e.before, *e.after) : "-";
-  return columnsLine(e.date, e.time, std::to_string(e.method), e.status, number(e.before), number(e.after),
-                     saved, e.job);
+  return columnsLine(e.date, e.time, std::to_string(e.method), e.status, number(e.before), number(e.after), saved,
+                     e.job);
 }
 
 std::string logHeading() {

@@ -35,42 +35,104 @@ class Services {
   [[noreturn]] void EndProgram(int status = 0);
 
   // Console
-  void SetScreenMode(ScreenMode m) { step([&] { con_.SetScreenMode(m); }); }
-  void ClearScreen() { step([&] { con_.ClearScreen(); }); }
-  void SetColours(std::optional<int> fg, std::optional<int> bg) { step([&] { con_.SetColours(fg, bg); }); }
-  void SetPaletteEntry(int attr, int value) { step([&] { con_.SetPaletteEntry(attr, value); }); }
-  void MoveCursor(int row, int col) { step([&] { con_.MoveCursor(row, col); }); }
-  void PutText(const std::string& s) { step([&] { con_.PutText(s); }); }
-  void PutLine(const std::string& s) { step([&] { con_.PutLine(s); }); }
-  void PutNumber(int n) { step([&] { con_.PutNumber(n); }); }
+  void SetScreenMode(ScreenMode m) {
+    step([&] { con_.SetScreenMode(m); });
+  }
+  void ClearScreen() {
+    step([&] { con_.ClearScreen(); });
+  }
+  void SetColours(std::optional<int> fg, std::optional<int> bg) {
+    step([&] { con_.SetColours(fg, bg); });
+  }
+  void SetPaletteEntry(int attr, int value) {
+    step([&] { con_.SetPaletteEntry(attr, value); });
+  }
+  void MoveCursor(int row, int col) {
+    step([&] { con_.MoveCursor(row, col); });
+  }
+  void PutText(const std::string& s) {
+    step([&] { con_.PutText(s); });
+  }
+  void PutLine(const std::string& s) {
+    step([&] { con_.PutLine(s); });
+  }
+  void PutNumber(int n) {
+    step([&] { con_.PutNumber(n); });
+  }
   void DrawRect(int x1, int y1, int x2, int y2, int attr, std::uint16_t style) {
     step([&] { con_.DrawRect(x1, y1, x2, y2, attr, style); });
   }
-  void FillRect(int x1, int y1, int x2, int y2, int attr) { step([&] { con_.FillRect(x1, y1, x2, y2, attr); }); }
-  void Interrupt10(Registers& regs) { step([&] { con_.Interrupt10(regs); }); }
-  std::string WaitKey() { return step([&] { return con_.WaitKey(); }); }
-  std::string PollKey() { return step([&] { return con_.PollKey(); }); }
-  std::string ReadField() { return step([&] { return con_.ReadField(); }); }
-  std::string ReadWholeLine() { return step([&] { return con_.ReadWholeLine(); }); }
-  void SetTextWindow(int top, int bottom) { step([&] { con_.SetTextWindow(top, bottom); }); }
-  void SetTextWindow() { step([&] { con_.SetTextWindow(); }); }
-  void Beep() { step([&] { con_.Beep(); }); }
-  void Tone(int hertz, int ticks) { step([&] { con_.Tone(hertz, ticks); }); }
-  void Pause(double seconds) { step([&] { con_.Pause(seconds); }); }
+  void FillRect(int x1, int y1, int x2, int y2, int attr) {
+    step([&] { con_.FillRect(x1, y1, x2, y2, attr); });
+  }
+  void Interrupt10(Registers& regs) {
+    step([&] { con_.Interrupt10(regs); });
+  }
+  std::string WaitKey() {
+    return step([&] { return con_.WaitKey(); });
+  }
+  std::string PollKey() {
+    return step([&] { return con_.PollKey(); });
+  }
+  std::string ReadField() {
+    return step([&] { return con_.ReadField(); });
+  }
+  std::string ReadWholeLine() {
+    return step([&] { return con_.ReadWholeLine(); });
+  }
+  void SetTextWindow(int top, int bottom) {
+    step([&] { con_.SetTextWindow(top, bottom); });
+  }
+  void SetTextWindow() {
+    step([&] { con_.SetTextWindow(); });
+  }
+  void Beep() {
+    step([&] { con_.Beep(); });
+  }
+  void Tone(int hertz, int ticks) {
+    step([&] { con_.Tone(hertz, ticks); });
+  }
+  void Pause(double seconds) {
+    step([&] { con_.Pause(seconds); });
+  }
 
   // DOS
-  std::string FindFile(const std::string& pattern) { return step([&] { return dos_.FindFile(pattern); }); }
-  std::string CurrentDir() { return step([&] { return dos_.CurrentDir(); }); }
-  std::string CurrentDir(const std::string& d) { return step([&] { return dos_.CurrentDir(d); }); }
-  void ChangeDrive(const std::string& t) { step([&] { dos_.ChangeDrive(t); }); }
-  void ChangeDir(const std::string& p) { step([&] { dos_.ChangeDir(p); }); }
-  void RunCommand(const std::string& line) { step([&] { proc_.RunCommand(line); }); }
-  void OpenLog(const std::string& p) { step([&] { dos_.OpenLog(p); }); }
-  bool AtLogEnd() { return step([&] { return dos_.AtLogEnd(); }); }
-  std::string ReadLogLine() { return step([&] { return dos_.ReadLogLine(); }); }
-  bool LogLineContinues() { return step([&] { return dos_.LogLineContinues(); }); }
-  void CloseFiles() { step([&] { dos_.CloseFiles(); }); }
-  void PrinterPut(const std::string& t) { step([&] { dos_.PrinterPut(t); }); }
+  std::string FindFile(const std::string& pattern) {
+    return step([&] { return dos_.FindFile(pattern); });
+  }
+  std::string CurrentDir() {
+    return step([&] { return dos_.CurrentDir(); });
+  }
+  std::string CurrentDir(const std::string& d) {
+    return step([&] { return dos_.CurrentDir(d); });
+  }
+  void ChangeDrive(const std::string& t) {
+    step([&] { dos_.ChangeDrive(t); });
+  }
+  void ChangeDir(const std::string& p) {
+    step([&] { dos_.ChangeDir(p); });
+  }
+  void RunCommand(const std::string& line) {
+    step([&] { proc_.RunCommand(line); });
+  }
+  void OpenLog(const std::string& p) {
+    step([&] { dos_.OpenLog(p); });
+  }
+  bool AtLogEnd() {
+    return step([&] { return dos_.AtLogEnd(); });
+  }
+  std::string ReadLogLine() {
+    return step([&] { return dos_.ReadLogLine(); });
+  }
+  bool LogLineContinues() {
+    return step([&] { return dos_.LogLineContinues(); });
+  }
+  void CloseFiles() {
+    step([&] { dos_.CloseFiles(); });
+  }
+  void PrinterPut(const std::string& t) {
+    step([&] { dos_.PrinterPut(t); });
+  }
 
   // A step of the Shell's own: runs f under both traps.
   template <class F>

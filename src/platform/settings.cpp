@@ -11,10 +11,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/unique_fd.h"
 #include "platform/dos/files/program_alias.h"
 #include "platform/dos/files/search_path.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace pix {
 
@@ -86,8 +86,9 @@ Settings Settings::fromEnvironment(const std::string& programFolder) {
     char* end = nullptr;
     const double seconds = std::strtod(t, &end);
     if (*end != '\0' || !(seconds > 0 && seconds <= 3600))
-      throw std::invalid_argument("PIXSHELL_LPT1_TIMEOUT must be a number of seconds above 0, at most 3600, not \"" +
-                                  std::string(t) + "\"");
+      throw std::invalid_argument(
+          "PIXSHELL_LPT1_TIMEOUT must be a number of seconds above 0, at most 3600, not \"" + std::string(t) +
+          "\"");
     s.printer.timeout = seconds;
   }
   if (const char* c = env("COMSPEC")) s.comspec = c;

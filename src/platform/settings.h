@@ -14,7 +14,7 @@ struct Settings {
   ConsoleKind console = ConsoleKind::Automatic;
   DriveMap drives;
   PrinterSettings printer;
-  std::string comspec;   // "" = the built-in command processor
+  std::string comspec;  // "" = the built-in command processor
   // The DOS PATH to start with: PIXSHELL_PATH, else the host's PATH folders
   // that lie on mapped drives.
   std::string dosPath;

@@ -10,9 +10,9 @@
 namespace pix {
 
 namespace {
-constexpr int kText = 1;              // shown in orange through the palette
-constexpr int kOrange = 38;           // EGA colour value for attribute 1
-constexpr int kDarkCyan = 24;         // the page's background colour value
+constexpr int kText = 1;       // shown in orange through the palette
+constexpr int kOrange = 38;    // EGA colour value for attribute 1
+constexpr int kDarkCyan = 24;  // the page's background colour value
 
 const char* const kNoteLines[] = {
     "If pixtrim.exe isn't in same directory as  ",

@@ -8,11 +8,11 @@
 #include "core/shell_context.h"
 #include "platform/services.h"
 #include "platform/text.h"
+#include "screen/colours.h"
 #include "screen/dialog_panel.h"
 #include "screen/placed_text.h"
 #include "screen/text_box.h"
 #include "screen/yes_no_question.h"
-#include "screen/colours.h"
 
 namespace pix {
 

@@ -9,10 +9,10 @@
 #include "job/command_builder.h"
 #include "platform/services.h"
 #include "platform/text.h"
+#include "screen/colours.h"
 #include "screen/dialog_panel.h"
 #include "screen/text_box.h"
 #include "usagelog/usage_log_output.h"
-#include "screen/colours.h"
 
 namespace pix {
 

@@ -14,7 +14,6 @@ using test::ShellOptions;
 using test::TempDir;
 using namespace test;  // colours and cell tests
 
-
 struct Session {
   TempDir root;
   std::string cwd;
@@ -23,7 +22,6 @@ struct Session {
     return test::sessionOptions(script, cwd, "C=" + root.path());
   }
 };
-
 
 // The texts and where they stand are checked as a whole screen in
 // tests/screens/010-main-menu; here their colours.
@@ -56,7 +54,8 @@ TEST(MainMenu, FrameIsTwoDashedOutlinesOnCrimson) {
   EXPECT_EQ(snap.at(6, 6), kCrimson);  // one pixel of background between the outlines
   for (int y : {5, 7}) {
     std::string pattern;
-    for (int x = y; x < y + 8; ++x) pattern += snap.at(x, y) == kLightRed ? 'r' : snap.at(x, y) == kYellow ? 'y' : '?';
+    for (int x = y; x < y + 8; ++x)
+      pattern += snap.at(x, y) == kLightRed ? 'r' : snap.at(x, y) == kYellow ? 'y' : '?';
     EXPECT_EQ(pattern, "rryyrryy") << y;
   }
   // Down the right side and along the bottom the dashes go on in pairs.

@@ -14,8 +14,7 @@ TEST(OptionTable, LettersOpenTheirActivity) {
   }
   ASSERT_NE(findCompressorOption('m'), nullptr);
   EXPECT_TRUE(findCompressorOption('m')->viaMethodMenu);
-  for (char c : std::string("sgdn#*qxB"))
-    EXPECT_EQ(findCompressorOption(c), nullptr) << c;
+  for (char c : std::string("sgdn#*qxB")) EXPECT_EQ(findCompressorOption(c), nullptr) << c;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(FirstJobGif, TheScriptMakesItAndEveryFrameAtASnapshotIsThatSnapshot) {
   const std::string source = PIXSHELL_SOURCE_DIR;
   const std::string build = fs::path(PIXSHELL_BINARY).parent_path().string();
   const std::string made = dir.path() + "/first-job.gif", snaps = dir.mkdir("snaps");
-  const std::string command = "bash '" + source + "/scripts/make_first_job_gif.sh' '" + build + "' '" + made + "' '" +
-                              snaps + "' >/dev/null";
+  const std::string command = "bash '" + source + "/scripts/make_first_job_gif.sh' '" + build + "' '" + made +
+                              "' '" + snaps + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   const std::vector<ScriptItem> items = parseKeyScript(slurp(source + "/doc/first-job.keys"));

@@ -44,8 +44,8 @@ TEST(FirstJob, CompressesLogsViewsAndSumsUpThroughTheShell) {
   const std::string demo = dir.path() + "/demo";
   // The demo as the build made it, without whatever a user left in it.
   fs::create_directories(demo + "/samples");
-  for (const char* f : {"pixtrim.exe", "samples/sunset.gif", "samples/mandel.gif", "samples/spinner.gif",
-                        "samples/LICENCE.txt"})
+  for (const char* f :
+       {"pixtrim.exe", "samples/sunset.gif", "samples/mandel.gif", "samples/spinner.gif", "samples/LICENCE.txt"})
     fs::copy_file(std::string(PIXSHELL_DEMO_DIR) + "/" + f, demo + "/" + f);
   // The build's copy, not a link, so that the log goes into the demo folder.
   ASSERT_FALSE(fs::is_symlink(std::string(PIXSHELL_DEMO_DIR) + "/pixtrim.exe"));
@@ -55,7 +55,8 @@ TEST(FirstJob, CompressesLogsViewsAndSumsUpThroughTheShell) {
       "b\nc\n" + answer("samples") + answer("sunset.gif") + "c\n" + answer("") + answer("small.gif") +
       "snap job\n<Enter>\n"
       // Method 3, lossless: the animation.
-      "m\n3\nc\n" + answer("samples") + answer("spinner.gif") + "c\n" + answer("samples") + answer("spin3.gif") +
+      "m\n3\nc\n" +
+      answer("samples") + answer("spinner.gif") + "c\n" + answer("samples") + answer("spin3.gif") +
       "snap lossless\n<Enter>\n"
       // View the log, then the statistics.
       "s\n1\nsnap view\n<Enter>\n"

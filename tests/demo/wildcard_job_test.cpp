@@ -49,7 +49,9 @@ TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
 
   for (const char* f : {"sunset.gif", "mandel.gif", "spinner.gif"}) {
     ASSERT_TRUE(fs::exists(demo + "/small/" + f)) << f;
-    EXPECT_EQ(std::system(("gifdiff '" + demo + "/samples/" + f + "' '" + demo + "/small/" + f + "' >/dev/null").c_str()), 0)
+    EXPECT_EQ(std::system(
+                  ("gifdiff '" + demo + "/samples/" + f + "' '" + demo + "/small/" + f + "' >/dev/null").c_str()),
+              0)
         << f;
   }
   EXPECT_FALSE(fs::exists(demo + "/small/LICENCE.txt"));
@@ -76,7 +78,9 @@ TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
 
 #else
 
-TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) { GTEST_SKIP() << "the compressor is not built"; }
+TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
+  GTEST_SKIP() << "the compressor is not built";
+}
 
 #endif
 

@@ -238,7 +238,10 @@ TEST(GifDecode, OddButValidStreamsAsAViewerShowsThem) {
     const auto& im = std::get<gif::Image>(s.blocks[0]);
     EXPECT_TRUE(im.complete());
     auto expected = odd.pixels;
-    EXPECT_EQ(std::vector<std::uint8_t>(im.pixels.begin(), im.pixels.begin() + std::ptrdiff_t(std::min(im.pixels.size(), expected.size()))), expected);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(im.pixels.begin(),
+                                  im.pixels.begin() + std::ptrdiff_t(std::min(im.pixels.size(), expected.size()))),
+        expected);
     if (giftest::have("convert")) {
       EXPECT_TRUE(giftest::sameFrames(gif::composite(s), giftest::imagemagickFrames(odd.bytes)));
     }

@@ -64,8 +64,7 @@ gif::Stream animation() {
     s.blocks.push_back(std::move(im));
   };
   frame(picture(24, 20, [](std::size_t x, std::size_t y) { return (x / 4 + y / 4) % 4; }), 0, 0, control(1));
-  frame(picture(8, 6, [](std::size_t x, std::size_t y) { return x == y ? 3 : 5 + x % 3; }), 2, 3,
-        control(2, 3));
+  frame(picture(8, 6, [](std::size_t x, std::size_t y) { return x == y ? 3 : 5 + x % 3; }), 2, 3, control(2, 3));
   frame(picture(10, 10, [](std::size_t x, std::size_t) { return 8 + x % 2; }), 12, 6, control(3));
   s.blocks.push_back(comment("between frames"));
   gif::Image local = picture(9, 13, [](std::size_t x, std::size_t y) { return (x * y) % 7; });
@@ -111,7 +110,8 @@ TempDir& temp() {
 
 std::string tempFile(const Bytes& bytes, const std::string& name) {
   auto path = temp().path / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path.string();
 }
 
@@ -141,19 +141,17 @@ std::vector<std::vector<gif::Rgba>> imagemagickFrames(const Bytes& gif) {
 
 ::testing::AssertionResult sameFrames(const std::vector<std::vector<gif::Rgba>>& a,
                                       const std::vector<std::vector<gif::Rgba>>& b) {
-  if (a.size() != b.size())
-    return ::testing::AssertionFailure() << a.size() << " frames against " << b.size();
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " frames against " << b.size();
   for (std::size_t f = 0; f < a.size(); ++f) {
     if (a[f].size() != b[f].size())
-      return ::testing::AssertionFailure() << "frame " << f << ": " << a[f].size() << " pixels against "
-                                           << b[f].size();
+      return ::testing::AssertionFailure()
+             << "frame " << f << ": " << a[f].size() << " pixels against " << b[f].size();
     for (std::size_t i = 0; i < a[f].size(); ++i) {
       const gif::Rgba &p = a[f][i], &q = b[f][i];
       if (p.a && !(p == q))
         return ::testing::AssertionFailure()
-               << "frame " << f << " pixel " << i << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b)
-               << "," << int(p.a) << " against " << int(q.r) << "," << int(q.g) << "," << int(q.b) << ","
-               << int(q.a);
+               << "frame " << f << " pixel " << i << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b) << ","
+               << int(p.a) << " against " << int(q.r) << "," << int(q.g) << "," << int(q.b) << "," << int(q.a);
     }
   }
   return ::testing::AssertionSuccess();

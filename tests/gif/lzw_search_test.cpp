@@ -64,8 +64,7 @@ TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
   std::vector<std::size_t> beat;
   for (std::size_t c = 0; c < n; c += 700) beat.push_back(c);
   const std::vector<std::vector<std::size_t>> cases = {
-      {0}, {0, 1, 2, 6000, 6001, n - 1}, beat,
-      gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64)};
+      {0}, {0, 1, 2, 6000, 6001, n - 1}, beat, gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(64)};
   for (unsigned lookahead : {0u, 1u, 3u}) {
     SCOPED_TRACE("lookahead " + std::to_string(lookahead));
     const Bytes whenFull = encoded(px, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}});
@@ -97,7 +96,8 @@ TEST(GifLzwSearch, ClearPointsBeatClearingWhenFullAndNeverClearing) {
   }
   Bytes patch = noise(32 * 32, 16, 5), tiled(256 * 256);
   for (std::size_t i = 0; i < tiled.size(); ++i) tiled[i] = patch[(i / 256 % 32) * 32 + i % 32];
-  for (const auto& [name, px] : {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}, Case{"tiled", tiled}}) {
+  for (const auto& [name, px] :
+       {Case{"noise", noise(12000, 256, 1)}, Case{"mixed", mixed}, Case{"tiled", tiled}}) {
     SCOPED_TRACE(name);
     std::vector<std::size_t> clears = gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(32);
     ASSERT_FALSE(clears.empty());

@@ -114,8 +114,7 @@ std::vector<Fixture> fixtures() {
     all.push_back({"still 87a", s});
   }
   for (std::uint8_t d : {0, 1, 2, 3})
-    for (bool t : {false, true})
-      all.push_back({t ? "transparent animation" : "animation", animationOf(d, t)});
+    for (bool t : {false, true}) all.push_back({t ? "transparent animation" : "animation", animationOf(d, t)});
   all.push_back({"mixed animation", giftest::animation()});
   {
     // More colours over the frames than one table holds: local tables.
@@ -163,7 +162,8 @@ std::vector<Fixture> fixtures() {
     s.width = s.height = 16;
     s.global = giftest::palette(8);
     s.blocks.push_back(giftest::picture(16, 16, [](auto x, auto y) { return (x + 2 * y) % 8; }));
-    gif::Image im = giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 12) % 8; });
+    gif::Image im =
+        giftest::picture(8, 8, [](auto x, auto y) { return (x + y) % 3 ? (x * y) % 8 : (x + 2 * y + 12) % 8; });
     im.left = im.top = 4;
     im.control = giftest::control(1);
     s.blocks.push_back(im);
@@ -341,9 +341,8 @@ std::vector<Raw> realFaults() {
     s.width = 16;
     s.height = 12;
     s.global = giftest::palette(8);
-    gif::Image im = giftest::picture(16, 12, [](auto x, auto y) {
-      return x >= 5 && x < 11 && y >= 4 && y < 8 ? 1 + (x + y) % 3 : 0;
-    });
+    gif::Image im = giftest::picture(
+        16, 12, [](auto x, auto y) { return x >= 5 && x < 11 && y >= 4 && y < 8 ? 1 + (x + y) % 3 : 0; });
     im.control = giftest::control(0, 0, 20);
     s.blocks.push_back(im);
     gif::Image dot = giftest::picture(2, 2, [](auto, auto) { return 5; });
@@ -358,14 +357,14 @@ std::vector<Raw> realFaults() {
     Bytes b = screenOf(20, 16, 8, 0);
     gif::writer::extension(b, giftest::loopExtension(0));
     for (int f = 0; f < 4; ++f) {
-      gif::Image im = giftest::picture(20, 16, [&](std::size_t x, std::size_t y) {
-        return (x / 4 + f) % 4 == 0 && y > 3 ? 2 + f : 1;
-      });
+      gif::Image im = giftest::picture(
+          20, 16, [&](std::size_t x, std::size_t y) { return (x / 4 + f) % 4 == 0 && y > 3 ? 2 + f : 1; });
       frameOf(b, im, Bytes{std::uint8_t(disposal << 2), 25, 0, 7});
     }
     b.push_back(0x3B);
-    all.push_back({disposal == 1 ? "control blocks with a stray index, keep" : "control blocks with a stray index, clear",
-                   b});
+    all.push_back(
+        {disposal == 1 ? "control blocks with a stray index, keep" : "control blocks with a stray index, clear",
+         b});
   }
   {
     // The background colour is the last of a large table that the picture

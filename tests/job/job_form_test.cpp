@@ -45,7 +45,7 @@ TEST(JobForm, FormColours) {
   auto run = runShell(job.options("b\nsnap form\n"));
   auto s = run.snap("form");
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(s.at(320, 100), (Rgb{0, 0, 0xAA}));  // blue background
+  EXPECT_EQ(s.at(320, 100), (Rgb{0, 0, 0xAA}));       // blue background
   EXPECT_EQ(s.at(10, 175), (Rgb{0xFF, 0x55, 0x55}));  // the example box's outline starts with a dash
   EXPECT_EQ(s.at(12, 175), (Rgb{0xFF, 0xFF, 0x55}));
 }
@@ -55,12 +55,12 @@ TEST(JobForm, EveryOptionRunsItsCommandLineAndWaitsForAKey) {
     std::string keys;  // menu key (and method digit)
     std::string sw;
   };
-  const Case cases[] = {{"9", "-9"}, {"b", "-b"}, {"h", "-h"}, {"i", "-i"}, {"l", "-l"},
+  const Case cases[] = {{"9", "-9"}, {"b", "-b"}, {"h", "-h"}, {"i", "-i"},    {"l", "-l"},
                         {"o", "-o"}, {"t", "-t"}, {"u", "-u"}, {"m\n2", "-m2"}};
   for (const Case& c : cases) {
     Job job;
-    auto run = runShell(job.options(c.keys + "\nc\n" + answer("pics") + answer("cat.gif") + "D\n" +
-                                    answer("arc") + answer("out.gif") + "snap done\nx\nsnap menu\nq\n"));
+    auto run = runShell(job.options(c.keys + "\nc\n" + answer("pics") + answer("cat.gif") + "D\n" + answer("arc") +
+                                    answer("out.gif") + "snap done\nx\nsnap menu\nq\n"));
     ASSERT_EQ(run.status, 0) << c.keys << run.stderrText;
     EXPECT_TRUE(run.has("Run pixtrim " + c.sw + " c:\\pics\\cat.gif D:\\arc\\out.gif")) << c.keys;
     const auto argv = job.argv();
@@ -107,7 +107,8 @@ TEST(JobForm, SourceFileValidation) {
     EXPECT_TRUE(run.has("Run pixtrim -b " + c.sent + " d:\\out.gif")) << c.typed[0];
     EXPECT_EQ(run.starting("Pause 1").size(), c.hints.size()) << c.typed[0];
     for (std::size_t i = 0; i < c.hints.size(); ++i)
-      EXPECT_EQ(run.snap("hint" + std::to_string(i)).text(7, 25, int(c.hints[i].size())), c.hints[i]) << c.typed[0];
+      EXPECT_EQ(run.snap("hint" + std::to_string(i)).text(7, 25, int(c.hints[i].size())), c.hints[i])
+          << c.typed[0];
   }
 }
 
@@ -116,7 +117,8 @@ TEST(JobForm, SourceFileValidation) {
 TEST(JobForm, AWildcardDirectoryFindsNoSuchFile) {
   for (const char* dir : {"p*", "pi?s"}) {
     Job job;
-    auto run = runShell(job.options("b\nc\n" + answer(dir) + answer("cat.gif") + "snap hint\nwait 2\n<F10>\nsnap menu\nq\n"));
+    auto run = runShell(
+        job.options("b\nc\n" + answer(dir) + answer("cat.gif") + "snap hint\nwait 2\n<F10>\nsnap menu\nq\n"));
     ASSERT_EQ(run.status, 0) << dir << run.stderrText;
     EXPECT_TRUE(run.starting("Error").empty()) << dir;
     EXPECT_EQ(run.snap("hint").text(7, 25, 13), "no such file ") << dir;
@@ -126,8 +128,8 @@ TEST(JobForm, AWildcardDirectoryFindsNoSuchFile) {
 
 TEST(JobForm, SourceDirectoryWithALeadingBackslashIsAskedAgain) {
   Job job;
-  auto run = runShell(job.options("b\nc\n" + answer("\\pics") + "snap hint\n" + answer("pics") + answer("cat.gif") +
-                                  "d\n" + answer("") + answer("o.gif") + "x\nq\n"));
+  auto run = runShell(job.options("b\nc\n" + answer("\\pics") + "snap hint\n" + answer("pics") +
+                                  answer("cat.gif") + "d\n" + answer("") + answer("o.gif") + "x\nq\n"));
   EXPECT_EQ(run.snap("hint").text(6, 22, 22), "directory\\subdirectory");
   EXPECT_TRUE(run.has("Run pixtrim -b c:\\pics\\cat.gif d:\\o.gif"));
 }

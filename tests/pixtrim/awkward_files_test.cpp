@@ -26,8 +26,9 @@ TEST(PixtrimBackup, ALinkReplacedInPlaceKeepsThePicturesOldBytes) {
     SCOPED_TRACE(c.name);
     Folder f;
     Program program(f);
-    const std::string real = f.write(std::filesystem::path("pics/" + std::string(c.target)).lexically_normal().string(),
-                                     uncompressed(still(90, 60)));
+    const std::string real =
+        f.write(std::filesystem::path("pics/" + std::string(c.target)).lexically_normal().string(),
+                uncompressed(still(90, 60)));
     std::filesystem::create_directories(f / "pics");
     std::filesystem::create_symlink(c.target, f / "pics/cat.gif");
     const auto original = readBytes(real);
@@ -131,7 +132,9 @@ TEST(PixtrimLog, ARefusedJobIsLoggedWithTheArchiveItWasMeantFor) {
   const Case cases[] = {
       {"missing source", {"-m3", f / "in/none.gif", f / "out/x.gif"}, "in/none.gif -> out/x.gif"},
       {"archive folder missing", {"-m3", f / "in/a.gif", f / "no/x.gif"}, "in/a.gif -> no/x.gif"},
-      {"a second source for one archive", {"-m3", f / "in/a.gif", f / "other/A.GIF", f / "out"}, "other/A.GIF -> out/A.GIF"},
+      {"a second source for one archive",
+       {"-m3", f / "in/a.gif", f / "other/A.GIF", f / "out"},
+       "other/A.GIF -> out/A.GIF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,7 +39,9 @@ std::vector<std::uint8_t> damagedAt(std::size_t at, std::uint8_t value) {
 
 const BadCase kCases[] = {
     {"not a GIF", 2, "not a GIF",
-     [](const Folder& f) { return sourceOf(f, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0}); }},
+     [](const Folder& f) {
+       return sourceOf(f, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0});
+     }},
     {"empty file", 2, "not a GIF", [](const Folder& f) { return sourceOf(f, {}); }},
     {"truncated", 3, "truncated",
      [](const Folder& f) {
@@ -51,7 +53,10 @@ const BadCase kCases[] = {
     {"damaged block", 4, "damaged: ", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor, 0x99)); }},
     // LZW codes are at most 12 bits: a minimum code size of 15 is no stream.
     {"damaged LZW", 4, "damaged: ", [](const Folder& f) { return sourceOf(f, damagedAt(kDescriptor + 10, 15)); }},
-    {"missing source", 5, "does not exist", [](const Folder& f) { return std::pair{f / "nothing.gif", f / "out.gif"}; }},
+    {"missing source", 5, "does not exist",
+     [](const Folder& f) {
+       return std::pair{f / "nothing.gif", f / "out.gif"};
+     }},
     {"unreadable source", 6, "in.gif",
      [](const Folder& f) {
        auto p = sourceOf(f, good());
@@ -70,11 +75,18 @@ const BadCase kCases[] = {
        return std::pair{f / "pics.gif", f / "out.gif"};
      }},
     {"archive folder missing", 8, "cannot be written",
-     [](const Folder& f) { return std::pair{sourceOf(f, good()).first, f / "no/such/out.gif"}; }},
+     [](const Folder& f) {
+       return std::pair{sourceOf(f, good()).first, f / "no/such/out.gif"};
+     }},
     {"archive folder not writable", 8, "cannot be written",
-     [](const Folder& f) { return std::pair{sourceOf(f, good()).first, std::string("/proc/out.gif")}; }},
+     [](const Folder& f) {
+       return std::pair{sourceOf(f, good()).first, std::string("/proc/out.gif")};
+     }},
     {"archive is a device", 8, "not a file",
-     [](const Folder& f) { return std::pair{sourceOf(f, good()).first, std::string("/dev/null")}; }, "-o"},
+     [](const Folder& f) {
+       return std::pair{sourceOf(f, good()).first, std::string("/dev/null")};
+     },
+     "-o"},
     {"archive exists", 9, "exists",
      [](const Folder& f) {
        f.write("out.gif", std::string("old"));

@@ -51,7 +51,8 @@ TEST(PixtrimHeaderForm, TheFirstFormIsStillReadAndRemoved) {
   old.label = 0xFF;
   const std::string id = "PIXTRIM HDR";
   old.blocks.emplace_back(id.begin(), id.end());
-  old.blocks.push_back({1, 2, 0x10, 0x27, 0, 0, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0x80, 0x51, 0x01, 0, 0, 0, 0, 0});
+  old.blocks.push_back(
+      {1, 2, 0x10, 0x27, 0, 0, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0x80, 0x51, 0x01, 0, 0, 0, 0, 0});
   EXPECT_EQ(writtenSize(old), kFirstHeaderBytes);
   const std::optional<Header> h = readHeader(old);
   ASSERT_TRUE(h);
@@ -105,8 +106,8 @@ TEST(PixtrimHeaderForm, ToolsReadAnArchiveThatCarriesIt) {
   ASSERT_EQ(program.run({"-m3", src, dir / "out.gif"}).status, 0);
   ASSERT_TRUE(carriesHeader(readBytes(dir / "out.gif")));
   EXPECT_TRUE(sameFrames(src, dir / "out.gif"));
-  const std::string cmd = "convert '" + dir / "out.gif" + "' -coalesce '" + dir / "frame-%d.png" + "' 2>'" +
-                          dir / "convert.err" + "'";
+  const std::string cmd =
+      "convert '" + dir / "out.gif" + "' -coalesce '" + dir / "frame-%d.png" + "' 2>'" + dir / "convert.err" + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(readText(dir / "convert.err"), "");
   EXPECT_TRUE(std::filesystem::exists(dir / "frame-2.png"));

@@ -67,7 +67,8 @@ TEST(PixtrimEndedEarly, ACutAnimationIsCompressedWithWhatItHoldsAndSaysSo) {
   ASSERT_TRUE(std::equal(head.begin(), head.end() - 1, full.begin()));
   for (const std::size_t cut : {head.size() - 1, head.size() + 40}) {
     SCOPED_TRACE(cut);
-    const std::string src = dir.write("cut.gif", std::vector<std::uint8_t>(full.begin(), full.begin() + long(cut)));
+    const std::string src =
+        dir.write("cut.gif", std::vector<std::uint8_t>(full.begin(), full.begin() + long(cut)));
     std::filesystem::remove(dir / "out.gif");
     const Result r = program.run({"-m3", "-t", src, dir / "out.gif"});
     EXPECT_EQ(r.status, 15) << r.out << r.err;
@@ -100,7 +101,8 @@ TEST(PixtrimEndedEarly, ACutAnimationIsCompressedWithWhatItHoldsAndSaysSo) {
   std::filesystem::create_directories(dir / "sub2");
   const Result mixed = program.run({"-m3", dir / "five.gif", dir / "bad.gif", dir / "sub2/"});
   ASSERT_EQ(mixed.outLines().size(), 3u) << mixed.out;
-  EXPECT_EQ(mixed.outLines()[2].rfind("pixtrim: 2 files: 1 smaller (1 ended early), 1 failed; ", 0), 0u) << mixed.out;
+  EXPECT_EQ(mixed.outLines()[2].rfind("pixtrim: 2 files: 1 smaller (1 ended early), 1 failed; ", 0), 0u)
+      << mixed.out;
 }
 
 TEST(PixtrimQuestions, HelpAndVersionAnswerAndExitZero) {

@@ -20,10 +20,10 @@ TEST(PixtrimWildcards, MatchAsDosDoesInEitherCase) {
     bool match;
   };
   const Case cases[] = {
-      {"*.GIF", "cat.gif", true},   {"*.gif", "CAT.GIF", true},     {"*.gif", "cat.gif.bak", false},
-      {"c?t.gif", "cot.gif", true}, {"c?t.gif", "ct.gif", false},   {"*.*", "README", true},
-      {"*", "a.b.c", true},         {"a*b*c", "axxbyyc", true},     {"a*b*c", "axxbyy", false},
-      {"*.g?f", "x.gef", true},     {"*b", "bab", true},            {"?", "", false},
+      {"*.GIF", "cat.gif", true},   {"*.gif", "CAT.GIF", true},   {"*.gif", "cat.gif.bak", false},
+      {"c?t.gif", "cot.gif", true}, {"c?t.gif", "ct.gif", false}, {"*.*", "README", true},
+      {"*", "a.b.c", true},         {"a*b*c", "axxbyyc", true},   {"a*b*c", "axxbyy", false},
+      {"*.g?f", "x.gef", true},     {"*b", "bab", true},          {"?", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(dosMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -84,8 +84,9 @@ TEST(PixtrimManyFiles, ABadFileIsReportedInItsPlaceAndTheOthersGoOn) {
   p.dir.write("in/bad.gif", std::string("no GIF at all"));
   p.dir.write("out/c.GIF", std::string("already there"));
   // Relative names from the working folder, a pattern for the archive names.
-  const Result r = p.program.run({"-m2", "in/b.gif", "in/bad.gif", "in/none*.gif", "in/c.gif", "in/A.GIF", "out/*.GIF"},
-                                 withEnv("PIXTRIM_THREADS", "2", p.dir.path()));
+  const Result r =
+      p.program.run({"-m2", "in/b.gif", "in/bad.gif", "in/none*.gif", "in/c.gif", "in/A.GIF", "out/*.GIF"},
+                    withEnv("PIXTRIM_THREADS", "2", p.dir.path()));
   const std::vector<std::string> lines = r.outLines();
   ASSERT_EQ(lines.size(), 6u) << r.out;
   EXPECT_EQ(lines[0].rfind("in/b.gif -> out/b.GIF: ", 0), 0u) << lines[0];

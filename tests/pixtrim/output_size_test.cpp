@@ -15,8 +15,11 @@ TEST(PixtrimOutput, AJobFitsTenLinesOfEightyColumns) {
     const char* name;
     gif::Stream s;
   };
-  const Shape shapes[] = {{"wide", still(600, 20)},  {"tall", still(20, 600)},     {"tiny", still(1, 1, "89a", 2)},
-                          {"square", still(64, 64)}, {"animation", animation(5)}};
+  const Shape shapes[] = {{"wide", still(600, 20)},
+                          {"tall", still(20, 600)},
+                          {"tiny", still(1, 1, "89a", 2)},
+                          {"square", still(64, 64)},
+                          {"animation", animation(5)}};
   Folder f;
   Program program(f);
   const std::string longDir = std::string(60, 'd') + "/" + std::string(50, 'e');
@@ -46,11 +49,16 @@ std::vector<std::vector<int>> halves(const Picture& pic) {
         const std::size_t m = row.find('m', i);
         const std::string code = row.substr(i + 2, m - i - 2);
         const int n = code.empty() ? -1 : std::stoi(code);
-        if (n < 0) fg = bg = -1;
-        else if (n >= 30 && n < 38) fg = n - 30;
-        else if (n >= 40 && n < 48) bg = n - 40;
-        else if (n >= 90 && n < 98) fg = n - 90 + 8;
-        else if (n >= 100 && n < 108) bg = n - 100 + 8;
+        if (n < 0)
+          fg = bg = -1;
+        else if (n >= 30 && n < 38)
+          fg = n - 30;
+        else if (n >= 40 && n < 48)
+          bg = n - 40;
+        else if (n >= 90 && n < 98)
+          fg = n - 90 + 8;
+        else if (n >= 100 && n < 108)
+          bg = n - 100 + 8;
         i = m + 1;
         continue;
       }
@@ -95,7 +103,7 @@ TEST(PixtrimPicture, ColourOnlyWhenTheTerminalHasIt) {
     EXPECT_EQ(row.find('\x1b'), std::string::npos);
     EXPECT_EQ(columns(row), 20u);
     EXPECT_EQ(row.substr(row.size() - 10), std::string(10, ' ')) << row;  // transparent: blank
-    EXPECT_NE(row.find("\u2591"), std::string::npos) << row;             // red is a dim shade
+    EXPECT_NE(row.find("\u2591"), std::string::npos) << row;              // red is a dim shade
   }
 
   const Picture colour = picture(s, 20, 5, ansi16());
@@ -127,10 +135,10 @@ TEST(PixtrimPicture, ASkyAndASunLandOnBlueAndYellow) {
   EXPECT_EQ(cols, pic.columns);
   EXPECT_NEAR(cols, 19, 1);  // 12 half rows at 160:100
   // What the terminal shows, mixed over a region, as the eye mixes neighbours.
-  static const int kRgb[16][3] = {{0, 0, 0},      {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                                  {0, 0, 170},    {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                                  {85, 85, 85},   {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                  {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+  static const int kRgb[16][3] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                                  {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                                  {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                  {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
   struct Mix {
     int r = 0, g = 0, b = 0, n = 0, pure = 0;
   } sky, sun, ground;

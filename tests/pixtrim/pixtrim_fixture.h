@@ -34,15 +34,15 @@ class Folder {
 };
 
 struct Result {
-  int status = -1;      // exit status, or 128 + signal
+  int status = -1;  // exit status, or 128 + signal
   std::string out, err;
   std::vector<std::string> outLines() const;
 };
 
 struct RunOptions {
-  std::string cwd;                          // default: the program's folder
-  std::map<std::string, std::string> env;   // added to a minimal environment
-  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE for the child
+  std::string cwd;                         // default: the program's folder
+  std::map<std::string, std::string> env;  // added to a minimal environment
+  std::optional<rlim_t> fileSizeLimit;     // RLIMIT_FSIZE for the child
 };
 
 inline RunOptions withEnv(const std::string& name, const std::string& value, const std::string& cwd = "") {

@@ -18,8 +18,12 @@ struct Demo {
   std::string source = dir.write("pics/cat.gif", uncompressed(still(120, 80)));
 };
 
-bool isGif89a(const std::vector<std::uint8_t>& b) { return b.size() > 6 && std::memcmp(b.data(), "GIF89a", 6) == 0; }
-bool isGif87a(const std::vector<std::uint8_t>& b) { return b.size() > 6 && std::memcmp(b.data(), "GIF87a", 6) == 0; }
+bool isGif89a(const std::vector<std::uint8_t>& b) {
+  return b.size() > 6 && std::memcmp(b.data(), "GIF89a", 6) == 0;
+}
+bool isGif87a(const std::vector<std::uint8_t>& b) {
+  return b.size() > 6 && std::memcmp(b.data(), "GIF87a", 6) == 0;
+}
 
 // The archive of every switch decodes; with -m3 it is pixel-identical, and
 // every method keeps the animation's frames, timing and loop count, and each

@@ -35,7 +35,8 @@ TEST(PixtrimLogLine, ColumnsAreFixedAndReadBack) {
   EXPECT_EQ(*back->after, 40117u);
   EXPECT_EQ(back->job, "samples/cat.gif -> out.gif");
 
-  const std::string fail = formatLogLine(logEntry(at(2026, 3, 7, 9, 6), 1, "FAIL", 120, std::nullopt, "x.gif -> y.gif"));
+  const std::string fail =
+      formatLogLine(logEntry(at(2026, 3, 7, 9, 6), 1, "FAIL", 120, std::nullopt, "x.gif -> y.gif"));
   EXPECT_EQ(fail, "2026-03-07 09:06 1 FAIL      120        -     - x.gif -> y.gif");
   ASSERT_TRUE(parseLogLine(fail));
   EXPECT_FALSE(parseLogLine(logHeading()));
@@ -57,7 +58,9 @@ TEST(PixtrimLogLine, SavingIsRoundedDownToATenth) {
 }
 
 TEST(PixtrimLogLine, LinesSplitAsTheShellReadsThem) {
-  EXPECT_EQ(splitLines("a\r\nb\rc\nd\x1a" "e\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(splitLines("a\r\nb\rc\nd\x1a"
+                       "e\r\n"),
+            (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(splitLines("last"), (std::vector<std::string>{"last"}));
 }
 
@@ -70,8 +73,9 @@ std::string job(int day, int method, const char* status, int before, int after, 
 
 TEST(PixtrimStatistics, SumsJobsByStatusAndMethodAndNamesTheBestFile) {
   const std::string log = logHeading() + "\r\n" + job(1, 1, "DONE", 1000, 600, "a.gif -> a1.gif") +
-                          job(2, 3, "DONE", 2000, 1800, "b.gif -> b3.gif") + job(3, 3, "SAME", 500, 500, "c.gif -> c.gif") +
-                          "this line was typed in by hand\r\n" + job(4, 2, "FAIL", 70, 0, "d.txt -> d.gif") +
+                          job(2, 3, "DONE", 2000, 1800, "b.gif -> b3.gif") +
+                          job(3, 3, "SAME", 500, 500, "c.gif -> c.gif") + "this line was typed in by hand\r\n" +
+                          job(4, 2, "FAIL", 70, 0, "d.txt -> d.gif") +
                           job(5, 1, "DONE", 4000, 2400, "e.gif -> e1.gif");
   const std::vector<std::string> lines = statisticsReport(log, "/home/u/demo/pixtrim.use");
   std::string all;
@@ -106,7 +110,8 @@ TEST(PixtrimStatistics, TheStatisticsCallReadsTheProgramsOwnLog) {
   Program program(f);
   const Result missing = program.run({"-s", ":\\", ":\\"});
   EXPECT_EQ(missing.status, 0);
-  EXPECT_NE(missing.out.find("no usage log yet: pixtrim.use beside the program"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("no usage log yet: pixtrim.use beside the program"), std::string::npos)
+      << missing.out;
   EXPECT_EQ(missing.out.find(f.path()), std::string::npos) << missing.out;  // never the host path
   EXPECT_FALSE(std::filesystem::exists(program.logPath()));
 

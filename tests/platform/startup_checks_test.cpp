@@ -33,7 +33,10 @@ TEST(StartupChecks, UnusableHarnessFilesAreStatusTwoWithOneLine) {
       {"key script is an endless device", {{"PIXSHELL_KEYS", "/dev/zero"}}, "", "PIXSHELL_KEYS: "},
       {"key script missing", {{"PIXSHELL_KEYS", tmp.path() + "/none"}}, "", "PIXSHELL_KEYS: "},
       {"recording over a file", {{"PIXSHELL_RECORD", tmp.write("old.keys", "q\n")}}, "q\n", "PIXSHELL_RECORD: "},
-      {"recording into a missing folder", {{"PIXSHELL_RECORD", tmp.path() + "/none/keys"}}, "q\n", "PIXSHELL_RECORD: "},
+      {"recording into a missing folder",
+       {{"PIXSHELL_RECORD", tmp.path() + "/none/keys"}},
+       "q\n",
+       "PIXSHELL_RECORD: "},
       {"animation over a file", {{"PIXSHELL_CAST", tmp.write("old.gif", "GIF89a")}}, "q\n", "PIXSHELL_CAST: "},
   };
   for (const Case& c : cases) {

@@ -22,8 +22,7 @@ struct Machine {
   ToolLocation tool;
   ShellContext ctx{sys, tool};
 
-  explicit Machine(const std::string& script = "")
-      : presenter(parseKeyScript(script), "", ScriptActions{}) {
+  explicit Machine(const std::string& script = "") : presenter(parseKeyScript(script), "", ScriptActions{}) {
     console.SetScreenMode(ScreenMode::Graphics);
   }
   // Row r (1..25) of the screen as it reads.

@@ -59,9 +59,13 @@ std::string TempDir::write(const std::string& rel, const std::string& content, b
 std::string writeFixtureCompressor(const TempDir& dir, const std::string& rel, const std::string& record) {
   return dir.write(rel,
                    "#!/bin/sh\n"
-                   ": > '" + record + "'\n"
-                   "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n"
-                   "echo \"FIXTURE RAN WITH $# ARGUMENTS\"\n",
+                   ": > '" +
+                       record +
+                       "'\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                       record +
+                       "'; done\n"
+                       "echo \"FIXTURE RAN WITH $# ARGUMENTS\"\n",
                    true);
 }
 

@@ -27,10 +27,10 @@ class TempDir {
 };
 
 struct ShellOptions {
-  std::string script;                         // the PIXSHELL_KEYS text
-  std::map<std::string, std::string> env;     // PIXSHELL_DRIVES, PIXSHELL_LPT1, COMSPEC, ...
-  std::string cwd;                            // working directory (default: a fresh temp folder)
-  std::string program;                        // the binary to run (default: the pixshell built here)
+  std::string script;                      // the PIXSHELL_KEYS text
+  std::map<std::string, std::string> env;  // PIXSHELL_DRIVES, PIXSHELL_LPT1, COMSPEC, ...
+  std::string cwd;                         // working directory (default: a fresh temp folder)
+  std::string program;                     // the binary to run (default: the pixshell built here)
   double timeoutSeconds = 60;
 };
 

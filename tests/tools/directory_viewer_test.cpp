@@ -13,7 +13,6 @@ using test::ShellOptions;
 using test::TempDir;
 using namespace test;  // colours and cell tests
 
-
 // C holds the compressor in TOOLS\GIF, A a folder DATA with a picture.
 struct Machine {
   TempDir c, a;
@@ -25,10 +24,10 @@ struct Machine {
     a.write("README.TXT", "hello");
   }
   ShellOptions options(const std::string& script) const {
-    return test::sessionOptions(script, c.path() + (located ? "/TOOLS/GIF" : "/WORK"), "A=" + a.path() + ",C=" + c.path());
+    return test::sessionOptions(script, c.path() + (located ? "/TOOLS/GIF" : "/WORK"),
+                                "A=" + a.path() + ",C=" + c.path());
   }
 };
-
 
 TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
   struct Case {
@@ -44,15 +43,40 @@ TEST(DirectoryViewer, EachWayLeavesTheCurrentDirectoriesAsItsTable) {
   const Case cases[] = {
       {"n", true, "g\nn\n", {}, "C:\\TOOLS\\GIF", "A:\\", 0, ""},
       {"other keys, then N", true, "g\nx\n<Down>\n<Enter>\nN\n", {}, "C:\\TOOLS\\GIF", "", 0, ""},
-      {"y, all steps succeed", true, "g\ny\na\ntext DATA\n<Enter>\n<Space>\n",
-       {"Run dir/w/p/oe", "Run C:", "Run cd\\tools\\gif"}, "C:\\TOOLS\\GIF", "A:\\DATA", 0, ""},
-      {"Y, an empty path lists the root", true, "g\nY\nA\n<Enter>\n<Space>\n",
-       {"Run dir/w/p/oe", "Run C:", "Run cd\\tools\\gif"}, "C:\\TOOLS\\GIF", "A:\\", 0, ""},
-      {"never located: a lone colon and cd\\", false, "g\ny\na\ntext DATA\n<Enter>\n<Space>\n",
-       {"Run dir/w/p/oe", "Run :", "Run cd\\"}, "A:\\", "A:\\", 0, ""},
+      {"y, all steps succeed",
+       true,
+       "g\ny\na\ntext DATA\n<Enter>\n<Space>\n",
+       {"Run dir/w/p/oe", "Run C:", "Run cd\\tools\\gif"},
+       "C:\\TOOLS\\GIF",
+       "A:\\DATA",
+       0,
+       ""},
+      {"Y, an empty path lists the root",
+       true,
+       "g\nY\nA\n<Enter>\n<Space>\n",
+       {"Run dir/w/p/oe", "Run C:", "Run cd\\tools\\gif"},
+       "C:\\TOOLS\\GIF",
+       "A:\\",
+       0,
+       ""},
+      {"never located: a lone colon and cd\\",
+       false,
+       "g\ny\na\ntext DATA\n<Enter>\n<Space>\n",
+       {"Run dir/w/p/oe", "Run :", "Run cd\\"},
+       "A:\\",
+       "A:\\",
+       0,
+       ""},
       {"ChangeDrive fails: no such drive", true, "g\ny\nq\n", {}, "C:\\TOOLS\\GIF", "", 68, ""},
       {"ChangeDir fails", true, "g\ny\na\ntext NOPE\n<Enter>\n", {}, "A:\\", "", 76, ""},
-      {"ChangeDir fails: no directory has such a name", true, "g\ny\na\ntext a|b\n<Enter>\n", {}, "A:\\", "", 76, ""},
+      {"ChangeDir fails: no directory has such a name",
+       true,
+       "g\ny\na\ntext a|b\n<Enter>\n",
+       {},
+       "A:\\",
+       "",
+       76,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
@@ -118,8 +142,9 @@ TEST(DirectoryViewer, ANonLetterDriveOrAListingThatCannotStartEndsTheShell) {
 // here their colours, and the listing, whose free space is the host's.
 TEST(DirectoryViewer, ScreensColoursAndTheListing) {
   Machine m;
-  auto run = runShell(m.options("g\nsnap ask\ny\nsnap drive\na\nsnap path\ntext data\n<Enter>\nsnap listing\n"
-                                "<F2>\nsnap menu\nq\n"));
+  auto run =
+      runShell(m.options("g\nsnap ask\ny\nsnap drive\na\nsnap path\ntext data\n<Enter>\nsnap listing\n"
+                         "<F2>\nsnap menu\nq\n"));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   auto ask = run.snap("ask");
   ASSERT_TRUE(ask.ok());

@@ -54,9 +54,9 @@ TEST(DosShellFiles, CtrlCStopsACopyAndLeavesTheTargetAsItWas) {
   test::TempDir c;
   c.write("WORK/big.bin", std::string(4 << 20, 'x'));
   c.write("WORK/b.bin", "as it was");
-  const auto run = runShell(test::sessionOptions(
-      "d\ntext copy big.bin b.bin /y\n<Enter>\n<Ctrl-C>\nsnap after\ntext exit\n<Enter>\nq\n", c.path() + "/WORK",
-      "C=" + c.path()));
+  const auto run = runShell(
+      test::sessionOptions("d\ntext copy big.bin b.bin /y\n<Enter>\n<Ctrl-C>\nsnap after\ntext exit\n<Enter>\nq\n",
+                           c.path() + "/WORK", "C=" + c.path()));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const test::Snapshot s = run.snap("after");
   ASSERT_TRUE(s.ok());
@@ -66,7 +66,8 @@ TEST(DosShellFiles, CtrlCStopsACopyAndLeavesTheTargetAsItWas) {
   EXPECT_EQ(trimmed(s.lines[at + 1]), "^C");
   EXPECT_EQ(readHost(c.path() + "/WORK/b.bin"), "as it was");
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(c.path() + "/WORK")) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(c.path() + "/WORK"))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"b.bin", "big.bin"}));
 }

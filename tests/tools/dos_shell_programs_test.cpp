@@ -66,11 +66,12 @@ TEST(DosShellPrograms, PathComesFromTheHostsOrFromPixshellPath) {
 
 TEST(DosShellPrograms, PrintfCursorMovesLandInTheirCells) {
   Machine m;
-  auto run = runShell(m.options(
-      "d\n"
-      "text printf \"\\033[2J\\033[3;5Hat 3,5\\033[12;70Hend\\033[7;1H\\033[1;33mbold\\033[0m \\033[44mblue\\033[0m\\n\"\n"
-      "<Enter>\n"
-      "snap moved\n"));
+  auto run =
+      runShell(m.options("d\n"
+                         "text printf \"\\033[2J\\033[3;5Hat 3,5\\033[12;70Hend\\033[7;1H\\033[1;33mbold\\033[0m "
+                         "\\033[44mblue\\033[0m\\n\"\n"
+                         "<Enter>\n"
+                         "snap moved\n"));
   ASSERT_EQ(run.status, 3) << run.stderrText;
   const Snapshot s = run.snap("moved");
   ASSERT_TRUE(s.ok());
@@ -78,7 +79,7 @@ TEST(DosShellPrograms, PrintfCursorMovesLandInTheirCells) {
   EXPECT_EQ(s.text(12, 70, 3), "end");
   EXPECT_EQ(s.text(7, 1, 10), "bold blue ");
   EXPECT_TRUE(cellHasColour(s, 7, 1, kYellow));  // bold yellow: the bright one
-  EXPECT_TRUE(cellHasColour(s, 7, 6, kBlue));      // blue background
+  EXPECT_TRUE(cellHasColour(s, 7, 6, kBlue));    // blue background
   EXPECT_TRUE(cellAll(s, 7, 11, kBlack));
   // The prompt goes on below the program's last line, after a blank one.
   EXPECT_EQ(s.text(9, 1, 8), "C:\\WORK>");
@@ -98,7 +99,8 @@ TEST(DosShellPrograms, LsShowsItsColours) {
   const int row = rowWith(s, "notes.txt");
   ASSERT_GT(row, 0);
   const std::string& line = s.lines[row - 1];
-  const int notes = int(line.find("notes.txt")) + 1, pics = int(line.find("pics")) + 1, exe = int(line.find("run.sh")) + 1;
+  const int notes = int(line.find("notes.txt")) + 1, pics = int(line.find("pics")) + 1,
+            exe = int(line.find("run.sh")) + 1;
   ASSERT_GT(pics, 0);
   ASSERT_GT(exe, 0);
   EXPECT_TRUE(cellHasColour(s, row, notes, kLightGrey));
@@ -109,22 +111,22 @@ TEST(DosShellPrograms, LsShowsItsColours) {
 TEST(DosShellPrograms, ViEditsAndSavesAFile) {
   Machine m;
   m.c.write("WORK/notes.txt", "first line\n");
-  auto run = runShell(m.options(
-      "d\n"
-      "text vim.tiny -n notes.txt\n"
-      "<Enter>\n"
-      "wait 2\n"
-      "peek opened\n"
-      "G\n"
-      "o\n"
-      "text added in vi\n"
-      "<Esc>\n"
-      "wait 0.5\n"
-      "peek edited\n"
-      "text :wq\n"
-      "<Enter>\n"
-      "wait 1\n"
-      "snap back\n"));
+  auto run =
+      runShell(m.options("d\n"
+                         "text vim.tiny -n notes.txt\n"
+                         "<Enter>\n"
+                         "wait 2\n"
+                         "peek opened\n"
+                         "G\n"
+                         "o\n"
+                         "text added in vi\n"
+                         "<Esc>\n"
+                         "wait 0.5\n"
+                         "peek edited\n"
+                         "text :wq\n"
+                         "<Enter>\n"
+                         "wait 1\n"
+                         "snap back\n"));
   ASSERT_EQ(run.status, 3) << run.stderrText;
   EXPECT_EQ(m.read("WORK/notes.txt"), "first line\nadded in vi\n");
 
@@ -152,18 +154,18 @@ TEST(DosShellPrograms, LessPagesAFileAndQuits) {
   std::string numbers;
   for (int i = 1; i <= 100; ++i) numbers += "line " + std::to_string(i) + "\n";
   m.c.write("WORK/numbers.txt", numbers);
-  auto run = runShell(m.options(
-      "d\n"
-      "text less numbers.txt\n"
-      "<Enter>\n"
-      "wait 1.5\n"
-      "peek first\n"
-      "<Space>\n"
-      "wait 0.5\n"
-      "peek second\n"
-      "q\n"
-      "wait 0.5\n"
-      "snap back\n"));
+  auto run =
+      runShell(m.options("d\n"
+                         "text less numbers.txt\n"
+                         "<Enter>\n"
+                         "wait 1.5\n"
+                         "peek first\n"
+                         "<Space>\n"
+                         "wait 0.5\n"
+                         "peek second\n"
+                         "q\n"
+                         "wait 0.5\n"
+                         "snap back\n"));
   ASSERT_EQ(run.status, 3) << run.stderrText;
   const Snapshot first = run.snap("first");
   ASSERT_TRUE(first.ok());
@@ -208,11 +210,13 @@ TEST(DosShellPrograms, TopDrawsItsTable) {
 TEST(DosShellPrograms, TheCompressorsOutputIsInterpretedOnTheGraphicsScreen) {
   Machine m;
   m.c.write("cat.gif", "GIF89a");
-  m.c.write("WORK/pixtrim.exe",
-            "#!/bin/sh\nprintf 'packing  0%%\\rpacking 50%%\\rpacking 99%%\\r\\033[Kdone: \\033[1;32mOK\\033[0m\\n'\n",
-            true);
+  m.c.write(
+      "WORK/pixtrim.exe",
+      "#!/bin/sh\nprintf 'packing  0%%\\rpacking 50%%\\rpacking 99%%\\r\\033[Kdone: \\033[1;32mOK\\033[0m\\n'\n",
+      true);
   m.c.mkdir("D");
-  ShellOptions o = m.options("b\nc\n<Enter>\ntext cat.gif\n<Enter>\nd\n<Enter>\ntext out.gif\n<Enter>\nsnap job\n");
+  ShellOptions o =
+      m.options("b\nc\n<Enter>\ntext cat.gif\n<Enter>\nd\n<Enter>\ntext out.gif\n<Enter>\nsnap job\n");
   o.env["PIXSHELL_DRIVES"] = "C=" + m.c.path() + ",D=" + m.c.path() + "/D";
   auto run = runShell(o);
   ASSERT_EQ(run.status, 3) << run.stderrText;

@@ -12,7 +12,6 @@ using test::ShellOptions;
 using test::TempDir;
 using namespace test;  // colours and cell tests
 
-
 struct Machine {
   TempDir c;
   Machine() { c.mkdir("WORK/SUB"); }
@@ -20,7 +19,6 @@ struct Machine {
     return test::sessionOptions(script, c.path() + "/WORK", "C=" + c.path());
   }
 };
-
 
 TEST(DosShell, NoticeThenTheInteractiveProcessorAndBackToTheGraphicsMenu) {
   Machine m;
@@ -71,12 +69,13 @@ TEST(NotesScreen, FramedPageInOrangeOnDarkCyanAndAnyKeyLeaves) {
   ASSERT_TRUE(notes.ok());
   EXPECT_EQ(notes.text(5, 20, 31), "PIXTRIM SHELL vrs.2.1 - KMQuarn");
   const char* const lines[] = {
-      "If pixtrim.exe isn't in same directory as  ", "shell, make sure you get pixtrim.exe before ",
-      "attempting any operations. If you have not ", "yet compressed any gif files, you will not ",
+      "If pixtrim.exe isn't in same directory as  ",
+      "shell, make sure you get pixtrim.exe before ",
+      "attempting any operations. If you have not ",
+      "yet compressed any gif files, you will not ",
       "have any usage log.",
   };
-  for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(notes.text(7 + k, 20, int(std::string(lines[k]).size())), lines[k]) << k;
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(notes.text(7 + k, 20, int(std::string(lines[k]).size())), lines[k]) << k;
   EXPECT_EQ(notes.text(6, 20, 10), std::string(10, ' '));
   EXPECT_EQ(notes.text(23, 20, 23), "PRESS ANY KEY TO RESUME");
   EXPECT_TRUE(cellHasColour(notes, 5, 20, kOrange));
@@ -92,8 +91,9 @@ TEST(NotesScreen, FramedPageInOrangeOnDarkCyanAndAnyKeyLeaves) {
 TEST(DosShell, AFolderTypedWithAnAccentIsReachedAndListed) {
   TempDir c;
   c.mkdir("Work/Résumé/Été");
-  auto run = runShell(test::sessionOptions("d\ntext cd résumé\n<Enter>\ntext dir/w\n<Enter>\nsnap listing\ntext exit\n<Enter>\nq\n",
-                                     c.path() + "/Work", "C=" + c.path()));
+  auto run = runShell(test::sessionOptions(
+      "d\ntext cd résumé\n<Enter>\ntext dir/w\n<Enter>\nsnap listing\ntext exit\n<Enter>\nq\n", c.path() + "/Work",
+      "C=" + c.path()));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const test::Snapshot s = run.snap("listing");
   ASSERT_TRUE(s.ok());

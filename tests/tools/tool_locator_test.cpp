@@ -14,7 +14,6 @@ using test::ShellOptions;
 using test::TempDir;
 using namespace test;  // colours and cell tests
 
-
 // C holds the compressor in TOOLS\GIF, D in its root; the Shell starts in
 // C:\WORK, where there is none.
 struct Machine {
@@ -28,7 +27,6 @@ struct Machine {
     return test::sessionOptions(script, c.path() + "/WORK", "C=" + c.path() + ",D=" + d.path());
   }
 };
-
 
 // Views the root of C and leaves: the viewer's last two commands restore the
 // compressor's drive and directory.
@@ -46,17 +44,17 @@ TEST(ToolLocator, EachWayLeavesToolLocationAndTheCurrentDirectoryAsItsTable) {
   const Case cases[] = {
       {"n", "*\nn\n", "Run :", "Run cd\\", "C:\\WORK", 0},
       {"other keys, then N", "*\nx\n<F1>\n<Enter>\nN\n", "Run :", "Run cd\\", "C:\\WORK", 0},
-      {"asked, all steps succeed: kept as typed", "*\ny\nc\ntext TOOLS\\GIF\n<Enter>\n", "Run c:",
-       "Run cd\\TOOLS\\GIF", "C:\\TOOLS\\GIF", 0},
-      {"an empty directory line is asked again", "*\ny\nc\n<Enter>\n<Enter>\ntext tools\n<Enter>\n", "Run c:",
-       "Run cd\\tools", "C:\\TOOLS", 0},
-      {"found: current drive and directory, lower case", "*\ny\nc\ntext TOOLS\\GIF\n<Enter>\n*\nY\n", "Run C:",
-       "Run cd\\tools\\gif", "C:\\TOOLS\\GIF", 0},
+      {"asked, all steps succeed: kept as typed", "*\ny\nc\ntext TOOLS\\GIF\n<Enter>\n",
+       "Run c:", "Run cd\\TOOLS\\GIF", "C:\\TOOLS\\GIF", 0},
+      {"an empty directory line is asked again", "*\ny\nc\n<Enter>\n<Enter>\ntext tools\n<Enter>\n",
+       "Run c:", "Run cd\\tools", "C:\\TOOLS", 0},
+      {"found: current drive and directory, lower case", "*\ny\nc\ntext TOOLS\\GIF\n<Enter>\n*\nY\n",
+       "Run C:", "Run cd\\tools\\gif", "C:\\TOOLS\\GIF", 0},
       {"found in a root directory", "*\ny\nd\ntext .\n<Enter>\n*\ny\n", "Run D:", "Run cd\\", "D:\\", 0},
       {"ChangeDrive fails: no such drive", "*\ny\nq\n", "Run q:", "Run cd\\", "C:\\WORK", 68},
       {"ChangeDir fails", "*\ny\nd\ntext NOPE\n<Enter>\n", "Run d:", "Run cd\\NOPE", "D:\\", 76},
-      {"ChangeDir fails: no directory has such a name", "*\ny\nd\ntext p*\n<Enter>\n", "Run d:", "Run cd\\p*", "D:\\",
-       76},
+      {"ChangeDir fails: no directory has such a name", "*\ny\nd\ntext p*\n<Enter>\n", "Run d:", "Run cd\\p*",
+       "D:\\", 76},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);

@@ -15,8 +15,9 @@ TEST(ProgressDot, WrapsBackToColumn44ClearingTheRow) {
     bool clearRow;
   };
   const Case cases[] = {
-      {0, 44, false},  {1, 45, false},  {36, 80, false}, {37, 44, true},
-      {38, 45, false}, {73, 80, false}, {74, 44, true},  {32768, 67, false}, {LineCounter(1) << 40, 60, false},
+      {0, 44, false}, {1, 45, false},     {36, 80, false},
+      {37, 44, true}, {38, 45, false},    {73, 80, false},
+      {74, 44, true}, {32768, 67, false}, {LineCounter(1) << 40, 60, false},
   };
   for (const Case& c : cases) {
     const DotPlace p = progressDot(c.LineCount);

@@ -20,7 +20,6 @@ using test::ShellOptions;
 using test::TempDir;
 using namespace test;  // colours and cell tests
 
-
 // The compressor and its log in C:\TOOLS, where the Shell starts; the printer
 // is a file of its own folder.
 struct Machine {
@@ -159,7 +158,8 @@ TEST(UsageLogViewer, FifteenLinesAPageOnTheTextScreen) {
   EXPECT_TRUE(run.has("Mode text"));
   auto page = run.snap("page");
   ASSERT_TRUE(page.ok());
-  for (int i = 1; i <= 15; ++i) EXPECT_EQ(page.text(4 + i, 1, 8), ("LINE " + std::to_string(i) + "   ").substr(0, 8));
+  for (int i = 1; i <= 15; ++i)
+    EXPECT_EQ(page.text(4 + i, 1, 8), ("LINE " + std::to_string(i) + "   ").substr(0, 8));
   EXPECT_EQ(page.text(20, 1, 10), std::string(10, ' '));
   EXPECT_EQ(page.text(22, 30, 21), "PRESS KEY TO CONTINUE");
   EXPECT_TRUE(cellHasColour(page, 22, 30, kLightCyan));

@@ -11,9 +11,9 @@
 
 #include "platform/console/font.h"
 #include "platform/console/line_field.h"
-#include "platform/unique_fd.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
+#include "platform/unique_fd.h"
 
 namespace pix {
 
@@ -228,9 +228,7 @@ void Console::SetTextWindow() { SetTextWindow(1, 25); }
 
 void Console::teletype(std::uint8_t ch) {
   switch (ch) {
-    case '\r':
-      col_ = 1;
-      break;
+    case '\r': col_ = 1; break;
     case '\n':
       if (row_ == bottom_)
         scrollWindow();
@@ -244,11 +242,8 @@ void Console::teletype(std::uint8_t ch) {
       do putChar(' ');
       while ((col_ - 1) % 8 != 0 && col_ <= 80);
       break;
-    case 7:
-      Beep();
-      break;
-    default:
-      putChar(ch);
+    case 7: Beep(); break;
+    default: putChar(ch);
   }
   syncCursor();
 }

@@ -83,13 +83,13 @@ void EgaModel::putCell(int row0, int col0, const std::array<std::uint8_t, CellH>
   if (keepOff)
     xorOn ? drawRows<true, true>(at, rows, onBytes, offBytes) : drawRows<true, false>(at, rows, onBytes, offBytes);
   else
-    xorOn ? drawRows<false, true>(at, rows, onBytes, offBytes) : drawRows<false, false>(at, rows, onBytes, offBytes);
+    xorOn ? drawRows<false, true>(at, rows, onBytes, offBytes)
+          : drawRows<false, false>(at, rows, onBytes, offBytes);
   markCell(row0, col0);
 }
 
 void EgaModel::fillTextRows(int top0, int bottom0, std::uint8_t attr) {
-  for (int y = top0 * CellH; y < (bottom0 + 1) * CellH; ++y)
-    std::fill_n(&pixels_[rowStart_[y]], Width, attr);
+  for (int y = top0 * CellH; y < (bottom0 + 1) * CellH; ++y) std::fill_n(&pixels_[rowStart_[y]], Width, attr);
   damageRows(top0, bottom0);
 }
 
@@ -100,8 +100,7 @@ void EgaModel::scrollTextRows(int top0, int bottom0, std::uint8_t attr) {
     for (int y = top0 * CellH; y < bottom0 * CellH; ++y)
       std::copy_n(&pixels_[rowStart_[y + CellH]], Width, &pixels_[rowStart_[y]]);
   }
-  for (int y = bottom0 * CellH; y < (bottom0 + 1) * CellH; ++y)
-    std::fill_n(&pixels_[rowStart_[y]], Width, attr);
+  for (int y = bottom0 * CellH; y < (bottom0 + 1) * CellH; ++y) std::fill_n(&pixels_[rowStart_[y]], Width, attr);
   damageRows(top0, bottom0);
 }
 
@@ -174,8 +173,7 @@ void EgaModel::render(std::array<Rgb, Width * Height>& out) const {
     for (int c = 0; c < Cols; ++c) {
       renderCell(r, c, cellPixels);
       for (int y = 0; y < CellH; ++y)
-        for (int x = 0; x < CellW; ++x)
-          out[(r * CellH + y) * Width + c * CellW + x] = cellPixels[y * CellW + x];
+        for (int x = 0; x < CellW; ++x) out[(r * CellH + y) * Width + c * CellW + x] = cellPixels[y * CellW + x];
     }
 }
 

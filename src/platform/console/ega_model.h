@@ -58,8 +58,8 @@ class EgaModel {
   }
   // Eight pixels of one cell row at once: bits set take `on`, the others
   // `off` (or keep their colour when keepOff), XOR-ing with `on` when xorOn.
-  void putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off,
-                  bool keepOff, bool xorOn);
+  void putCellRow(int row0, int col0, int line, std::uint8_t bits, std::uint8_t on, std::uint8_t off, bool keepOff,
+                  bool xorOn);
   // All rows of one cell at once, as putCellRow row by row would draw them.
   void putCell(int row0, int col0, const std::array<std::uint8_t, CellH>& rows, std::uint8_t on, std::uint8_t off,
                bool keepOff, bool xorOn);

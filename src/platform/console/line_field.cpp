@@ -53,20 +53,15 @@ bool LineField::key(const Key& k) {
       case scan::Right:
         if (pos_ < text_.size()) ++pos_;
         break;
-      case scan::Home:
-        pos_ = 0;
-        break;
-      case scan::End:
-        pos_ = text_.size();
-        break;
+      case scan::Home: pos_ = 0; break;
+      case scan::End: pos_ = text_.size(); break;
       case scan::Del:
         if (pos_ < text_.size()) {
           text_.erase(pos_, 1);
           redrawFrom(pos_);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   } else if (k.ch == 8) {
     if (pos_ > 0) {

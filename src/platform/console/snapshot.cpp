@@ -26,7 +26,9 @@ struct Pattern {
   bool operator==(const Pattern&) const = default;
 };
 struct PatternHash {
-  std::size_t operator()(const Pattern& p) const { return std::hash<std::uint64_t>()(p.low * 0x9E3779B97F4A7C15ull ^ p.high); }
+  std::size_t operator()(const Pattern& p) const {
+    return std::hash<std::uint64_t>()(p.low * 0x9E3779B97F4A7C15ull ^ p.high);
+  }
 };
 
 Pattern pack(const Glyph& g) {
@@ -72,7 +74,6 @@ int lookUp(const Glyph& g) {
   return it == index.end() ? -1 : it->second;
 }
 
-
 // How a cell of these pixels reads.
 CellReading classify(const std::array<Rgb, kCellPixels>& px) {
   // The colours of the cell with their pixel counts, most first.
@@ -88,7 +89,8 @@ CellReading classify(const std::array<Rgb, kCellPixels>& px) {
     if (i == distinct) counts[distinct++] = {c, 0};
     ++counts[i].n;
   }
-  std::stable_sort(counts.begin(), counts.begin() + distinct, [](const Count& a, const Count& b) { return a.n > b.n; });
+  std::stable_sort(counts.begin(), counts.begin() + distinct,
+                   [](const Count& a, const Count& b) { return a.n > b.n; });
 
   CellReading r;
   r.bg = counts[0].colour;

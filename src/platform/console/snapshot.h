@@ -15,7 +15,7 @@ namespace pix {
 struct CellReading {
   bool isGlyph = false;  // false: mixed pixels that are no single glyph
   std::uint8_t code = ' ';
-  Rgb fg, bg;            // for a non-glyph cell: the two colours covering most of it
+  Rgb fg, bg;  // for a non-glyph cell: the two colours covering most of it
 };
 CellReading readCell(const EgaModel& model, int row0, int col0);
 

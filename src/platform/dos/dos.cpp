@@ -42,7 +42,8 @@ std::optional<std::vector<std::string>> below(const std::string& folder, const s
     rest = 0;
   } else if (path == folder) {
     return std::vector<std::string>{};
-  } else if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/') {
+  } else if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+             path[folder.size()] == '/') {
     rest = folder.size();
   } else {
     return std::nullopt;
@@ -106,7 +107,8 @@ Dos::Impl::Names Dos::Impl::absoluteNames(const Drive& d, const DosPath& p) cons
 
 std::vector<std::string> Dos::Impl::Names::hostSpelling(const std::vector<std::string>& walked) const {
   std::vector<std::string> out = walked;
-  for (std::size_t i = walked.size(); i < names.size(); ++i) out.push_back(i < host ? names[i] : hostText(names[i]));
+  for (std::size_t i = walked.size(); i < names.size(); ++i)
+    out.push_back(i < host ? names[i] : hostText(names[i]));
   return out;
 }
 

@@ -11,8 +11,8 @@
 #include "platform/dos/files/dos_path.h"
 #include "platform/dos/files/host_tree.h"
 #include "platform/dos/files/log_reader.h"
-#include "platform/unique_fd.h"
 #include "platform/runtime_error.h"
+#include "platform/unique_fd.h"
 
 namespace pix {
 

@@ -47,8 +47,8 @@ void Dos::OpenLog(const std::string& path) {
   UniqueFd fd(::open(d.tree.join(w.host).c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) raise(dosErrorForErrno(errno, true));
   const int raw = fd.get();
-  impl_->log.reset(new OpenLogFile{&d, std::move(fd),
-                                   LogReader([raw](char* buf, std::size_t size) { return readSome(raw, buf, size); })});
+  impl_->log.reset(new OpenLogFile{
+      &d, std::move(fd), LogReader([raw](char* buf, std::size_t size) { return readSome(raw, buf, size); })});
   trace("Open", path);
 }
 

@@ -58,8 +58,12 @@ void addBlocks(std::vector<Shape>& s) {
 
 char32_t lightLine(int arms) {
   switch (arms) {
-    case L: case R: case L | R: return U'─';
-    case U: case D: case U | D: return U'│';
+    case L:
+    case R:
+    case L | R: return U'─';
+    case U:
+    case D:
+    case U | D: return U'│';
     case R | D: return U'┌';
     case L | D: return U'┐';
     case R | U: return U'└';
@@ -96,7 +100,8 @@ void addLightLines(std::vector<Shape>& straight, std::vector<Shape>& strokes) {
         // A straight line does not depend on where along it the centre lies.
         if ((arms == (L | R) && cx != W / 2) || (arms == (U | D) && cy != H / 2)) continue;
         Mask m;
-        if (stroke(m, arms, cx, cy, 1)) (isStraight ? straight : strokes).push_back({lightLine(arms), m, arms, cx, cy});
+        if (stroke(m, arms, cx, cy, 1))
+          (isStraight ? straight : strokes).push_back({lightLine(arms), m, arms, cx, cy});
       }
   }
 }

@@ -35,8 +35,7 @@ void HeadlessPresenter::runAction(EgaModel& model, const ScriptItem& item) {
     case ScriptItem::Kind::Printer:
       if (actions_.printer) actions_.printer(item.fault);
       break;
-    case ScriptItem::Kind::Key:
-      break;
+    case ScriptItem::Kind::Key: break;
   }
 }
 
@@ -80,7 +79,9 @@ Presenter::WakeResult HeadlessPresenter::waitFdOrKey(EgaModel& model, int fd, do
   const Steady::time_point realStart = Steady::now();
   const double virtualStart = now_;
   if (!silentSince_) silentSince_ = realStart;
-  auto elapsed = [](Steady::time_point since) { return std::chrono::duration<double>(Steady::now() - since).count(); };
+  auto elapsed = [](Steady::time_point since) {
+    return std::chrono::duration<double>(Steady::now() - since).count();
+  };
   auto follow = [&] { now_ = std::max(now_, virtualStart + elapsed(realStart)); };
 
   for (;;) {
@@ -133,8 +134,10 @@ Presenter::WakeResult HeadlessPresenter::busyKey(EgaModel& model) {
   // asks whether a key has come: the virtual clock follows the real time
   // since it last asked, so keys come while it works as they would.
   const Steady::time_point real = Steady::now();
-  if (busySince_) now_ += std::chrono::duration<double>(real - *busySince_).count();
-  else busyStart_ = real;
+  if (busySince_)
+    now_ += std::chrono::duration<double>(real - *busySince_).count();
+  else
+    busyStart_ = real;
   busySince_ = real;
   const ScriptItem* item = head();
   if (item && item->kind == ScriptItem::Kind::Key && item->time > childSince_ && item->time <= now_) {

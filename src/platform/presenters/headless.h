@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/presenter.h"
 #include "platform/dos/printer/printer.h"
 #include "platform/presenters/key_script.h"
-#include "platform/console/presenter.h"
 
 namespace pix {
 

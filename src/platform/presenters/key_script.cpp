@@ -2,8 +2,8 @@
 #include "platform/presenters/key_script.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -21,13 +21,13 @@ namespace {
 // give (shifted or not).
 std::uint8_t asciiScan(char c) {
   static constexpr std::pair<const char*, std::uint8_t> kRows[] = {
-      {"`~", 0x29}, {"1!", 0x02}, {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05}, {"5%", 0x06}, {"6^", 0x07},
-      {"7&", 0x08}, {"8*", 0x09}, {"9(", 0x0A}, {"0)", 0x0B}, {"-_", 0x0C}, {"=+", 0x0D}, {"qQ", 0x10},
-      {"wW", 0x11}, {"eE", 0x12}, {"rR", 0x13}, {"tT", 0x14}, {"yY", 0x15}, {"uU", 0x16}, {"iI", 0x17},
-      {"oO", 0x18}, {"pP", 0x19}, {"[{", 0x1A}, {"]}", 0x1B}, {"aA", 0x1E}, {"sS", 0x1F}, {"dD", 0x20},
-      {"fF", 0x21}, {"gG", 0x22}, {"hH", 0x23}, {"jJ", 0x24}, {"kK", 0x25}, {"lL", 0x26}, {";:", 0x27},
+      {"`~", 0x29},  {"1!", 0x02},  {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05}, {"5%", 0x06}, {"6^", 0x07},
+      {"7&", 0x08},  {"8*", 0x09},  {"9(", 0x0A}, {"0)", 0x0B}, {"-_", 0x0C}, {"=+", 0x0D}, {"qQ", 0x10},
+      {"wW", 0x11},  {"eE", 0x12},  {"rR", 0x13}, {"tT", 0x14}, {"yY", 0x15}, {"uU", 0x16}, {"iI", 0x17},
+      {"oO", 0x18},  {"pP", 0x19},  {"[{", 0x1A}, {"]}", 0x1B}, {"aA", 0x1E}, {"sS", 0x1F}, {"dD", 0x20},
+      {"fF", 0x21},  {"gG", 0x22},  {"hH", 0x23}, {"jJ", 0x24}, {"kK", 0x25}, {"lL", 0x26}, {";:", 0x27},
       {"'\"", 0x28}, {"\\|", 0x2B}, {"zZ", 0x2C}, {"xX", 0x2D}, {"cC", 0x2E}, {"vV", 0x2F}, {"bB", 0x30},
-      {"nN", 0x31}, {"mM", 0x32}, {",<", 0x33}, {".>", 0x34}, {"/?", 0x35}, {" ", 0x39},
+      {"nN", 0x31},  {"mM", 0x32},  {",<", 0x33}, {".>", 0x34}, {"/?", 0x35}, {" ", 0x39},
   };
   for (const auto& [chars, scan] : kRows)
     for (const char* p = chars; *p; ++p)
@@ -40,18 +40,37 @@ struct Named {
   Key key;
 };
 constexpr Named kNamedKeys[] = {
-    {"<Enter>", {13, scan::Enter}},   {"<Esc>", {27, scan::Esc}},     {"<Tab>", {9, scan::Tab}},
-    {"<Backspace>", {8, scan::Backspace}}, {"<Space>", {32, scan::Space}}, {"<F1>", {0, scan::function(1)}},
-    {"<F2>", {0, scan::function(2)}}, {"<F3>", {0, scan::function(3)}}, {"<F4>", {0, scan::function(4)}},
-    {"<F5>", {0, scan::function(5)}}, {"<F6>", {0, scan::function(6)}}, {"<F7>", {0, scan::function(7)}},
-    {"<F8>", {0, scan::function(8)}}, {"<F9>", {0, scan::function(9)}}, {"<F10>", {0, scan::function(10)}},
-    {"<F11>", {0, scan::function(11)}}, {"<F12>", {0, scan::function(12)}}, {"<Up>", {0, scan::Up}},
-    {"<Down>", {0, scan::Down}},      {"<Left>", {0, scan::Left}},    {"<Right>", {0, scan::Right}},
-    {"<Home>", {0, scan::Home}},      {"<End>", {0, scan::End}},      {"<Ins>", {0, scan::Ins}},
-    {"<Del>", {0, scan::Del}},        {"<PgUp>", {0, scan::PgUp}},    {"<PgDn>", {0, scan::PgDn}},
+    {"<Enter>", {13, scan::Enter}},
+    {"<Esc>", {27, scan::Esc}},
+    {"<Tab>", {9, scan::Tab}},
+    {"<Backspace>", {8, scan::Backspace}},
+    {"<Space>", {32, scan::Space}},
+    {"<F1>", {0, scan::function(1)}},
+    {"<F2>", {0, scan::function(2)}},
+    {"<F3>", {0, scan::function(3)}},
+    {"<F4>", {0, scan::function(4)}},
+    {"<F5>", {0, scan::function(5)}},
+    {"<F6>", {0, scan::function(6)}},
+    {"<F7>", {0, scan::function(7)}},
+    {"<F8>", {0, scan::function(8)}},
+    {"<F9>", {0, scan::function(9)}},
+    {"<F10>", {0, scan::function(10)}},
+    {"<F11>", {0, scan::function(11)}},
+    {"<F12>", {0, scan::function(12)}},
+    {"<Up>", {0, scan::Up}},
+    {"<Down>", {0, scan::Down}},
+    {"<Left>", {0, scan::Left}},
+    {"<Right>", {0, scan::Right}},
+    {"<Home>", {0, scan::Home}},
+    {"<End>", {0, scan::End}},
+    {"<Ins>", {0, scan::Ins}},
+    {"<Del>", {0, scan::Del}},
+    {"<PgUp>", {0, scan::PgUp}},
+    {"<PgDn>", {0, scan::PgDn}},
     // What stops a batch file: Ctrl-C as typed, and Ctrl-Break, which the
     // keyboard gives as a key of code 0 and scan code 0.
-    {"<Ctrl-C>", {3, 0x2E}},          {"<Ctrl-Break>", {0, 0}},
+    {"<Ctrl-C>", {3, 0x2E}},
+    {"<Ctrl-Break>", {0, 0}},
 };
 
 struct LineError {
@@ -156,10 +175,14 @@ void parseLine(std::string_view line, double& time, std::vector<ScriptItem>& out
     action(word == "eject" ? ScriptItem::Kind::Eject : ScriptItem::Kind::Insert).drive = parseDrive(word, arg);
   } else if (word == "printer") {
     Printer::Fault fault;
-    if (arg == "off") fault = Printer::Fault::Off;
-    else if (arg == "nopaper") fault = Printer::Fault::NoPaper;
-    else if (arg == "on") fault = Printer::Fault::None;
-    else throw LineError{"printer needs off, nopaper or on, not \"" + std::string(arg) + "\""};
+    if (arg == "off")
+      fault = Printer::Fault::Off;
+    else if (arg == "nopaper")
+      fault = Printer::Fault::NoPaper;
+    else if (arg == "on")
+      fault = Printer::Fault::None;
+    else
+      throw LineError{"printer needs off, nopaper or on, not \"" + std::string(arg) + "\""};
     action(ScriptItem::Kind::Printer).fault = fault;
   } else {
     throw LineError{"unknown item \"" + std::string(trimmed) + "\""};
@@ -175,10 +198,10 @@ Key keyForCharacter(std::uint8_t ch) {
     case 13: return {13, scan::Enter};
     case 10: return {10, scan::Enter};  // Ctrl+Enter
     case 27: return {27, scan::Esc};
-    case 28: return {28, 0x2B};  // Ctrl+backslash
-    case 29: return {29, 0x1B};  // Ctrl+]
-    case 30: return {30, 0x07};  // Ctrl+6
-    case 31: return {31, 0x0C};  // Ctrl+-
+    case 28: return {28, 0x2B};               // Ctrl+backslash
+    case 29: return {29, 0x1B};               // Ctrl+]
+    case 30: return {30, 0x07};               // Ctrl+6
+    case 31: return {31, 0x0C};               // Ctrl+-
     case 127: return {127, scan::Backspace};  // Ctrl+Backspace
     default: break;
   }

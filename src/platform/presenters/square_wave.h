@@ -8,7 +8,7 @@
 namespace pix {
 
 struct ToneEvent {
-  double start = 0;    // presenter seconds
+  double start = 0;  // presenter seconds
   int hertz = 0;
   double seconds = 0;
   double end() const { return start + seconds; }
@@ -22,7 +22,6 @@ inline constexpr std::int16_t kToneAmplitude = 6000;
 // The speaker has one voice: where tones overlap, the one started last sounds
 // (as reprogramming the timer does). A frequency the sample rate cannot carry
 // (at or above half of it) is silent rather than folded into an audible one.
-void synthesize(std::span<const ToneEvent> tones, double firstSample, int sampleRate,
-                std::span<std::int16_t> out);
+void synthesize(std::span<const ToneEvent> tones, double firstSample, int sampleRate, std::span<std::int16_t> out);
 
 }  // namespace pix

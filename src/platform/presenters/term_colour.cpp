@@ -26,10 +26,22 @@ int nearestCubeLevel(int v) {
 // The basic colours in ANSI order as a VGA shows them (brown for dark yellow).
 Rgb basic(int i) {
   static constexpr std::array<Rgb, 16> table = {{
-      {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
-      {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
-      {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+      {0x00, 0x00, 0x00},
+      {0xAA, 0x00, 0x00},
+      {0x00, 0xAA, 0x00},
+      {0xAA, 0x55, 0x00},
+      {0x00, 0x00, 0xAA},
+      {0xAA, 0x00, 0xAA},
+      {0x00, 0xAA, 0xAA},
+      {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55},
+      {0xFF, 0x55, 0x55},
+      {0x55, 0xFF, 0x55},
+      {0xFF, 0xFF, 0x55},
+      {0x55, 0x55, 0xFF},
+      {0xFF, 0x55, 0xFF},
+      {0x55, 0xFF, 0xFF},
+      {0xFF, 0xFF, 0xFF},
   }};
   return table[i];
 }
@@ -77,8 +89,8 @@ int nearest8(Rgb c) { return nearestBasic(c, 8); }
 std::string sgrColour(Rgb c, bool foreground, ColourDepth depth) {
   switch (depth) {
     case ColourDepth::TrueColour:
-      return std::string(foreground ? "38;2;" : "48;2;") + std::to_string(c.r) + ";" + std::to_string(c.g) +
-             ";" + std::to_string(c.b);
+      return std::string(foreground ? "38;2;" : "48;2;") + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+             std::to_string(c.b);
     case ColourDepth::Palette256:
       return std::string(foreground ? "38;5;" : "48;5;") + std::to_string(nearest256(c));
     case ColourDepth::Basic16: {
@@ -92,8 +104,7 @@ std::string sgrColour(Rgb c, bool foreground, ColourDepth depth) {
       const int i = nearest16(c);
       return std::string(i >= 8 ? "1;" : "22;") + std::to_string(30 + (i & 7));
     }
-    case ColourDepth::None:
-      return {};
+    case ColourDepth::None: return {};
   }
   return {};
 }

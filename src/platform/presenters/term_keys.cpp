@@ -21,15 +21,26 @@ Decoded needMore() { return Decoded{}; }
 // Keys named by the number in "ESC [ n ~" (vt220 and xterm).
 std::optional<Key> tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return noChar(scan::Home);
+    case 1:
+    case 7: return noChar(scan::Home);
     case 2: return noChar(scan::Ins);
     case 3: return noChar(scan::Del);
-    case 4: case 8: return noChar(scan::End);
+    case 4:
+    case 8: return noChar(scan::End);
     case 5: return noChar(scan::PgUp);
     case 6: return noChar(scan::PgDn);
-    case 11: case 12: case 13: case 14: case 15: return noChar(scan::function(n - 10));
-    case 17: case 18: case 19: case 20: case 21: return noChar(scan::function(n - 11));
-    case 23: case 24: return noChar(scan::function(n - 12));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return noChar(scan::function(n - 10));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return noChar(scan::function(n - 11));
+    case 23:
+    case 24: return noChar(scan::function(n - 12));
     default: return std::nullopt;
   }
 }
@@ -43,7 +54,10 @@ std::optional<Key> letterKey(char c) {
     case 'D': return noChar(scan::Left);
     case 'H': return noChar(scan::Home);
     case 'F': return noChar(scan::End);
-    case 'P': case 'Q': case 'R': case 'S': return noChar(scan::function(c - 'P' + 1));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return noChar(scan::function(c - 'P' + 1));
     default: return std::nullopt;
   }
 }
@@ -126,7 +140,8 @@ Key controlKey(std::uint8_t c) {
     case 0: return Key{0, 0x03};  // Ctrl+@
     case 8: return Key{8, scan::Backspace};
     case 9: return Key{9, scan::Tab};
-    case 10: case 13: return keyEnter;
+    case 10:
+    case 13: return keyEnter;
     // Ctrl-\ is the terminal's Ctrl-Break: its Pause key sends nothing, and
     // with ISIG off the byte arrives instead of SIGQUIT.
     case 0x1C: return keyCtrlBreak;
@@ -141,10 +156,14 @@ Decoded decodeUtf8(std::string_view b, bool final) {
   const auto lead = std::uint8_t(b[0]);
   std::size_t len;
   char32_t cp;
-  if (lead >= 0xC2 && lead <= 0xDF) len = 2, cp = lead & 0x1F;
-  else if (lead >= 0xE0 && lead <= 0xEF) len = 3, cp = lead & 0x0F;
-  else if (lead >= 0xF0 && lead <= 0xF4) len = 4, cp = lead & 0x07;
-  else return skip(1);
+  if (lead >= 0xC2 && lead <= 0xDF)
+    len = 2, cp = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    len = 3, cp = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    len = 4, cp = lead & 0x07;
+  else
+    return skip(1);
   for (std::size_t i = 1; i < len; ++i) {
     if (i >= b.size()) return final ? skip(i) : needMore();
     const auto c = std::uint8_t(b[i]);
@@ -188,10 +207,8 @@ void KeyMap::add(std::string_view bytes, Key key) {
 }
 
 std::uint8_t asciiScanCode(char c) {
-  static constexpr std::string_view rows[] = {
-      "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-  static constexpr std::string_view shifted[] = {
-      "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
+  static constexpr std::string_view rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
+  static constexpr std::string_view shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
   static constexpr std::uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
   if (c == ' ') return scan::Space;
   if (c == '\\' || c == '|') return 0x2B;

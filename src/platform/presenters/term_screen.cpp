@@ -97,8 +97,7 @@ void ScreenWriter::moveTo(std::string& out, int row, int col, const TermCells& w
     for (int c = col_; c < col && canRewrite; ++c) {
       const int i = row * kTermCols + c;
       const CellArt& s = shown_[i];
-      canRewrite = known_.test(i) && s == canonical(want[i]) && penBg_ == s.bg &&
-                   (s.ch == U' ' || penFg_ == s.fg);
+      canRewrite = known_.test(i) && s == canonical(want[i]) && penBg_ == s.bg && (s.ch == U' ' || penFg_ == s.fg);
       if (canRewrite) rewrite += utf8(s.ch);
     }
     const std::string hop = col - col_ == 1 ? std::string("\x1b[C") : csi(col - col_, 'C');

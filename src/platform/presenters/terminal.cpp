@@ -114,8 +114,10 @@ class TerminalPresenter final : public Presenter {
   // The terminal has no tone generator; its bell is the beep.
   void tone(double, int, double) override {}
   void beep(double start) override {
-    if (start <= now()) writeAll(out_, "\a");
-    else bells_.push_back(start);
+    if (start <= now())
+      writeAll(out_, "\a");
+    else
+      bells_.push_back(start);
   }
 
   void suspend() override { tty_.giveBack(); }
@@ -242,8 +244,8 @@ class TerminalPresenter final : public Presenter {
   void showTooSmall() {
     int cols = 0, rows = 0;
     tty_.size(cols, rows);
-    std::string line = "Please enlarge the terminal to 80x25 (it is " + std::to_string(cols) + "x" +
-                       std::to_string(rows) + ")";
+    std::string line =
+        "Please enlarge the terminal to 80x25 (it is " + std::to_string(cols) + "x" + std::to_string(rows) + ")";
     if (int(line.size()) > cols) line.resize(std::size_t(cols));
     writeAll(out_, caps_.resetColours + caps_.clear + caps_.hideCursor + line);
     writer_.forget();
@@ -262,8 +264,8 @@ class TerminalPresenter final : public Presenter {
   std::optional<double> resizeAnswerBy_;
   std::deque<double> bells_;  // rung when their time comes  // waiting for the size asked for until then
   std::string input_;
-  bool inPaste_ = false;     // input_ is pasted text up to the paste's end marker
-  std::deque<Key> pasted_;   // keys of a paste, typed one by one
+  bool inPaste_ = false;        // input_ is pasted text up to the paste's end marker
+  std::deque<Key> pasted_;      // keys of a paste, typed one by one
   std::deque<Key> heldPasted_;  // what of a paste was left when a child started
   std::string heldForShell_;
   double lastInput_ = -1;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/presenters/cell_art.h"
 #include "platform/console/presenter.h"
+#include "platform/presenters/cell_art.h"
 
 namespace pix {
 

@@ -69,9 +69,12 @@ void giveBackAsync() {
   std::size_t done = 0;
   while (done < g.leaveLength) {
     const ssize_t n = ::write(g.out, g.leave + done, g.leaveLength - done);
-    if (n > 0) done += std::size_t(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else break;
+    if (n > 0)
+      done += std::size_t(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
   }
   ::tcsetattr(g.in, TCSADRAIN, &g.saved);
 }
@@ -134,9 +137,12 @@ bool writeAll(int fd, const std::string& s) {
   std::size_t done = 0;
   while (done < s.size()) {
     const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n > 0) done += std::size_t(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else return false;
+    if (n > 0)
+      done += std::size_t(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return false;
   }
   return true;
 }
@@ -169,9 +175,9 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
     Key key;
   };
   const Named named[] = {
-      {"kcuu1", Key{0, scan::Up}},    {"kcud1", Key{0, scan::Down}},  {"kcub1", Key{0, scan::Left}},
-      {"kcuf1", Key{0, scan::Right}}, {"khome", Key{0, scan::Home}},  {"kend", Key{0, scan::End}},
-      {"kich1", Key{0, scan::Ins}},   {"kdch1", Key{0, scan::Del}},   {"kpp", Key{0, scan::PgUp}},
+      {"kcuu1", Key{0, scan::Up}},    {"kcud1", Key{0, scan::Down}}, {"kcub1", Key{0, scan::Left}},
+      {"kcuf1", Key{0, scan::Right}}, {"khome", Key{0, scan::Home}}, {"kend", Key{0, scan::End}},
+      {"kich1", Key{0, scan::Ins}},   {"kdch1", Key{0, scan::Del}},  {"kpp", Key{0, scan::PgUp}},
       {"knp", Key{0, scan::PgDn}},
   };
   for (const Named& n : named) caps.keys.add(keyCap(n.name), n.key);
@@ -199,8 +205,10 @@ bool loadTermCaps(const char* term, const char* colorterm, int fd, TermCaps& cap
   // The Linux console's fonts have the line characters but few blocks, and
   // its window cannot be resized; terminals that emulate xterm's can.
   const bool linuxConsole = name == "linux" || name.starts_with("linux-") || name.starts_with("linux+");
-  if (linuxConsole) caps.charset = CellCharset::LinuxConsole;
-  else caps.canResize = true;
+  if (linuxConsole)
+    caps.charset = CellCharset::LinuxConsole;
+  else
+    caps.canResize = true;
   return true;
 }
 

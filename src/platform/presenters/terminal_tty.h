@@ -16,7 +16,7 @@ struct TermCaps {
   std::string clear;
   std::string resetColours;
   std::string hideCursor, showCursor;
-  std::string reverse;  // reverse video on; resetColours turns it off
+  std::string reverse;     // reverse video on; resetColours turns it off
   bool canResize = false;  // may be asked to change its size (xterm's window operation)
   KeyMap keys;
   ColourDepth depth = ColourDepth::Basic16;

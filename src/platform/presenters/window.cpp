@@ -79,17 +79,18 @@ void WindowPresenter::toggleFullScreen() {
 
 void WindowPresenter::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      throw CloseRequested{0};
+    case SDL_QUIT: throw CloseRequested{0};
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
           canvas_->refit();
           redraw_ = true;
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case SDL_KEYDOWN:
@@ -122,8 +123,7 @@ void WindowPresenter::handle(const SDL_Event& e) {
       pendingScan_ = 0;
       textIsKey_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -255,8 +255,8 @@ bool initVideo(std::string* whyNot) {
     const bool waylandReachable = wayland && *wayland && (wayland[0] == '/' || (runtime && *runtime));
     std::vector<std::string> tried;
     bool open = false;
-    for (const auto& [driver, name, reachable] : {std::tuple{"wayland", wayland, waylandReachable},
-                                                  std::tuple{"x11", x, x && *x}}) {
+    for (const auto& [driver, name, reachable] :
+         {std::tuple{"wayland", wayland, waylandReachable}, std::tuple{"x11", x, x && *x}}) {
       if (!name || !*name) continue;
       const std::string shown = driver == std::string("x11") ? std::string(name) : "Wayland " + std::string(name);
       if (!reachable) {

@@ -22,7 +22,8 @@ void quietenAlsa() {
     if (!library) return library;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(::dlsym(library, "snd_lib_error_set_handler"))) set(&ignoreAlsaError);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(library, "snd_lib_error_set_handler")))
+      set(&ignoreAlsaError);
     return library;
   }();
   (void)alsa;

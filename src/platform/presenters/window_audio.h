@@ -54,12 +54,12 @@ class WindowAudio {
   double lag_ = 0;  // sample time runs this far behind the clock: two buffers
   double lastEnd_ = 0;
 
-  std::mutex mutex_;            // guards what the audio thread reads
+  std::mutex mutex_;  // guards what the audio thread reads
   std::vector<ToneEvent> tones_;
-  double nextSample_ = 0;       // time of the next sample to make
-  double streamStart_ = 0;      // time of the stream's first sample
-  long long samples_ = 0;       // made since then
-  double shift_ = 0;            // how late joined sounds are played
+  double nextSample_ = 0;   // time of the next sample to make
+  double streamStart_ = 0;  // time of the stream's first sample
+  long long samples_ = 0;   // made since then
+  double shift_ = 0;        // how late joined sounds are played
   bool streaming_ = false;
 };
 

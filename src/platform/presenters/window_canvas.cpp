@@ -44,7 +44,8 @@ bool WindowCanvas::fit(SDL_Surface* surface) {
   // The taps of whole-pixel enlargement by f followed by a linear reduction
   // to the box: each output pixel blends at most two neighbouring source
   // pixels per axis.
-  auto taps = [](int source, int shown, std::vector<Tap>& out, std::vector<int>& firstOut, std::vector<int>& lastOut) {
+  auto taps = [](int source, int shown, std::vector<Tap>& out, std::vector<int>& firstOut,
+                 std::vector<int>& lastOut) {
     out.assign(std::size_t(std::max(shown, 0)), Tap{});
     firstOut.assign(std::size_t(source), INT_MAX);
     lastOut.assign(std::size_t(source), -1);
@@ -138,7 +139,7 @@ void WindowCanvas::markDirty(const SDL_Rect& r) {
 }
 
 void WindowCanvas::update(EgaModel& model) {
-  std::bitset<EgaModel::Cols * EgaModel::Rows> damage = model.takeDamage();
+  std::bitset<EgaModel::Cols* EgaModel::Rows> damage = model.takeDamage();
   // The picture kept here must start as the model's whole screen.
   if (!everUpdated_) damage.set();
   everUpdated_ = true;

@@ -60,9 +60,9 @@ class WindowCanvas {
   bool everUpdated_ = false;
   Size output_;
   Box box_;
-  std::vector<Tap> xTaps_, yTaps_;                 // per output column / row of the box
+  std::vector<Tap> xTaps_, yTaps_;                                // per output column / row of the box
   std::vector<int> firstOutX_, lastOutX_, firstOutY_, lastOutY_;  // per source column / row
-  std::vector<std::uint32_t> across_;  // each source row scaled across the box
+  std::vector<std::uint32_t> across_;                             // each source row scaled across the box
   std::vector<SDL_Rect> dirty_;
   std::optional<Cursor> shownCursor_;
   std::array<Rgb, EgaModel::Width * EgaModel::Height> frame_{};

@@ -37,17 +37,27 @@ std::uint8_t pcScanCode(SDL_Scancode sc) {
     case SDL_SCANCODE_KP_PLUS: return 0x4E;
     case SDL_SCANCODE_KP_DIVIDE: return 0x35;
     case SDL_SCANCODE_KP_ENTER: return scan::Enter;
-    case SDL_SCANCODE_KP_7: case SDL_SCANCODE_HOME: return scan::Home;
-    case SDL_SCANCODE_KP_8: case SDL_SCANCODE_UP: return scan::Up;
-    case SDL_SCANCODE_KP_9: case SDL_SCANCODE_PAGEUP: return scan::PgUp;
-    case SDL_SCANCODE_KP_4: case SDL_SCANCODE_LEFT: return scan::Left;
+    case SDL_SCANCODE_KP_7:
+    case SDL_SCANCODE_HOME: return scan::Home;
+    case SDL_SCANCODE_KP_8:
+    case SDL_SCANCODE_UP: return scan::Up;
+    case SDL_SCANCODE_KP_9:
+    case SDL_SCANCODE_PAGEUP: return scan::PgUp;
+    case SDL_SCANCODE_KP_4:
+    case SDL_SCANCODE_LEFT: return scan::Left;
     case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: case SDL_SCANCODE_RIGHT: return scan::Right;
-    case SDL_SCANCODE_KP_1: case SDL_SCANCODE_END: return scan::End;
-    case SDL_SCANCODE_KP_2: case SDL_SCANCODE_DOWN: return scan::Down;
-    case SDL_SCANCODE_KP_3: case SDL_SCANCODE_PAGEDOWN: return scan::PgDn;
-    case SDL_SCANCODE_KP_0: case SDL_SCANCODE_INSERT: return scan::Ins;
-    case SDL_SCANCODE_KP_PERIOD: case SDL_SCANCODE_DELETE: return scan::Del;
+    case SDL_SCANCODE_KP_6:
+    case SDL_SCANCODE_RIGHT: return scan::Right;
+    case SDL_SCANCODE_KP_1:
+    case SDL_SCANCODE_END: return scan::End;
+    case SDL_SCANCODE_KP_2:
+    case SDL_SCANCODE_DOWN: return scan::Down;
+    case SDL_SCANCODE_KP_3:
+    case SDL_SCANCODE_PAGEDOWN: return scan::PgDn;
+    case SDL_SCANCODE_KP_0:
+    case SDL_SCANCODE_INSERT: return scan::Ins;
+    case SDL_SCANCODE_KP_PERIOD:
+    case SDL_SCANCODE_DELETE: return scan::Del;
     default: break;
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return scan::function(1 + (sc - SDL_SCANCODE_F1));
@@ -59,11 +69,17 @@ namespace {
 // The keypad's cursor keys, which type digits instead while Num Lock is on.
 bool isKeypadCursorKey(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_KP_0: case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4:
-    case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9: case SDLK_KP_PERIOD:
-      return true;
-    default:
-      return false;
+    case SDLK_KP_0:
+    case SDLK_KP_1:
+    case SDLK_KP_2:
+    case SDLK_KP_3:
+    case SDLK_KP_4:
+    case SDLK_KP_6:
+    case SDLK_KP_7:
+    case SDLK_KP_8:
+    case SDLK_KP_9:
+    case SDLK_KP_PERIOD: return true;
+    default: return false;
   }
 }
 
@@ -83,19 +99,27 @@ std::optional<Key> keyFromKeyDown(const SDL_Keysym& key) {
   if (isFullScreenToggle(key) || isClipboardPaste(key)) return std::nullopt;
   // The PC's Break is Ctrl with Pause; Scroll Lock carries Break on many
   // keyboards without a Pause key.
-  if ((key.mod & KMOD_CTRL) && (key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK ||
-                                key.sym == SDLK_PAUSE))
+  if ((key.mod & KMOD_CTRL) &&
+      (key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK || key.sym == SDLK_PAUSE))
     return keyCtrlBreak;
   const std::uint8_t sc = pcScanCode(key.scancode);
   switch (key.sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key{13, scan::Enter};
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key{13, scan::Enter};
     case SDLK_ESCAPE: return Key{27, scan::Esc};
     case SDLK_BACKSPACE: return Key{8, scan::Backspace};
     // Shift+Tab is the back tab: no character, the Tab key's scan code.
     case SDLK_TAB: return Key{std::uint8_t((key.mod & KMOD_SHIFT) ? 0 : 9), scan::Tab};
-    case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT: case SDLK_HOME: case SDLK_END:
-    case SDLK_PAGEUP: case SDLK_PAGEDOWN: case SDLK_INSERT: case SDLK_DELETE:
-      return Key{0, sc};
+    case SDLK_UP:
+    case SDLK_DOWN:
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_HOME:
+    case SDLK_END:
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+    case SDLK_INSERT:
+    case SDLK_DELETE: return Key{0, sc};
     default: break;
   }
   if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F12) return Key{0, sc};

@@ -19,8 +19,8 @@ std::uint8_t pcScanCode(SDL_Scancode sc);
 
 // The key a key-down event stands for, when no text event will follow for it:
 // Enter, Esc, Backspace, Tab, function and cursor keys, Ctrl+letter,
-// Alt+letter or digit (left Alt), Ctrl-Break (Ctrl with Pause or Scroll Lock). Text an event of these brings is no key. nullopt
-// for keys that type text, modifiers and keys the PC does not report.
+// Alt+letter or digit (left Alt), Ctrl-Break (Ctrl with Pause or Scroll Lock). Text an event of these brings is no
+// key. nullopt for keys that type text, modifiers and keys the PC does not report.
 std::optional<Key> keyFromKeyDown(const SDL_Keysym& key);
 
 // Alt+Enter switches full screen; it is never a key.

@@ -355,8 +355,10 @@ void CastRecorder::emit(double cast) {
   }
   patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
   // The frame shown becomes the base of the next, line by line where it can.
-  if (baseKnown_) copyLines(base_, shown_, shownLines_);
-  else base_ = shown_;
+  if (baseKnown_)
+    copyLines(base_, shown_, shownLines_);
+  else
+    base_ = shown_;
   baseKnown_ = true;
   prev_ = last_;
   const std::uint64_t at = end_;
@@ -395,7 +397,8 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   std::vector<std::uint8_t>& values = values_;
   values.resize(std::size_t(w) * h);
-  for (int y = y0; y <= y1; ++y) std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
+  for (int y = y0; y <= y1; ++y)
+    std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
     if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.values == values) {
       putFrame(e.bytes, at);

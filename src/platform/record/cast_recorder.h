@@ -95,9 +95,9 @@ class CastRecorder {
   std::array<std::uint8_t, 16> palette_{};
   bool seen_ = false;
 
-  Picture frame_;  // what the next frame shows
-  Picture shown_;  // what the last frame written shows
-  Picture base_;   // what the frame before it showed, when baseKnown_
+  Picture frame_;     // what the next frame shows
+  Picture shown_;     // what the last frame written shows
+  Picture base_;      // what the frame before it showed, when baseKnown_
   Lines frameLines_;  // where frame_ may differ from shown_
   Lines shownLines_;  // where shown_ may differ from base_, when baseKnown_
   bool baseKnown_ = false;
@@ -113,7 +113,7 @@ class CastRecorder {
 
   double lastT_ = 0;                     // real time of the last look
   double idleSince_ = 0, idleCast_ = 0;  // the last change of the model: real and cast seconds
-  long phase_ = 0;  // blink half-periods since time 0 at the last frame's start
+  long phase_ = 0;                       // blink half-periods since time 0 at the last frame's start
 };
 
 }  // namespace pix

@@ -33,8 +33,10 @@ void KeyRecorder::writeRun() {
   // One key alone is a line of its own character; a blank would not survive
   // an editor that trims lines, so it goes by its name.
   std::string line;
-  if (runKeys_ == 1) line = firstIsSpace_ ? "<Space>" : run_;
-  else line = "text " + run_;
+  if (runKeys_ == 1)
+    line = firstIsSpace_ ? "<Space>" : run_;
+  else
+    line = "text " + run_;
   put(line, end_);
 }
 
@@ -71,7 +73,8 @@ void KeyRecorder::key(const Key& key, double t) {
     const std::string name = keyScriptName(key);
     char buf[80];
     // A key that a script has no word for is left as a note for the reader.
-    if (name.empty()) std::snprintf(buf, sizeof buf, "# a key of scan code %02X that a script cannot give", key.scan);
+    if (name.empty())
+      std::snprintf(buf, sizeof buf, "# a key of scan code %02X that a script cannot give", key.scan);
     writeLine(name.empty() ? buf : name);
     return;
   }

@@ -36,8 +36,8 @@ class KeyRecorder {
   std::string run_;            // characters typed one after another, UTF-8
   std::size_t runKeys_ = 0;
   bool firstIsSpace_ = false;
-  double lastKey_ = 0;         // when the last key came
-  double scriptTime_ = 0;      // the time the waits written so far add up to
+  double lastKey_ = 0;     // when the last key came
+  double scriptTime_ = 0;  // the time the waits written so far add up to
 };
 
 }  // namespace pix

@@ -122,8 +122,7 @@ TEST_F(ConsoleTest, BiosWriteXorsGlyphPixelsAndKeepsTheCursor) {
   con.BiosWriteString("A B", 7, 24, (14 ^ 21) + 128);
   const Glyph& a = glyph('A');
   for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(model.pixel(24 * 8 + x, 7 * 14 + y), (a[y] & (0x80 >> x)) ? 14 : 5);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(model.pixel(24 * 8 + x, 7 * 14 + y), (a[y] & (0x80 >> x)) ? 14 : 5);
   EXPECT_TRUE(cellAll(8, 26, 5));  // the blank keeps the band
   EXPECT_EQ(con.row(), 4);
   EXPECT_EQ(con.column(), 7);
@@ -228,9 +227,12 @@ TEST_F(ConsoleTest, ReadFieldTrimsQuotesAndRedoesFromStart) {
     bool redo;
   };
   const Case cases[] = {
-      {"  pics\\gifs  ", "pics\\gifs", false}, {"", "", false},
-      {"\"a, b \"", "a, b ", false},          {"cat,dog", "", true},
-      {"\"abc\" x", "", true},                {"\"open", "open", false},
+      {"  pics\\gifs  ", "pics\\gifs", false},
+      {"", "", false},
+      {"\"a, b \"", "a, b ", false},
+      {"cat,dog", "", true},
+      {"\"abc\" x", "", true},
+      {"\"open", "open", false},
   };
   for (const Case& c : cases) {
     presenter.type(0, c.typed);

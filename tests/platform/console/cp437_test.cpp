@@ -10,7 +10,7 @@ TEST(Cp437, MapsBothWays) {
   struct Case {
     std::uint8_t code;
     char32_t cp;
-  } cases[] = {{1, 0x263A}, {7, 0x2022}, {31, 0x25BC}, {'A', U'A'}, {127, 0x2302}, {0x80, 0x00C7},
+  } cases[] = {{1, 0x263A},    {7, 0x2022},    {31, 0x25BC},   {'A', U'A'},    {127, 0x2302},  {0x80, 0x00C7},
                {0xB0, 0x2591}, {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0}};
   for (const Case& c : cases) {
     EXPECT_EQ(cp437ToUnicode(c.code), c.cp) << int(c.code);

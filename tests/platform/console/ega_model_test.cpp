@@ -12,7 +12,8 @@ namespace {
 // A cell row's pixels as the adapter's write modes define them, one pixel at
 // a time: set bits take `on` (XOR-ed into the old colour when xorOn), clear
 // bits take `off` or keep their colour.
-std::uint8_t expectedPixel(bool set, std::uint8_t old, std::uint8_t on, std::uint8_t off, bool keepOff, bool xorOn) {
+std::uint8_t expectedPixel(bool set, std::uint8_t old, std::uint8_t on, std::uint8_t off, bool keepOff,
+                           bool xorOn) {
   if (set) return xorOn ? std::uint8_t((old ^ on) & 15) : on;
   return keepOff ? old : off;
 }
@@ -35,7 +36,8 @@ TEST(EgaModelTest, AWholeCellDrawsAsItsRowsOneByOneInEveryWriteMode) {
         }
       whole.takeDamage();
       whole.putCell(2, 3, rows, 13, 6, keepOff, xorOn);
-      for (int line = 0; line < EgaModel::CellH; ++line) byRow.putCellRow(2, 3, line, rows[line], 13, 6, keepOff, xorOn);
+      for (int line = 0; line < EgaModel::CellH; ++line)
+        byRow.putCellRow(2, 3, line, rows[line], 13, 6, keepOff, xorOn);
       for (int y = 28; y < 42; ++y)
         for (int x = 16; x < 40; ++x) {
           const bool inside = x >= 24 && x < 32;

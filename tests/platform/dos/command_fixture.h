@@ -96,8 +96,10 @@ class CommandTest : public ::testing::Test {
   // directory, prints one line.
   void installPixtrim(const std::string& hostDir, const std::string& name = "pixtrim.exe") {
     writeFile(hostDir + "/" + name,
-              "#!/bin/sh\nout='" + root.path() + "/argv.txt'\n: > \"$out\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
-              "pwd > '" + root.path() + "/cwd.txt'\necho 'pixtrim fixture ran'\n",
+              "#!/bin/sh\nout='" + root.path() +
+                  "/argv.txt'\n: > \"$out\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+                  "pwd > '" +
+                  root.path() + "/cwd.txt'\necho 'pixtrim fixture ran'\n",
               true);
   }
   std::vector<std::string> recordedArgs() { return lines(readFile(root.path() + "/argv.txt")); }

@@ -52,11 +52,16 @@ TEST_F(DosLogTest, OpenFailuresCarryTheirNumbers) {
     int error;
   };
   const Case cases[] = {
-      {"C:\\missing.use", err::FileNotFound}, {"nodir\\pixtrim.use", err::PathNotFound},
-      {"C:\\folder", err::PathFileAccess},    {"C:\\", err::PathFileAccess},
-      {"file.txt\\pixtrim.use", err::PathFileAccess}, {"file.txt\\", err::PathFileAccess},
-      {"Q:\\pixtrim.use", err::DeviceUnavailable}, {"pix*.use", err::BadFileName},
-      {"pix<.use", err::BadFileName},         {"E:\\pixtrim.use", err::DiskNotReady},
+      {"C:\\missing.use", err::FileNotFound},
+      {"nodir\\pixtrim.use", err::PathNotFound},
+      {"C:\\folder", err::PathFileAccess},
+      {"C:\\", err::PathFileAccess},
+      {"file.txt\\pixtrim.use", err::PathFileAccess},
+      {"file.txt\\", err::PathFileAccess},
+      {"Q:\\pixtrim.use", err::DeviceUnavailable},
+      {"pix*.use", err::BadFileName},
+      {"pix<.use", err::BadFileName},
+      {"E:\\pixtrim.use", err::DiskNotReady},
   };
   for (const Case& k : cases) EXPECT_EQ(errorOf([&] { dos->OpenLog(k.path); }), k.error) << k.path;
   dos->OpenLog("file.txt");  // none of those left a file open

@@ -143,13 +143,13 @@ TEST_F(DosTest, FindFileTakesAnExeOrComNameForAHostProgramWithoutExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"\\bin\\pixtrim.exe", "pixtrim.exe"},
       {"C:\\BIN\\PIXTRIM.COM", "pixtrim.COM"},
-      {"\\bin\\viewer.exe", "viewer.exe"},   // the exact spelling wins
-      {"\\bin\\VIEWER.EXE", "Viewer.EXE"},   // else the first in byte order
+      {"\\bin\\viewer.exe", "viewer.exe"},  // the exact spelling wins
+      {"\\bin\\VIEWER.EXE", "Viewer.EXE"},  // else the first in byte order
       {"\\bin\\pixtrim.bat", ""},
       {"\\bin\\pixtrim", "pixtrim"},
-      {"\\bin\\readme.exe", ""},             // not executable
+      {"\\bin\\readme.exe", ""},  // not executable
       {"\\bin\\folder.exe", ""},
-      {"\\bin\\pixtr?m.exe", ""},            // wildcards see the files as they are
+      {"\\bin\\pixtr?m.exe", ""},  // wildcards see the files as they are
       {"\\bin\\*.exe", ""},
       {"\\bin\\.exe", ""},
   };
@@ -159,7 +159,8 @@ TEST_F(DosTest, FindFileTakesAnExeOrComNameForAHostProgramWithoutExtension) {
 }
 
 TEST_F(DosTest, FindFileSeesOnlyNormalFilesInSortedOrder) {
-  for (const char* f : {"b.gif", "a.GIF", "a.gif.bak", "gif", "x.y.gif", ".hidden.gif", "noext"}) tmp.write(std::string("c/") + f, "x");
+  for (const char* f : {"b.gif", "a.GIF", "a.gif.bak", "gif", "x.y.gif", ".hidden.gif", "noext"})
+    tmp.write(std::string("c/") + f, "x");
   tmp.mkdir("c/dir.gif");
   tmp.mkdir("c/Sub");
   tmp.write("c/Sub/pixtrim.use", "x");
@@ -198,7 +199,13 @@ TEST_F(DosTest, BadNamesUnmappedDrivesAndNonLetters) {
       {"FindFile quote", [&] { dos->FindFile("a\"b"); }, err::BadFileName},
       {"FindFile colon", [&] { dos->FindFile("C:a:b"); }, err::BadFileName},
       {"FindFile digit drive", [&] { dos->FindFile("1:\\x"); }, err::BadFileName},
-      {"FindFile control", [&] { dos->FindFile("a\x01" "b"); }, err::BadFileName},
+      {"FindFile control",
+       [&] {
+         dos->FindFile(
+             "a\x01"
+             "b");
+       },
+       err::BadFileName},
       {"CurrentDir 1", [&] { dos->CurrentDir("1"); }, err::IllegalFunctionCall},
       {"CurrentDir Q", [&] { dos->CurrentDir("q"); }, err::DeviceUnavailable},
       {"ChangeDrive 1", [&] { dos->ChangeDrive("1"); }, err::IllegalFunctionCall},
@@ -215,7 +222,10 @@ TEST_F(DosTest, BadNamesUnmappedDrivesAndNonLetters) {
   for (const Case& k : cases) EXPECT_EQ(errorOf(k.op), k.error) << k.what;
   // A directory name that no directory can have is a path not found, like a
   // missing one; a file pattern that cannot exist finds nothing.
-  for (const char* bad : {"a|b", "a<b", "a>b", "a\"b", "p*", "pi?s", "C:a:b", "1:\\x", "a\x01" "b", "fil*\\x"})
+  for (const char* bad : {"a|b", "a<b", "a>b", "a\"b", "p*", "pi?s", "C:a:b", "1:\\x",
+                          "a\x01"
+                          "b",
+                          "fil*\\x"})
     EXPECT_EQ(errorOf([&] { dos->ChangeDir(bad); }), err::PathNotFound) << bad;
   tmp.write("c/pics/cat.gif", "x");
   for (const char* none : {"c:\\p*\\cat.gif", "c:\\pi?s\\cat.gif", "*\\x.gif", "a?\\", "\\p*\\*.gif"})
@@ -253,8 +263,8 @@ TEST_F(DosTest, AMediumThatIsOutIsNotReady) {
   auto everyOperation = [&](char letter) {
     const std::string x(1, letter);
     return std::vector<int>{
-        errorOf([&] { dos->FindFile(x + ":*.*"); }),     errorOf([&] { dos->CurrentDir(x); }),
-        errorOf([&] { dos->ChangeDrive(x); }),           errorOf([&] { dos->ChangeDir(x + ":\\"); }),
+        errorOf([&] { dos->FindFile(x + ":*.*"); }),    errorOf([&] { dos->CurrentDir(x); }),
+        errorOf([&] { dos->ChangeDrive(x); }),          errorOf([&] { dos->ChangeDir(x + ":\\"); }),
         errorOf([&] { dos->OpenLog(x + ":\\x.txt"); }), errorOf([&] { dos->hostCurrentDir(letter); }),
         errorOf([&] { dos->hostPath(x + ":x.txt"); }),
     };

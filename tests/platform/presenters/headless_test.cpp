@@ -35,7 +35,8 @@ class HeadlessTest : public ::testing::Test {
     return line.substr(0, line.find(' '));
   }
   void show(const std::string& word) {
-    for (int c = 0; c < 80; ++c) model.setCell(0, c, Cell{std::uint8_t(c < int(word.size()) ? word[c] : ' '), 0x07});
+    for (int c = 0; c < 80; ++c)
+      model.setCell(0, c, Cell{std::uint8_t(c < int(word.size()) ? word[c] : ' '), 0x07});
   }
 
   test::TempDir dir;

@@ -29,7 +29,7 @@ TEST(KeyScript, EachLineGivesItsKeys) {
       {"/", {{'/', 0x35}}},
       {"\\", {{'\\', 0x2B}}},
       {" ", {{' ', 0x39}}},
-      {"é", {{0x82, 0}}},    // not on the keyboard: typed with Alt and the number pad
+      {"é", {{0x82, 0}}},  // not on the keyboard: typed with Alt and the number pad
       {"░", {{0xB0, 0}}},
       {"<Enter>", {{13, 0x1C}}},
       {"<Esc>", {{27, 0x01}}},
@@ -56,7 +56,8 @@ TEST(KeyScript, EachLineGivesItsKeys) {
       {"<Alt-0>", {{0, 0x81}}},
       {"text c:\\Gif", {{'c', 0x2E}, {':', 0x27}, {'\\', 0x2B}, {'G', 0x22}, {'i', 0x17}, {'f', 0x21}}},
       {"text  x ", {{' ', 0x39}, {'x', 0x2D}, {' ', 0x39}}},
-      {"text <Enter>", {{'<', 0x33}, {'E', 0x12}, {'n', 0x31}, {'t', 0x14}, {'e', 0x12}, {'r', 0x13}, {'>', 0x34}}},
+      {"text <Enter>",
+       {{'<', 0x33}, {'E', 0x12}, {'n', 0x31}, {'t', 0x14}, {'e', 0x12}, {'r', 0x13}, {'>', 0x34}}},
       {"text ", {}},
       {"", {}},
       {"# a comment", {}},

@@ -22,15 +22,17 @@ TEST(PasteSession, PastedFieldsMakeTheJobsCommandLine) {
   writeFixtureCompressor(c, "TOOLS/pixtrim.exe", c.path() + "/argv.txt");
   // The Esc and Ctrl-C inside the pastes would leave the form or stop the
   // job if they were keys.
-  auto run = runShell(sessionOptions(
-      "b\nc\n"
-      "paste pi\x1b" "cs\n<Enter>\n"
-      "paste cat\x03.gif\n<Enter>\n"
-      "D\n"
-      "paste arc\n<Enter>\n"
-      "paste \xE2\x82\xAC" "ut.gif\n<Enter>\n"
-      "snap done\nx\nq\n",
-      c.path() + "/TOOLS", "C=" + c.path() + ",D=" + d.path()));
+  auto run =
+      runShell(sessionOptions("b\nc\n"
+                              "paste pi\x1b"
+                              "cs\n<Enter>\n"
+                              "paste cat\x03.gif\n<Enter>\n"
+                              "D\n"
+                              "paste arc\n<Enter>\n"
+                              "paste \xE2\x82\xAC"
+                              "ut.gif\n<Enter>\n"
+                              "snap done\nx\nq\n",
+                              c.path() + "/TOOLS", "C=" + c.path() + ",D=" + d.path()));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_TRUE(run.has("Run pixtrim -b c:\\pics\\cat.gif D:\\arc\\?ut.gif"));
   std::ifstream argv(c.path() + "/argv.txt");

@@ -26,8 +26,15 @@ TEST(Paste, CharactersLineEndsAndControlCharacters) {
       {"a DOS path", "C:\\PICS\\*.GIF", "C:\\PICS\\*.GIF"},
       {"CR LF, LF and CR each one Enter", "a\r\nb\nc\rd\r\n\r\n", "a\rb\rc\rd\r\r"},
       {"Tab stays", "a\tb", "a\tb"},
-      {"Esc, Ctrl-C, Backspace, NUL and DEL dropped", std::string("a\x1b[2J\x03\x08") + '\0' + "\x7f" "b", "a[2Jb"},
-      {"C1 controls dropped", "a\xC2\x85\xC2\x9B" "b", "ab"},
+      {"Esc, Ctrl-C, Backspace, NUL and DEL dropped",
+       std::string("a\x1b[2J\x03\x08") + '\0' +
+           "\x7f"
+           "b",
+       "a[2Jb"},
+      {"C1 controls dropped",
+       "a\xC2\x85\xC2\x9B"
+       "b",
+       "ab"},
       {"code page 437 letters", "R\xC3\xA9sum\xC3\xA9 \xC2\xA3", "R\x82sum\x82 \x9C"},
       {"what it lacks is ?", "\xE2\x82\xAC 5 \xF0\x9F\x98\x80", "? 5 ?"},
       {"its pictures below 32 would be control keys", "\xE2\x98\xBA", "?"},

@@ -57,27 +57,33 @@ TEST(TerminalCellArt, ShapesOfOneColourOnAnother) {
       {"line along the bottom", U'─', {e, e, e, e, e, e, e, e, e, e, e, e, e, f}},
       {"half a line from the middle", U'─', {e, e, e, e, e, e, e, e, e, e, e, e, e, "....####"}},
       {"thick line", U'─', {e, e, e, e, e, f, f, e, e, e, e, e, e, e}},
-      {"line down the middle", U'│',
-       std::vector<std::string>(14, "...#....")},
+      {"line down the middle", U'│', std::vector<std::string>(14, "...#....")},
       {"line down the left side", U'│', std::vector<std::string>(14, "#.......")},
       {"two lines across", U'═', {e, e, e, e, e, f, e, f, e, e, e, e, e, e}},
       {"two lines down", U'║', std::vector<std::string>(14, ".#.#....")},
-      {"corner down and right", U'┌',
+      {"corner down and right",
+       U'┌',
        {e, e, e, e, e, e, "...#####", "...#....", "...#....", "...#....", "...#....", "...#....", "...#....",
         "...#...."}},
-      {"corner down and left", U'┐',
+      {"corner down and left",
+       U'┐',
        {e, e, e, e, e, e, "####....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#....",
         "...#...."}},
-      {"corner up and right", U'└',
+      {"corner up and right",
+       U'└',
        {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#####", e, e, e, e, e, e, e}},
-      {"corner up and left", U'┘',
+      {"corner up and left",
+       U'┘',
        {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "####....", e, e, e, e, e, e, e}},
-      {"tee to the right", U'├',
-       {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#####", "...#....",
-        "...#....", "...#....", "...#....", "...#....", "...#....", "...#...."}},
-      {"tee downwards", U'┬',
+      {"tee to the right",
+       U'├',
+       {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#####", "...#....", "...#....",
+        "...#....", "...#....", "...#....", "...#....", "...#...."}},
+      {"tee downwards",
+       U'┬',
        {e, e, e, e, e, e, f, "...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#...."}},
-      {"cross", U'┼',
+      {"cross",
+       U'┼',
        {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", f, "...#....", "...#....",
         "...#....", "...#....", "...#....", "...#....", "...#...."}},
       {"upper half", U'▀', {f, f, f, f, f, f, f, e, e, e, e, e, e, e}},
@@ -85,17 +91,19 @@ TEST(TerminalCellArt, ShapesOfOneColourOnAnother) {
       {"lower part from row 4", U'▄', {e, e, e, e, f, f, f, f, f, f, f, f, f, f}},
       {"left half", U'▌', std::vector<std::string>(14, "####....")},
       {"right half", U'▐', std::vector<std::string>(14, "....####")},
-      {"upper left quarter", U'▘',
+      {"upper left quarter",
+       U'▘',
        {"####....", "####....", "####....", "####....", "####....", "####....", "####....", e, e, e, e, e, e, e}},
-      {"lower right quarter", U'▗',
-       {e, e, e, e, e, e, e, "....####", "....####", "....####", "....####", "....####", "....####",
-        "....####"}},
-      {"diagonal quarters", U'▚',
-       {"####....", "####....", "####....", "####....", "####....", "####....", "####....", "....####",
-        "....####", "....####", "....####", "....####", "....####", "....####"}},
-      {"three quarters", U'▛',
-       {f, f, f, f, f, f, f, "####....", "####....", "####....", "####....", "####....", "####....",
-        "####...."}},
+      {"lower right quarter",
+       U'▗',
+       {e, e, e, e, e, e, e, "....####", "....####", "....####", "....####", "....####", "....####", "....####"}},
+      {"diagonal quarters",
+       U'▚',
+       {"####....", "####....", "####....", "####....", "####....", "####....", "####....", "....####", "....####",
+        "....####", "....####", "....####", "....####", "....####"}},
+      {"three quarters",
+       U'▛',
+       {f, f, f, f, f, f, f, "####....", "####....", "####....", "####....", "####....", "####....", "####...."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,10 +151,10 @@ TEST(TerminalCellArt, ColoursOfMixedCells) {
 TEST(TerminalCellArt, OnlyCharactersTheLinuxConsoleHas) {
   const std::string e = "........", h = "####....", r = "....####", q = "....####";
   const std::vector<std::vector<std::string>> cells = {
-      {h, h, h, h, h, h, h, h, h, h, h, h, h, h},            // left half
-      {r, r, r, r, r, r, r, r, r, r, r, r, r, r},            // right half
+      {h, h, h, h, h, h, h, h, h, h, h, h, h, h},  // left half
+      {r, r, r, r, r, r, r, r, r, r, r, r, r, r},  // right half
       {"########", "########", "########", "########", "########", "########", "########", e, e, e, e, e, e, e},
-      {e, e, e, e, e, e, e, q, q, q, q, q, q, q},            // lower right quarter
+      {e, e, e, e, e, e, e, q, q, q, q, q, q, q},  // lower right quarter
   };
   for (const auto& rows : cells) {
     const CellArt full = chooseCellArt(picture(rows));
@@ -204,7 +212,8 @@ TEST_F(DrawnScreen, OutlinesKeepTheirColoursAndDashesOnEverySide) {
   struct Panel {
     int x1, y1, x2, y2, fill;
   };
-  const Panel panels[] = {{-1, 0, 0, 0, 0}, {149, 74, 451, 151, 4}, {140, 55, 460, 170, 4}, {10, 175, 625, 245, -1}};
+  const Panel panels[] = {
+      {-1, 0, 0, 0, 0}, {149, 74, 451, 151, 4}, {140, 55, 460, 170, 4}, {10, 175, 625, 245, -1}};
   for (const Panel& p : panels) {
     SCOPED_TRACE(testing::Message() << "panel at " << p.x1 << "," << p.y1);
     if (p.x1 >= 0) {

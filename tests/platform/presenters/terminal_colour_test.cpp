@@ -13,16 +13,11 @@ TEST(TerminalColour, DepthFromWhatTheTerminalSays) {
     int colours;
     ColourDepth depth;
   } cases[] = {
-      {"truecolor", false, 8, ColourDepth::TrueColour},
-      {"24bit", false, -1, ColourDepth::TrueColour},
-      {nullptr, true, 256, ColourDepth::TrueColour},
-      {"", false, 0x1000000, ColourDepth::TrueColour},
-      {nullptr, false, 256, ColourDepth::Palette256},
-      {"yes", false, 256, ColourDepth::Palette256},
-      {nullptr, false, 88, ColourDepth::Basic16},
-      {nullptr, false, 16, ColourDepth::Basic16},
-      {nullptr, false, 8, ColourDepth::Basic8},
-      {nullptr, false, 2, ColourDepth::None},
+      {"truecolor", false, 8, ColourDepth::TrueColour}, {"24bit", false, -1, ColourDepth::TrueColour},
+      {nullptr, true, 256, ColourDepth::TrueColour},    {"", false, 0x1000000, ColourDepth::TrueColour},
+      {nullptr, false, 256, ColourDepth::Palette256},   {"yes", false, 256, ColourDepth::Palette256},
+      {nullptr, false, 88, ColourDepth::Basic16},       {nullptr, false, 16, ColourDepth::Basic16},
+      {nullptr, false, 8, ColourDepth::Basic8},         {nullptr, false, 2, ColourDepth::None},
       {nullptr, false, -1, ColourDepth::None},
   };
   for (const Case& c : cases)
@@ -35,15 +30,15 @@ TEST(TerminalColour, EveryEgaColourFindsItsNearestPaletteEntry) {
     int ega;
     int of256, of16;
   } cases[] = {
-      {0, 16, 0},    // black
+      {0, 16, 0},     // black
       {63, 231, 15},  // white
-      {1, 19, 4},    // blue 0000AA
-      {4, 124, 1},   // red AA0000
-      {20, 130, 3},  // brown AA5500
-      {7, 248, 7},   // light grey AAAAAA: grey 168
-      {56, 240, 8},  // dark grey 555555: grey 88
-      {60, 203, 9},  // light red FF5555
-      {62, 227, 11}, // yellow FFFF55
+      {1, 19, 4},     // blue 0000AA
+      {4, 124, 1},    // red AA0000
+      {20, 130, 3},   // brown AA5500
+      {7, 248, 7},    // light grey AAAAAA: grey 168
+      {56, 240, 8},   // dark grey 555555: grey 88
+      {60, 203, 9},   // light red FF5555
+      {62, 227, 11},  // yellow FFFF55
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nearest256(egaRgb(c.ega)), c.of256) << c.ega;
@@ -78,7 +73,8 @@ TEST(TerminalColour, TheNotesPageKeepsItsColoursApartIn16) {
   for (int a : values)
     for (int b : values)
       if (a != b) {
-        EXPECT_NE(sgrColour(egaRgb(a), true, ColourDepth::Basic16), sgrColour(egaRgb(b), true, ColourDepth::Basic16))
+        EXPECT_NE(sgrColour(egaRgb(a), true, ColourDepth::Basic16),
+                  sgrColour(egaRgb(b), true, ColourDepth::Basic16))
             << a << " " << b;
       }
 }

@@ -47,8 +47,10 @@ class MiniTerminal {
     std::size_t j = i + 2;
     std::vector<int> params{0};
     while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
-      if (s[j] == ';') params.push_back(0);
-      else params.back() = params.back() * 10 + (s[j] - '0');
+      if (s[j] == ';')
+        params.push_back(0);
+      else
+        params.back() = params.back() * 10 + (s[j] - '0');
       ++j;
     }
     if (j >= s.size()) {
@@ -65,11 +67,8 @@ class MiniTerminal {
         col = std::min(col + std::max(params[0], 1), kTermCols - 1);
         pendingWrap = false;
         break;
-      case 'm':
-        sgr(params);
-        break;
-      default:
-        ADD_FAILURE() << "unexpected sequence ending in " << s[j];
+      case 'm': sgr(params); break;
+      default: ADD_FAILURE() << "unexpected sequence ending in " << s[j];
     }
     return j + 1;
   }
@@ -99,8 +98,10 @@ class MiniTerminal {
       pendingWrap = false;
     }
     cells[row * kTermCols + col] = CellArt{cp, fg, bg};
-    if (col == kTermCols - 1) pendingWrap = true;
-    else ++col;
+    if (col == kTermCols - 1)
+      pendingWrap = true;
+    else
+      ++col;
     return i + len;
   }
 };

@@ -81,7 +81,8 @@ TEST_F(TerminalPanels, EveryPopupOutlineHasItsCornersAndEdges) {
   };
   for (const Popup& p : popups) {
     SCOPED_TRACE(p.name);
-    const auto run = test::runShell(test::sessionOptions(p.keys + "snap popup\n", p.located ? located : bare, "C=" + root.path()));
+    const auto run = test::runShell(
+        test::sessionOptions(p.keys + "snap popup\n", p.located ? located : bare, "C=" + root.path()));
     const test::Snapshot snap = run.snap("popup");
     ASSERT_TRUE(snap.ok()) << run.stderrText;
     const EgaModel model = modelOf(snap);
@@ -98,7 +99,8 @@ TEST_F(TerminalPanels, EveryPopupOutlineHasItsCornersAndEdges) {
         }
     for (const Outline& o : p.outlines) {
       auto at = [&](int row, int col) { return utf8(terminalCellFor(model, row - 1, col - 1).ch); };
-      const char* corners[] = {o.doubled ? "╔" : "┌", o.doubled ? "╗" : "┐", o.doubled ? "╚" : "└", o.doubled ? "╝" : "┘"};
+      const char* corners[] = {o.doubled ? "╔" : "┌", o.doubled ? "╗" : "┐", o.doubled ? "╚" : "└",
+                               o.doubled ? "╝" : "┘"};
       EXPECT_EQ(at(o.top, o.left), corners[0]) << shown;
       EXPECT_EQ(at(o.top, o.right), corners[1]) << shown;
       EXPECT_EQ(at(o.bottom, o.left), corners[2]) << shown;

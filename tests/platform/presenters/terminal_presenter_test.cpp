@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <signal.h>
 #include <sys/wait.h>
+#include <regex>
 
 #include "platform/console/console.h"
 #include "platform/presenters/terminal.h"
@@ -42,7 +42,7 @@ TEST_F(TerminalOnPty, TakesTheTerminalAndGivesItBackAsItWas) {
   ASSERT_FALSE(test::isRaw(before));
   auto p = open();
   const std::string taking = pty.output();
-  EXPECT_NE(taking.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+  EXPECT_NE(taking.find("\x1b[?1049h"), std::string::npos);    // alternate screen
   EXPECT_NE(taking.find("\x1b[?1h\x1b="), std::string::npos);  // keypad transmit
   EXPECT_NE(taking.find("\x1b[?25l"), std::string::npos);
   EXPECT_TRUE(test::isRaw(pty.modes()));
@@ -162,9 +162,9 @@ TEST_F(TerminalOnPty, KeysAsTheyAreTyped) {
     std::string typed;
     Key key;
   } cases[] = {
-      {"q", {'q', 0x10}},        {"\r", keyEnter},          {"\x1b[A", {0, scan::Up}},
-      {"\x1bOP", {0, 0x3B}},     {"\x1b[21~", {0, 0x44}},   {"\x1b[24~", {0, 0x86}},
-      {"\x7f", {8, 0x0E}},       {"\xc3\xa9", {130, 0}},    {"\x1b", keyEsc},
+      {"q", {'q', 0x10}},    {"\r", keyEnter},        {"\x1b[A", {0, scan::Up}},
+      {"\x1bOP", {0, 0x3B}}, {"\x1b[21~", {0, 0x44}}, {"\x1b[24~", {0, 0x86}},
+      {"\x7f", {8, 0x0E}},   {"\xc3\xa9", {130, 0}},  {"\x1b", keyEsc},
   };
   for (const Case& c : cases) {
     pty.type(c.typed);

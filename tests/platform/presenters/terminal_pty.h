@@ -90,8 +90,6 @@ inline bool sameModes(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-inline bool isRaw(const termios& t) {
-  return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & IXON);
-}
+inline bool isRaw(const termios& t) { return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & IXON); }
 
 }  // namespace pix::test

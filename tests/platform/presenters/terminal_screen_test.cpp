@@ -26,7 +26,8 @@ class Writer : public testing::Test {
   }
   void expectShown(TermCursor cursor) {
     for (int i = 0; i < kTermCols * kTermRows; ++i)
-      ASSERT_EQ(canonical(term.cells[i]), canonical(want[i])) << "row " << i / kTermCols << " col " << i % kTermCols;
+      ASSERT_EQ(canonical(term.cells[i]), canonical(want[i]))
+          << "row " << i / kTermCols << " col " << i % kTermCols;
     EXPECT_EQ(term.cursorShown, cursor.visible);
     if (cursor.visible) {
       EXPECT_EQ(term.row, cursor.row);

@@ -1,7 +1,7 @@
 // The real Shell in a real terminal: pixshell in a tmux pane of 80x25,
 // compared with the headless console's reading of the same key script.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +27,8 @@ std::string capture(const std::vector<std::string>& argv, int* status = nullptr,
   if (::pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (output) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (output)
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   else
     for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -69,7 +70,8 @@ std::u32string cells(const std::string& line) {
     const auto lead = std::uint8_t(line[i]);
     const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t k = 1; k < len && i + k < line.size(); ++k) cp = (cp << 6) | (std::uint8_t(line[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len && i + k < line.size(); ++k)
+      cp = (cp << 6) | (std::uint8_t(line[i + k]) & 0x3F);
     out += cp;
     i += len;
   }
@@ -110,10 +112,10 @@ class ShellInTmux : public testing::Test {
   void start(const std::string& term = "", int rows = 25) {
     const std::string d = dir_.path();
     const std::string script = "stty -a > " + d + "/before.txt; sh -c 'echo $$ > " + d +
-                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " + extraEnv_ +
-                               (term.empty() ? "" : "TERM=" + term + " ") + PIXSHELL_BINARY + "'; echo $? > " + d +
-                               "/status.tmp; stty -a > " + d + "/after.txt; mv " + d + "/status.tmp " + d +
-                               "/status.txt; exec sleep 600";
+                               "/pid.txt; exec env PIXSHELL_CONSOLE=terminal PIXSHELL_LPT1=" + d + "/lpt1 " +
+                               extraEnv_ + (term.empty() ? "" : "TERM=" + term + " ") + PIXSHELL_BINARY +
+                               "'; echo $? > " + d + "/status.tmp; stty -a > " + d + "/after.txt; mv " + d +
+                               "/status.tmp " + d + "/status.txt; exec sleep 600";
     int status = -1;
     tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", work_, "sh", "-c", script}, &status,
          false);

@@ -132,11 +132,11 @@ TEST(WindowKeys, PhysicalScanCodes) {
     SDL_Scancode sc;
     std::uint8_t want;
   };
-  const Case cases[] = {{SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_L, 0x26},
-                        {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_9, 0x0A},
-                        {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_SLASH, 0x35},
-                        {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_F12, 0x86},
-                        {SDL_SCANCODE_LGUI, 0}};
+  const Case cases[] = {
+      {SDL_SCANCODE_Q, 0x10},     {SDL_SCANCODE_P, 0x19},     {SDL_SCANCODE_L, 0x26},
+      {SDL_SCANCODE_M, 0x32},     {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_9, 0x0A},
+      {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+      {SDL_SCANCODE_F12, 0x86},   {SDL_SCANCODE_LGUI, 0}};
   for (const Case& c : cases) EXPECT_EQ(pcScanCode(c.sc), c.want) << SDL_GetScancodeName(c.sc);
 }
 

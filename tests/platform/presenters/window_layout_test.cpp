@@ -23,8 +23,10 @@ TEST(WindowLayout, PictureIsFourByThreeCentred) {
     Box want;
   };
   const Case cases[] = {
-      {{1280, 960}, {0, 0, 1280, 960}},    {{1920, 1080}, {240, 0, 1440, 1080}},
-      {{1000, 1000}, {0, 125, 1000, 750}}, {{641, 480}, {0, 0, 640, 480}},
+      {{1280, 960}, {0, 0, 1280, 960}},
+      {{1920, 1080}, {240, 0, 1440, 1080}},
+      {{1000, 1000}, {0, 125, 1000, 750}},
+      {{641, 480}, {0, 0, 640, 480}},
       {{0, 0}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pictureBox(c.out), c.want) << c.out.w << "x" << c.out.h;
@@ -35,8 +37,11 @@ TEST(WindowLayout, WholePixelEnlargementReachesTheBox) {
     Box box;
     Size want;
   };
-  const Case cases[] = {{{0, 0, 1280, 960}, {2, 3}}, {{0, 0, 640, 480}, {1, 2}}, {{0, 0, 1440, 1080}, {3, 4}},
-                        {{0, 0, 320, 240}, {1, 1}},  {{0, 0, 1920, 1440}, {3, 5}}};
+  const Case cases[] = {{{0, 0, 1280, 960}, {2, 3}},
+                        {{0, 0, 640, 480}, {1, 2}},
+                        {{0, 0, 1440, 1080}, {3, 4}},
+                        {{0, 0, 320, 240}, {1, 1}},
+                        {{0, 0, 1920, 1440}, {3, 5}}};
   for (const Case& c : cases) EXPECT_EQ(prescaleFactors(c.box), c.want) << c.box.w;
 }
 

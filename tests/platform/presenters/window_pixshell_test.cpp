@@ -64,7 +64,8 @@ class PixshellWindow {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errors.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string binary = PIXSHELL_BINARY;
     char* argv[] = {binary.data(), nullptr};
     if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
@@ -140,8 +141,8 @@ TEST(PixshellInAWindow, ShowsWhatTheHeadlessSnapshotsShow) {
     return false;
   };
   auto keys = [&](const std::string& args) {
-    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) +
-                            " key --delay 30 " + args;
+    const std::string cmd =
+        "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) + " key --delay 30 " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   };
 
@@ -198,7 +199,8 @@ TEST(PixshellInAWindow, ARecordedSessionReplaysHeadlessToTheSameScreen) {
     return false;
   };
   auto xdotool = [&](const std::string& args) {
-    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) + " " + args;
+    const std::string cmd =
+        "xdotool mousemove " + std::to_string(wx + 10) + " " + std::to_string(wy + 10) + " " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   };
 
@@ -290,8 +292,8 @@ TEST(PixshellInAWindow, PastesTypeAtThePromptAndCtrlPauseEndsAProgram) {
   const std::string id = output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1");
   ASSERT_FALSE(id.empty()) << "no pixshell window appeared";
   const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
-  const std::string inside = std::to_string(shellValue(geometry, "X") + 40) + " " +
-                             std::to_string(shellValue(geometry, "Y") + 40);
+  const std::string inside =
+      std::to_string(shellValue(geometry, "X") + 40) + " " + std::to_string(shellValue(geometry, "Y") + 40);
   auto run = [](const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; };
   auto keys = [&](const std::string& k) { run("xdotool mousemove " + inside + " key --delay 30 " + k); };
   // xsel serves the selection from a process of its own until the server
@@ -348,7 +350,8 @@ TEST(PixshellInAWindow, NoSoundDeviceLeavesStderrEmpty) {
   const std::string savedDriver = driver ? driver : "";
   unsetenv("SDL_AUDIODRIVER");
   {
-    PixshellWindow shell(dir.path(), errors, {"PIXSHELL_TRACE=" + trace, "PIXSHELL_LPT1=", "PIXSHELL_DRIVES=C=" + dir.path()});
+    PixshellWindow shell(dir.path(), errors,
+                         {"PIXSHELL_TRACE=" + trace, "PIXSHELL_LPT1=", "PIXSHELL_DRIVES=C=" + dir.path()});
     ASSERT_TRUE(shell.started());
     ASSERT_FALSE(output("timeout 30 xdotool search --sync --onlyvisible --name '^pixshell$' | head -1").empty());
     // The locator's question beeps; n goes back to the menu, q quits.

@@ -41,8 +41,8 @@ TEST(SquareWave, FrequencyLevelsAndLength) {
     int hertz;
     double seconds;
   };
-  for (Case c : {Case{37, 1.0}, Case{50, 0.5}, Case{440, 0.25}, Case{800, 0.25}, Case{5000, 0.1},
-                 Case{15000, 0.05}}) {
+  for (Case c :
+       {Case{37, 1.0}, Case{50, 0.5}, Case{440, 0.25}, Case{800, 0.25}, Case{5000, 0.1}, Case{15000, 0.05}}) {
     SCOPED_TRACE(c.hertz);
     const auto s = render({{0.1, c.hertz, c.seconds}}, 0.0, 0.1 + c.seconds + 0.1);
     // Two changes of sign per cycle.

@@ -80,8 +80,10 @@ class Xvfb {
     setenv("DISPLAY", display_.c_str(), 1);
   }
   ~Xvfb() {
-    if (oldDisplay_) setenv("DISPLAY", oldDisplay_->c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (oldDisplay_)
+      setenv("DISPLAY", oldDisplay_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -119,8 +121,8 @@ inline Grab grabScreen() {
     return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
   };
   const std::uint32_t headerSize = card(0), width = card(4), height = card(5), byteOrder = card(7),
-                      bitsPerPixel = card(11), bytesPerLine = card(12), redMask = card(14),
-                      greenMask = card(15), blueMask = card(16), colours = card(19);
+                      bitsPerPixel = card(11), bytesPerLine = card(12), redMask = card(14), greenMask = card(15),
+                      blueMask = card(16), colours = card(19);
   const std::uint32_t bytes = bitsPerPixel / 8;
   if ((bytes != 3 && bytes != 4) || bytesPerLine < width * bytes) return g;
   const std::size_t offset = headerSize + std::size_t(colours) * 12;
@@ -150,10 +152,10 @@ inline Grab grabScreen() {
 // How a grabbed picture differs from the 640x350 one it should show, scaled
 // into the box (x, y, w, h) on the screen.
 struct PictureDiff {
-  long outside = 0;     // pixels no blend of their source neighbourhood explains
-  long exact = 0;       // pixels equal to the source pixel under their centre
+  long outside = 0;  // pixels no blend of their source neighbourhood explains
+  long exact = 0;    // pixels equal to the source pixel under their centre
   long total = 0;
-  long marginLit = 0;   // non-black pixels in the letterbox margins
+  long marginLit = 0;  // non-black pixels in the letterbox margins
 };
 
 inline bool near(int a, int b) { return a - b <= 2 && b - a <= 2; }

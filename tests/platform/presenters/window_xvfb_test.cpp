@@ -17,7 +17,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-
 namespace pix {
 namespace {
 
@@ -77,7 +76,8 @@ class WindowOnXvfb : public ::testing::Test {
 
   // For a failed comparison: what was on the screen and what was wanted.
   static void savePpm(const Grab& g, const std::vector<Rgb>& want) {
-    const std::string base = ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string base =
+        ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     auto save = [](const std::string& path, int w, int h, const Rgb* px) {
       if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fprintf(f, "P6 %d %d 255\n", w, h);
@@ -100,8 +100,8 @@ class WindowOnXvfb : public ::testing::Test {
   void type(const std::string& xdotoolArgs) {
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(presenter_->window(), &wx, &wy);
-    const std::string cmd = "xdotool mousemove " + std::to_string(wx + 20) + " " + std::to_string(wy + 20) +
-                            " " + xdotoolArgs;
+    const std::string cmd =
+        "xdotool mousemove " + std::to_string(wx + 20) + " " + std::to_string(wy + 20) + " " + xdotoolArgs;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 
@@ -196,8 +196,9 @@ TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeys) {
   if (!testing::onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   EgaModel m;
   presenter_->present(m);
-  type("key a shift+b space Return Escape BackSpace Tab F1 F10 F12 Up Next Delete ctrl+c ctrl+z alt+Return "
-       "alt+q alt+1 type 'x#'");
+  type(
+      "key a shift+b space Return Escape BackSpace Tab F1 F10 F12 Up Next Delete ctrl+c ctrl+z alt+Return "
+      "alt+q alt+1 type 'x#'");
   const std::vector<Key> want = {{'a', 0x1E}, {'B', 0x30}, {' ', 0x39}, {13, 0x1C}, {27, 0x01},
                                  {8, 0x0E},   {9, 0x0F},   {0, 0x3B},   {0, 0x44},  {0, 0x86},
                                  {0, 0x48},   {0, 0x51},   {0, 0x53},   {3, 0x2E},  {26, 0x2C},
@@ -284,10 +285,14 @@ TEST(WindowPresenter, NoDisplayIsAReasonNotACrash) {
   std::string why;
   EXPECT_EQ(openWindowPresenter(&why), nullptr);
   EXPECT_FALSE(why.empty());
-  if (old) setenv("DISPLAY", saved.c_str(), 1);
-  else unsetenv("DISPLAY");
-  if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
-  else unsetenv("SDL_VIDEODRIVER");
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (oldDriver)
+    setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
@@ -413,7 +418,7 @@ TEST(WindowSpeaker, ConsecutiveSoundsJoinWithoutGaps) {
   EXPECT_EQ(r.silentInside, 0u);
   const double tone = 9 / Console::kTicksPerSecond, short_ = 5 / Console::kTicksPerSecond,
                beep = Console::kBeepSeconds;
-  const std::vector<std::pair<int, double>> want = {{440, tone}, {800, beep}, {1200, short_},
+  const std::vector<std::pair<int, double>> want = {{440, tone}, {800, beep},    {1200, short_},
                                                     {800, beep}, {1200, short_}, {800, beep}};
   const auto got = stretches(s, r.first, r.last, {440, 800, 1200});
   std::string seen;

@@ -59,7 +59,8 @@ bool sameButCursor(const std::vector<Rgb>& shown, const std::vector<Rgb>& snapsh
       // The underline covers its scan lines whole, in one colour.
       for (int ly = kCursorFirstLine; ly <= kCursorLastLine; ++ly)
         for (int lx = 0; lx < EgaModel::CellW; ++lx)
-          if (!(shown[(cellY * EgaModel::CellH + ly) * 640 + cellX * EgaModel::CellW + lx] == colour)) return false;
+          if (!(shown[(cellY * EgaModel::CellH + ly) * 640 + cellX * EgaModel::CellW + lx] == colour))
+            return false;
     }
     if (x / EgaModel::CellW != cellX || y / EgaModel::CellH != cellY) return false;
   }

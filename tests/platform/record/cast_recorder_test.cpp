@@ -193,18 +193,33 @@ TEST_F(Cast, EveryKindOfChangeShows) {
     const char* what;
     std::function<void(EgaModel&)> apply;
   } changes[] = {
-      {"one cell, last of the screen", [](EgaModel& m) { m.setCell(24, 79, Cell{'Z', 0x1E}); }},
-      {"one cell's colour only", [](EgaModel& m) { m.setCell(24, 79, Cell{'Z', 0x4E}); }},
-      {"one cell, first of the screen", [](EgaModel& m) { m.setCell(0, 0, Cell{0xDB, 0x0C}); }},
+      {"one cell, last of the screen",
+       [](EgaModel& m) {
+         m.setCell(24, 79, Cell{'Z', 0x1E});
+       }},
+      {"one cell's colour only",
+       [](EgaModel& m) {
+         m.setCell(24, 79, Cell{'Z', 0x4E});
+       }},
+      {"one cell, first of the screen",
+       [](EgaModel& m) {
+         m.setCell(0, 0, Cell{0xDB, 0x0C});
+       }},
       {"the cursor shows", [](EgaModel& m) { m.setCursor(12, 40, true); }},
       {"the cursor moves to another row", [](EgaModel& m) { m.setCursor(24, 0, true); }},
       {"a text palette entry", [](EgaModel& m) { m.setPaletteEntry(14, 38); }},
       {"the cursor hides", [](EgaModel& m) { m.setCursor(24, 0, false); }},
-      {"rows scroll up", [](EgaModel& m) { m.scrollCellRows(0, 24, Cell{' ', 0x17}); }},
+      {"rows scroll up",
+       [](EgaModel& m) {
+         m.scrollCellRows(0, 24, Cell{' ', 0x17});
+       }},
       {"the graphics mode", [](EgaModel& m) { m.setMode(ScreenMode::Graphics); }},
       {"one pixel, top left", [](EgaModel& m) { m.setPixel(0, 0, 15); }},
       {"one pixel, bottom right", [](EgaModel& m) { m.setPixel(639, 349, 12); }},
-      {"a cell of pixels", [](EgaModel& m) { m.putCell(10, 10, {0xFF, 0x81, 0x81, 0xFF}, 14, 1, false, false); }},
+      {"a cell of pixels",
+       [](EgaModel& m) {
+         m.putCell(10, 10, {0xFF, 0x81, 0x81, 0xFF}, 14, 1, false, false);
+       }},
       {"the whole screen scrolls", [](EgaModel& m) { m.scrollTextRows(0, 24, 2); }},
       {"a graphics palette entry", [](EgaModel& m) { m.setPaletteEntry(2, 44); }},
       {"the cursor on the graphics screen", [](EgaModel& m) { m.setCursor(3, 3, true); }},
@@ -255,7 +270,8 @@ TEST_F(Cast, RandomChangesAllShow) {
     }
     rec_->show(model_, t);
     const double blink = std::fmod(t, kBlinkHalfPeriod);
-    if (blink > 0.015 && blink < kBlinkHalfPeriod - 0.015) expected.emplace_back(t, shownPicture(model_, cursorLit(t)));
+    if (blink > 0.015 && blink < kBlinkHalfPeriod - 0.015)
+      expected.emplace_back(t, shownPicture(model_, cursorLit(t)));
     t += 0.03 + 0.01 * pick(30);
   }
   rec_->finish(t);

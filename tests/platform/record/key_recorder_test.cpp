@@ -28,7 +28,9 @@ std::string slurp(const std::string& path) {
 
 class Recorded {
  public:
-  Recorded() : path_(dir_.path() + "/keys"), rec_(UniqueFd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)), path_) {}
+  Recorded()
+      : path_(dir_.path() + "/keys"),
+        rec_(UniqueFd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)), path_) {}
   void key(Key k, double t) { rec_.key(k, t); }
   std::string text() const { return slurp(path_); }
 
@@ -63,7 +65,9 @@ TEST(KeyRecorder, EachKindOfKeyBecomesTheLineThatGivesIt) {
       {"named keys end a run", {{ch('a'), 0}, {keyEnter, 0}, {ch('b'), 0}}, "a\n<Enter>\nb"},
       {"Enter from another key", {{Key{13, 0xE0}, 0}}, "<Enter>\n"},
       {"Esc Tab Backspace", {{keyEsc, 0}, {Key{9, 0x0F}, 0}, {Key{8, 0x0E}, 0}}, "<Esc>\n<Tab>\n<Backspace>\n"},
-      {"function and cursor keys", {{keyF10, 0}, {Key{0, scan::F12}, 0}, {Key{0, scan::PgDn}, 0}}, "<F10>\n<F12>\n<PgDn>\n"},
+      {"function and cursor keys",
+       {{keyF10, 0}, {Key{0, scan::F12}, 0}, {Key{0, scan::PgDn}, 0}},
+       "<F10>\n<F12>\n<PgDn>\n"},
       {"Alt with a letter and a digit", {{*altKey('x'), 0}, {*altKey('0'), 0}}, "<Alt-x>\n<Alt-0>\n"},
       {"Ctrl-C and Ctrl-Break", {{Key{3, 0x2E}, 0}, {Key{0, 0}, 0}}, "<Ctrl-C>\n<Ctrl-Break>\n"},
       {"a control character as its glyph", {{Key{1, 0x1E}, 0}}, "☺"},
@@ -74,7 +78,8 @@ TEST(KeyRecorder, EachKindOfKeyBecomesTheLineThatGivesIt) {
       {"a short pause is typing", {{ch('a'), 0}, {ch('b'), 0.2}}, "text ab"},
       // Waits count from where the script's clock stands: short gaps add up
       // into the next wait instead of being lost.
-      {"no drift", {{ch('a'), 0.15}, {ch('b'), 0.3}, {ch('c'), 0.45}, {ch('d'), 0.6}, {ch('e'), 1.0}},
+      {"no drift",
+       {{ch('a'), 0.15}, {ch('b'), 0.3}, {ch('c'), 0.45}, {ch('d'), 0.6}, {ch('e'), 1.0}},
        "text abcd\nwait 1.0\ne"},
       {"rounding does not add up",
        {{ch('a'), 0.34}, {ch('b'), 0.68}, {ch('c'), 1.02}},

@@ -64,8 +64,7 @@ TEST(SessionCast, TheFrameAtEachMomentIsTheSnapshotOfThatMoment) {
   struct Moment {
     const char* snap;
     double t;
-  } moments[] = {{"menu", 0.4}, {"notes", 1.5}, {"back", 2.2}, {"popup", 2.7}, {"drive", 4.0},
-                 {"typed", 4.9}};
+  } moments[] = {{"menu", 0.4}, {"notes", 1.5}, {"back", 2.2}, {"popup", 2.7}, {"drive", 4.0}, {"typed", 4.9}};
   double since = 0;  // each screen stands from the key after the snapshot before it
   for (const Moment& m : moments) {
     SCOPED_TRACE(m.snap);
@@ -89,8 +88,9 @@ TEST(SessionRecord, TheRecordedKeysReplayToTheSameScreen) {
   o.cwd = dir.mkdir("work");
   o.env["PIXSHELL_RECORD"] = keys;
   // An unknown directory on the way: the error trap's tone and pause.
-  o.script = "wait 0.6\ng\nwait 0.3\ny\nc\nwait 1.2\ntext  sam#ple\n<Backspace>\n<Left>\nwait 0.3\n<Enter>\n"
-             "wait 0.5\n<Esc>\nwait 0.4\nn\n<PgDn>\n<Alt-x>\n";
+  o.script =
+      "wait 0.6\ng\nwait 0.3\ny\nc\nwait 1.2\ntext  sam#ple\n<Backspace>\n<Left>\nwait 0.3\n<Enter>\n"
+      "wait 0.5\n<Esc>\nwait 0.4\nn\n<PgDn>\n<Alt-x>\n";
   const test::ShellRun first = test::runShell(o);
   ASSERT_EQ(first.status, 3) << first.stderrText;
   const std::string recorded = slurp(keys);

@@ -47,7 +47,8 @@ std::vector<std::string> childEnvironment(Dos& dos, const std::map<std::string, 
       std::size_t end = hostPath.find(':', at);
       if (end == std::string::npos) end = hostPath.size();
       const std::string folder = hostPath.substr(at, end - at);
-      if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+      if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
       at = end + 1;
     }
     std::string joined;

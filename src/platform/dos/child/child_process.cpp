@@ -144,7 +144,8 @@ class BreakOff {
     trace("Break", "TERM");
     signal(SIGTERM);
     stage_ = Stage::Terminated;
-    killAt_ = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(kBreakKillSeconds));
+    killAt_ = Steady::now() +
+              std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(kBreakKillSeconds));
   }
   // Seconds until the next look: SIGKILL's time, or a little while, so that
   // the child's end is seen soon; kForever when no break is under way.
@@ -250,9 +251,9 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
       break;
     }
     const double look = breakOff.nextLook();
-    Presenter::WakeResult w = console.presenter().waitFdOrKey(
-        console.model(), terminalOpen ? master.get() : exitWatch.get(),
-        std::isinf(look) ? kForever : console.now() + look);
+    Presenter::WakeResult w =
+        console.presenter().waitFdOrKey(console.model(), terminalOpen ? master.get() : exitWatch.get(),
+                                        std::isinf(look) ? kForever : console.now() + look);
     if (w.wake == Presenter::Wake::Key) {
       if (w.key == keyCtrlBreak) {
         breakOff.request();
@@ -306,7 +307,8 @@ ExecutableKind executableKind(const std::string& hostPath) {
   }
   if (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return ExecutableKind::Host;
   if (n >= 2 && head[0] == '#' && head[1] == '!') return ExecutableKind::Host;
-  if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return ExecutableKind::Dos;
+  if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M')))
+    return ExecutableKind::Dos;
   return ExecutableKind::Other;
 }
 

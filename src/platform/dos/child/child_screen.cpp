@@ -44,7 +44,8 @@ ExtendedKey extendedKey(std::uint8_t sc) {
   static const std::uint8_t kAltRowStart[] = {0x10, 0x1E, 0x2C};
   for (int r = 0; r < 3; ++r) {
     const int at = sc - kAltRowStart[r];
-    if (at >= 0 && at < int(std::char_traits<char>::length(kAltRows[r]))) return {VTERM_KEY_NONE, VTERM_MOD_NONE, kAltRows[r][at]};
+    if (at >= 0 && at < int(std::char_traits<char>::length(kAltRows[r])))
+      return {VTERM_KEY_NONE, VTERM_MOD_NONE, kAltRows[r][at]};
   }
   if (sc >= 0x78 && sc <= 0x81) return {VTERM_KEY_NONE, VTERM_MOD_NONE, "1234567890"[sc - 0x78]};
   // Function keys: plain, Shift, Ctrl and Alt each have their own codes.
@@ -53,7 +54,8 @@ ExtendedKey extendedKey(std::uint8_t sc) {
   for (int m = 0; m < 3; ++m) {
     const int at = sc - (0x54 + 10 * m);
     if (at >= 0 && at < 10) return {VTermKey(VTERM_KEY_FUNCTION(at + 1)), fnMods[m]};
-    if (sc == 0x87 + 2 * m || sc == 0x88 + 2 * m) return {VTermKey(VTERM_KEY_FUNCTION(11 + (sc - 0x87) % 2)), fnMods[m]};
+    if (sc == 0x87 + 2 * m || sc == 0x88 + 2 * m)
+      return {VTermKey(VTERM_KEY_FUNCTION(11 + (sc - 0x87) % 2)), fnMods[m]};
   }
   struct Entry {
     std::uint8_t scan;
@@ -63,22 +65,37 @@ ExtendedKey extendedKey(std::uint8_t sc) {
   static const Entry kTable[] = {
       {scan::F11, VTermKey(VTERM_KEY_FUNCTION(11)), VTERM_MOD_NONE},
       {scan::F12, VTermKey(VTERM_KEY_FUNCTION(12)), VTERM_MOD_NONE},
-      {scan::Up, VTERM_KEY_UP, VTERM_MOD_NONE},         {scan::Down, VTERM_KEY_DOWN, VTERM_MOD_NONE},
-      {scan::Left, VTERM_KEY_LEFT, VTERM_MOD_NONE},     {scan::Right, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
-      {scan::Home, VTERM_KEY_HOME, VTERM_MOD_NONE},     {scan::End, VTERM_KEY_END, VTERM_MOD_NONE},
-      {scan::PgUp, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},   {scan::PgDn, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
-      {scan::Ins, VTERM_KEY_INS, VTERM_MOD_NONE},       {scan::Del, VTERM_KEY_DEL, VTERM_MOD_NONE},
+      {scan::Up, VTERM_KEY_UP, VTERM_MOD_NONE},
+      {scan::Down, VTERM_KEY_DOWN, VTERM_MOD_NONE},
+      {scan::Left, VTERM_KEY_LEFT, VTERM_MOD_NONE},
+      {scan::Right, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
+      {scan::Home, VTERM_KEY_HOME, VTERM_MOD_NONE},
+      {scan::End, VTERM_KEY_END, VTERM_MOD_NONE},
+      {scan::PgUp, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},
+      {scan::PgDn, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
+      {scan::Ins, VTERM_KEY_INS, VTERM_MOD_NONE},
+      {scan::Del, VTERM_KEY_DEL, VTERM_MOD_NONE},
       {scan::Tab, VTERM_KEY_TAB, VTERM_MOD_SHIFT},  // Shift-Tab
-      {0x73, VTERM_KEY_LEFT, VTERM_MOD_CTRL},           {0x74, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},
-      {0x75, VTERM_KEY_END, VTERM_MOD_CTRL},            {0x76, VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL},
-      {0x77, VTERM_KEY_HOME, VTERM_MOD_CTRL},           {0x84, VTERM_KEY_PAGEUP, VTERM_MOD_CTRL},
-      {0x8D, VTERM_KEY_UP, VTERM_MOD_CTRL},             {0x91, VTERM_KEY_DOWN, VTERM_MOD_CTRL},
-      {0x92, VTERM_KEY_INS, VTERM_MOD_CTRL},            {0x93, VTERM_KEY_DEL, VTERM_MOD_CTRL},
-      {0x97, VTERM_KEY_HOME, VTERM_MOD_ALT},            {0x98, VTERM_KEY_UP, VTERM_MOD_ALT},
-      {0x99, VTERM_KEY_PAGEUP, VTERM_MOD_ALT},          {0x9B, VTERM_KEY_LEFT, VTERM_MOD_ALT},
-      {0x9D, VTERM_KEY_RIGHT, VTERM_MOD_ALT},           {0x9F, VTERM_KEY_END, VTERM_MOD_ALT},
-      {0xA0, VTERM_KEY_DOWN, VTERM_MOD_ALT},            {0xA1, VTERM_KEY_PAGEDOWN, VTERM_MOD_ALT},
-      {0xA2, VTERM_KEY_INS, VTERM_MOD_ALT},             {0xA3, VTERM_KEY_DEL, VTERM_MOD_ALT},
+      {0x73, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
+      {0x74, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},
+      {0x75, VTERM_KEY_END, VTERM_MOD_CTRL},
+      {0x76, VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL},
+      {0x77, VTERM_KEY_HOME, VTERM_MOD_CTRL},
+      {0x84, VTERM_KEY_PAGEUP, VTERM_MOD_CTRL},
+      {0x8D, VTERM_KEY_UP, VTERM_MOD_CTRL},
+      {0x91, VTERM_KEY_DOWN, VTERM_MOD_CTRL},
+      {0x92, VTERM_KEY_INS, VTERM_MOD_CTRL},
+      {0x93, VTERM_KEY_DEL, VTERM_MOD_CTRL},
+      {0x97, VTERM_KEY_HOME, VTERM_MOD_ALT},
+      {0x98, VTERM_KEY_UP, VTERM_MOD_ALT},
+      {0x99, VTERM_KEY_PAGEUP, VTERM_MOD_ALT},
+      {0x9B, VTERM_KEY_LEFT, VTERM_MOD_ALT},
+      {0x9D, VTERM_KEY_RIGHT, VTERM_MOD_ALT},
+      {0x9F, VTERM_KEY_END, VTERM_MOD_ALT},
+      {0xA0, VTERM_KEY_DOWN, VTERM_MOD_ALT},
+      {0xA1, VTERM_KEY_PAGEDOWN, VTERM_MOD_ALT},
+      {0xA2, VTERM_KEY_INS, VTERM_MOD_ALT},
+      {0xA3, VTERM_KEY_DEL, VTERM_MOD_ALT},
   };
   for (const Entry& e : kTable)
     if (e.scan == sc) return {e.key, e.mod};
@@ -161,10 +178,17 @@ struct ChildScreen::Bridge {
 namespace {
 
 const VTermStateCallbacks kCallbacks = {
-    ChildScreen::Bridge::putglyph, ChildScreen::Bridge::movecursor, ChildScreen::Bridge::scrollrect,
-    ChildScreen::Bridge::moverect, ChildScreen::Bridge::erase,      ChildScreen::Bridge::initpen,
-    ChildScreen::Bridge::setpenattr, ChildScreen::Bridge::settermprop, ChildScreen::Bridge::bell,
-    nullptr,                       nullptr,
+    ChildScreen::Bridge::putglyph,
+    ChildScreen::Bridge::movecursor,
+    ChildScreen::Bridge::scrollrect,
+    ChildScreen::Bridge::moverect,
+    ChildScreen::Bridge::erase,
+    ChildScreen::Bridge::initpen,
+    ChildScreen::Bridge::setpenattr,
+    ChildScreen::Bridge::settermprop,
+    ChildScreen::Bridge::bell,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

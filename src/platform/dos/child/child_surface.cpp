@@ -22,7 +22,11 @@ std::uint8_t cellAttr(const ChildPen& pen) {
 class TextSurface : public ChildSurface {
  public:
   TextSurface(EgaModel& model, int top0, int rows)
-      : model_(model), top0_(top0), rows_(rows), cells_(std::size_t(rows) * kCols), dirty_(std::size_t(rows), false) {
+      : model_(model),
+        top0_(top0),
+        rows_(rows),
+        cells_(std::size_t(rows) * kCols),
+        dirty_(std::size_t(rows), false) {
     for (int r = 0; r < rows_; ++r)
       for (int c = 0; c < kCols; ++c) at(r, c) = model_.cell(top0_ + r, c);
   }

@@ -12,16 +12,16 @@ constexpr unsigned char kEsc = 0x1B, kCan = 0x18, kSub = 0x1A, kBel = 0x07;
 
 // Code page 437 has glyphs at the codes the teletype treats as controls; a
 // character that maps there would move the cursor or ring instead of showing.
-bool teletypeControl(int code) { return code == 0 || code == 7 || code == 8 || code == 9 || code == 10 || code == 13; }
+bool teletypeControl(int code) {
+  return code == 0 || code == 7 || code == 8 || code == 9 || code == 10 || code == 13;
+}
 
 }  // namespace
 
 void TeletypeFilter::feed(std::string_view in, std::string& out) {
   for (unsigned char c : in) {
     switch (state_) {
-      case State::Ground:
-        ground(c, out);
-        break;
+      case State::Ground: ground(c, out); break;
       case State::Esc:
         if (c == '[') {
           state_ = State::Csi;
@@ -146,11 +146,8 @@ void TeletypeFilter::control(unsigned char c, std::string& out) {
       break;
     case '\b':
     case '\t':
-    case kBel:
-      out += char(c);
-      break;
-    default:
-      return;  // other controls show nothing and leave a pending CR alone
+    case kBel: out += char(c); break;
+    default: return;  // other controls show nothing and leave a pending CR alone
   }
   lastCr_ = false;
 }

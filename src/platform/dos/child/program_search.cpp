@@ -50,7 +50,8 @@ std::optional<std::string> findIn(Dos& dos, const std::string& base) {
   // A typed PIXTRIM.EXE with no such host file runs the host's own pixtrim.
   if (std::optional<std::string> alias = programAliasBase(base)) {
     try {
-      if (std::optional<std::string> host = dos.existingHostPath(*alias); host && hostExecutable(*host)) return host;
+      if (std::optional<std::string> host = dos.existingHostPath(*alias); host && hostExecutable(*host))
+        return host;
     } catch (const RuntimeError&) {
     }
   }

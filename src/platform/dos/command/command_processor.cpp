@@ -7,11 +7,11 @@
 #include "platform/console/console.h"
 #include "platform/dos/child/child_environment.h"
 #include "platform/dos/child/child_process.h"
+#include "platform/dos/child/program_search.h"
 #include "platform/dos/command/commands/context.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files/host_name.h"
-#include "platform/dos/child/program_search.h"
 #include "platform/runtime_error.h"
 #include "platform/trace.h"
 
@@ -83,7 +83,9 @@ void CommandProcessor::runExternal(const std::string& comspecHost, const std::st
     raise(err::IllegalFunctionCall);
 }
 
-std::vector<std::string> CommandProcessor::childEnvironment() { return pix::childEnvironment(dos_, env_, environ); }
+std::vector<std::string> CommandProcessor::childEnvironment() {
+  return pix::childEnvironment(dos_, env_, environ);
+}
 
 void CommandProcessor::interactive() {
   bool blankBefore = false;
@@ -111,9 +113,7 @@ std::string CommandProcessor::prompt() {
       continue;
     }
     switch (std::toupper(static_cast<unsigned char>(look[++i]))) {
-      case 'P':
-        try {
-          out += dos_.CurrentDir();
+      case 'P': try { out += dos_.CurrentDir();
         } catch (const RuntimeError&) {
           out += "Current drive is no longer valid";
         }
@@ -182,9 +182,7 @@ bool CommandProcessor::runProgram(const std::string& word, const std::string& re
       if (end.interrupted && batchDepth_ > 0) interrupted_ = true;
       return true;
     }
-    case ExecutableKind::Dos:
-      ctx.line("This program cannot be run here: it is a DOS executable");
-      return true;
+    case ExecutableKind::Dos: ctx.line("This program cannot be run here: it is a DOS executable"); return true;
     case ExecutableKind::Other: {
       if (!extensionIs(*found, ".BAT")) break;
       std::vector<std::string> params{word};

@@ -24,8 +24,10 @@ DriveMap DriveMap::parse(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    const std::string item = trimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (item.empty()) throw std::invalid_argument("an empty item; expected LETTER=FOLDER items such as C=/,D=/mnt/data");
+    const std::string item =
+        trimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (item.empty())
+      throw std::invalid_argument("an empty item; expected LETTER=FOLDER items such as C=/,D=/mnt/data");
     const std::size_t eq = item.find('=');
     if (eq == std::string::npos) malformed(item, "no '='; expected LETTER=FOLDER");
     const std::string letter = trimBlanks(item.substr(0, eq));

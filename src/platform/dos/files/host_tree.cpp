@@ -118,7 +118,8 @@ HostTree::Walk HostTree::walk(const std::vector<std::string>& names, std::size_t
   return w;
 }
 
-std::vector<std::string> HostTree::normalFiles(const std::vector<std::string>& dir, const std::string& pattern) const {
+std::vector<std::string> HostTree::normalFiles(const std::vector<std::string>& dir,
+                                               const std::string& pattern) const {
   std::vector<std::string> files;
   const std::string path = join(dir);
   const std::string sep = path.back() == '/' ? "" : "/";

@@ -24,7 +24,7 @@ class LogReader {
   static constexpr std::size_t kPiece = 80 * 1024;
 
   explicit LogReader(ByteSource source);
-  bool atEnd();            // no data left, or Ctrl-Z next
+  bool atEnd();  // no data left, or Ctrl-Z next
   // The next line, or the next kPiece bytes of a longer one. 62 at the end.
   std::string readLine();
   // The last readLine gave a piece and more of the same line follows.

@@ -52,7 +52,8 @@ std::string dosSearchPath(const DriveMap& drives, const std::string& hostPath) {
     for (int i = 0; i < 26; ++i) {
       if (!drives.folder[i]) continue;
       const auto root = components(*drives.folder[i]);
-      if (!root || root->size() > names->size() || !std::equal(root->begin(), root->end(), names->begin())) continue;
+      if (!root || root->size() > names->size() || !std::equal(root->begin(), root->end(), names->begin()))
+        continue;
       if (best < 0 || root->size() > bestDepth || (root->size() == bestDepth && i == 'C' - 'A')) {
         best = i;
         bestDepth = root->size();

@@ -174,7 +174,8 @@ bool Printer::openFile() {
   // for good. It is tried again until a reader comes or the time is up.
   double waited = 0;
   for (;;) {
-    fd_ = ::open(settings_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    fd_ =
+        ::open(settings_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd_ >= 0) return true;
     if (errno != ENXIO) raise(openError(errno));
     if (waited >= settings_.timeout) raise(err::DeviceFault);

@@ -105,12 +105,12 @@ class Printer {
   PlainDeviceWait plainWait_;
   DeviceWait* wait_ = &plainWait_;
   std::function<void(const std::string&)> printed_;
-  int fd_ = -1;         // the file or the spooler's input, while a job is open
-  pid_t spooler_ = -1;  // the spooler of the current job
+  int fd_ = -1;                     // the file or the spooler's input, while a job is open
+  pid_t spooler_ = -1;              // the spooler of the current job
   std::optional<int> spoolerExit_;  // its exit status, once it has ended
   Fault fault_ = Fault::None;
   Sink sink_ = Sink::Direct;
-  bool cancelled_ = false;  // Esc stopped the job: the rest of it is dropped
+  bool cancelled_ = false;                       // Esc stopped the job: the rest of it is dropped
   std::unique_ptr<PipeSignalBlock> pipeSignal_;  // while a job writes into a pipe
   std::string line_;                             // the printed form of one put
   std::string gathered_;                         // bytes not yet written

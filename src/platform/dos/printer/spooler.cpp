@@ -88,8 +88,7 @@ Spooler startSpooler(const std::string& command) {
   argv.push_back(nullptr);
   SpawnAttributes attributes;
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv[0], &actions.a, &attributes.a, argv.data(), environ) != 0)
-    raise(err::DeviceFault);
+  if (::posix_spawnp(&pid, argv[0], &actions.a, &attributes.a, argv.data(), environ) != 0) raise(err::DeviceFault);
   return Spooler{std::move(writeEnd), pid};
 }
 

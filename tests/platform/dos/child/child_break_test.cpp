@@ -63,22 +63,22 @@ TEST(ChildBreak, CtrlBreakEndsAProgramThatIgnoresCtrlCAndTheShellGoesOn) {
               std::string("#!/bin/sh\ntrap '' ") + cs.ignored +
                   "\necho $$ > sh.pid\nsleep 60 &\necho $! > sleep.pid\necho stuck\nwait\nwait\n",
               true);
-    auto run = runShell(m.options(
-        "d\n"
-        "text hung\n"
-        "<Enter>\n"
-        "wait 1\n"
-        "<Ctrl-C>\n"
-        "wait 0.5\n"
-        "peek stuck\n"
-        "<Ctrl-Break>\n"
-        // Typed at once, while the program is being ended: for the prompt.
-        "text echo next\n"
-        "<Enter>\n"
-        "snap ended\n"
-        "text exit\n"
-        "<Enter>\n"
-        "q\n"));
+    auto run =
+        runShell(m.options("d\n"
+                           "text hung\n"
+                           "<Enter>\n"
+                           "wait 1\n"
+                           "<Ctrl-C>\n"
+                           "wait 0.5\n"
+                           "peek stuck\n"
+                           "<Ctrl-Break>\n"
+                           // Typed at once, while the program is being ended: for the prompt.
+                           "text echo next\n"
+                           "<Enter>\n"
+                           "snap ended\n"
+                           "text exit\n"
+                           "<Enter>\n"
+                           "q\n"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     // Ctrl-C went to the program's terminal, which echoed it; the program
     // took no notice.
@@ -129,13 +129,13 @@ TEST(ChildBreak, CtrlCIsAKeyForAProgramThatReadsIt) {
             "#!/bin/sh\necho ready\nstty raw -echo\nc=$(dd bs=1 count=1 2>/dev/null | od -An -tx1)\n"
             "stty sane\necho \"got$c\"\n",
             true);
-  auto run = runShell(m.options(
-      "d\n"
-      "text readkey\n"
-      "<Enter>\n"
-      "wait 1\n"
-      "<Ctrl-C>\n"
-      "snap after\n"));
+  auto run =
+      runShell(m.options("d\n"
+                         "text readkey\n"
+                         "<Enter>\n"
+                         "wait 1\n"
+                         "<Ctrl-C>\n"
+                         "snap after\n"));
   ASSERT_EQ(run.status, 3) << run.stderrText;
   const Snapshot after = run.snap("after");
   ASSERT_TRUE(after.ok());

@@ -70,8 +70,8 @@ TEST_F(ChildProgramTest, ShellCharactersAreOrdinary) {
   const std::string marker = root.path() + "/decoy-ran";
   HostPathWithDecoy decoy(root.path() + "/bin", marker);
   processor->RunCommand("pixtrim -b c:\\a.gif out.gif|x a>b & x;x `x` $(x)");
-  EXPECT_EQ(recordedArgs(), (std::vector<std::string>{"-b", c() + "/a.gif", "out.gif|x", "a>b", "&", "x;x", "`x`",
-                                                      "$(x)"}));
+  EXPECT_EQ(recordedArgs(),
+            (std::vector<std::string>{"-b", c() + "/a.gif", "out.gif|x", "a>b", "&", "x;x", "`x`", "$(x)"}));
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_FALSE(std::filesystem::exists(c() + "/b"));
 }
@@ -92,12 +92,13 @@ TEST_F(ChildProgramTest, FoundAlongThePathAndTraced) {
 }
 
 TEST_F(ChildProgramTest, OutputIsDrawnAsATeletypeAndKeysReachTheChild) {
-  writeFile(c() + "/ask.exe",
-            "#!/bin/sh\nprintf '\\033[1;31mName?\\033[0m '\nread name\nprintf 'Hello, %s caf\\303\\251\\n' \"$name\"\n"
-            "printf 'tab\\there\\n'\nexit 3\n",
-            true);
-  presenter.childKeys = {Key{'B', 0x30}, Key{'o', 0x18}, Key{'x', 0x2D}, Key{8, scan::Backspace}, Key{'b', 0x30},
-                         keyEnter};
+  writeFile(
+      c() + "/ask.exe",
+      "#!/bin/sh\nprintf '\\033[1;31mName?\\033[0m '\nread name\nprintf 'Hello, %s caf\\303\\251\\n' \"$name\"\n"
+      "printf 'tab\\there\\n'\nexit 3\n",
+      true);
+  presenter.childKeys = {Key{'B', 0x30},          Key{'o', 0x18}, Key{'x', 0x2D},
+                         Key{8, scan::Backspace}, Key{'b', 0x30}, keyEnter};
   console->MoveCursor(3, 1);
   processor->RunCommand("ask");
   EXPECT_EQ(row(3), "Name? Bob");  // the terminal's own echo of the typed line
@@ -126,9 +127,10 @@ TEST_F(ChildProgramTest, TheChildGetsTheEmulatorsTerminalOfTheWindowsSizeAndNoIn
     std::error_code ec;
     ours.insert(std::filesystem::read_symlink(fd.path(), ec).string());
   }
-  writeFile(c() + "/probe",
-            "#!/bin/sh\n{ echo \"$TERM\"; stty size; ls -l /proc/$$/fd; } > '" + root.path() + "/probe.txt' 2>&1\n",
-            true);
+  writeFile(
+      c() + "/probe",
+      "#!/bin/sh\n{ echo \"$TERM\"; stty size; ls -l /proc/$$/fd; } > '" + root.path() + "/probe.txt' 2>&1\n",
+      true);
   processor->RunCommand("probe");
   const std::string out = readFile(root.path() + "/probe.txt");
   const std::vector<std::string> l = lines(out);
@@ -258,8 +260,8 @@ TEST_F(ChildProgramTest, AProgramEndedByCtrlBreakIsReportedInterrupted) {
 // A program that closes its terminal and goes on is waited for with the
 // keyboard live: Ctrl-Break still ends it.
 TEST_F(ChildProgramTest, CtrlBreakEndsAProgramThatClosedItsTerminal) {
-  writeFile(c() + "/detached",
-            "#!/bin/sh\ntrap '' INT\necho detached\nexec sleep 30 </dev/null >/dev/null 2>&1\n", true);
+  writeFile(c() + "/detached", "#!/bin/sh\ntrap '' INT\necho detached\nexec sleep 30 </dev/null >/dev/null 2>&1\n",
+            true);
   presenter.childKeys = {keyCtrlBreak};
   ChildEnd end;
   EXPECT_TRUE(runChild(*console, c() + "/detached", {"detached"}, c(), {}, &end));
@@ -269,7 +271,9 @@ TEST_F(ChildProgramTest, CtrlBreakEndsAProgramThatClosedItsTerminal) {
 }
 
 TEST_F(ChildProgramTest, ExecutableKinds) {
-  writeFile(c() + "/elf", std::string("\x7f" "ELF\x02\x01", 6));
+  writeFile(c() + "/elf", std::string("\x7f"
+                                      "ELF\x02\x01",
+                                      6));
   writeFile(c() + "/script", "#!/bin/sh\n");
   writeFile(c() + "/dos.exe", "MZ");
   writeFile(c() + "/text", "hello");

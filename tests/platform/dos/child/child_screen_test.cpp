@@ -37,7 +37,9 @@ TEST(ChildScreen, SequencesLandInTheCellsAVtTerminalWouldShow) {
     std::vector<std::pair<int, std::string>> rows;  // row -> text
   };
   const Case cases[] = {
-      {"plain text from the cursor on", "plain\r\nnext", {{1, "first line"}, {2, "second line"}, {3, "plain"}, {4, "next"}}},
+      {"plain text from the cursor on",
+       "plain\r\nnext",
+       {{1, "first line"}, {2, "second line"}, {3, "plain"}, {4, "next"}}},
       {"absolute move", "\x1b[5;10HX", {{3, ""}, {5, "         X"}}},
       {"back and erase to the end of line", "abcdef\x1b[3D\x1b[K", {{3, "abc"}}},
       {"delete characters", "abcdef\r\x1b[2C\x1b[2P", {{3, "abef"}}},
@@ -50,7 +52,9 @@ TEST(ChildScreen, SequencesLandInTheCellsAVtTerminalWouldShow) {
       {"reverse index at the top", "\x1b[1;1H\x1bM", {{1, ""}, {2, "first line"}, {3, "second line"}}},
       {"line wrap", std::string(85, 'w'), {{3, std::string(80, 'w')}, {4, "wwwww"}}},
       {"tab stops", "a\tb", {{3, "a       b"}}},
-      {"code page 437 from UTF-8", "caf\xc3\xa9 \xe2\x94\x80\xe2\x95\x90 \xe2\x82\xac", {{3, "caf\x82 \xc4\xcd ?"}}},
+      {"code page 437 from UTF-8",
+       "caf\xc3\xa9 \xe2\x94\x80\xe2\x95\x90 \xe2\x82\xac",
+       {{3, "caf\x82 \xc4\xcd ?"}}},
       {"a wide character takes two cells", "\xe4\xb8\xad|", {{3, "? |"}}},
       {"line-drawing set", "\x1b(0lqk\x1b(B", {{3, "\xda\xc4\xbf"}}},
   };
@@ -88,19 +92,19 @@ TEST(ChildScreen, ColoursMapToTheSixteenAttributes) {
   };
   const Case cases[] = {
       {"", 0x07},
-      {"\x1b[31m", 0x04},              // ANSI red is the PC's 4
-      {"\x1b[34;43m", 0x61},           // blue on yellow (brown)
-      {"\x1b[1;31m", 0x0C},            // bold as bright
+      {"\x1b[31m", 0x04},     // ANSI red is the PC's 4
+      {"\x1b[34;43m", 0x61},  // blue on yellow (brown)
+      {"\x1b[1;31m", 0x0C},   // bold as bright
       {"\x1b[91m", 0x0C},
-      {"\x1b[38;5;21m", 0x01},         // 256 colours: the nearest
+      {"\x1b[38;5;21m", 0x01},  // 256 colours: the nearest
       {"\x1b[38;5;231m", 0x0F},
       {"\x1b[48;5;196m", 0x47},
       {"\x1b[38;2;255;255;85m", 0x0E},  // 24-bit: the nearest
       {"\x1b[38;2;0;170;170m", 0x03},
-      {"\x1b[7m", 0x70},               // reverse
-      {"\x1b[105m", 0x57},             // no bright backgrounds on the text screen
-      {"\x1b[5m", 0x87},               // blink
-      {"\x1b[4;3m", 0x07},             // underline and italic: not on an EGA
+      {"\x1b[7m", 0x70},    // reverse
+      {"\x1b[105m", 0x57},  // no bright backgrounds on the text screen
+      {"\x1b[5m", 0x87},    // blink
+      {"\x1b[4;3m", 0x07},  // underline and italic: not on an EGA
       {"\x1b[31;1m\x1b[0m", 0x07},
   };
   for (const Case& c : cases) {
@@ -225,7 +229,9 @@ TEST(ChildScreen, KeysSendTheTerminalsSequences) {
       {Key{0, 0x73}, "\x1b[1;5D"},  // Ctrl-Left
       {Key{0, 0x5E}, "\x1b[1;5P"},  // Ctrl-F1
       {Key{0, 0x2D}, "\x1bx"},      // Alt-X
-      {Key{0, 0x78}, "\x1b" "1"},   // Alt-1
+      {Key{0, 0x78},
+       "\x1b"
+       "1"},  // Alt-1
       {Key{0, 0xFF}, ""},
   };
   Screen s;

@@ -40,7 +40,7 @@ TEST(BatchBreak, CtrlCOrCtrlBreakAsksAndYEndsTheBatch) {
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(rowsWith(s, "^C"), 1);
     EXPECT_EQ(rowsWith(s, "Terminate batch job (Y/N)? Y"), 1);  // x was no answer
-    EXPECT_EQ(rowsWith(s, "C:\\WORK>"), 2);                        // where loop was typed, and again
+    EXPECT_EQ(rowsWith(s, "C:\\WORK>"), 2);                     // where loop was typed, and again
   }
 }
 
@@ -58,11 +58,10 @@ TEST(BatchBreak, KeysTypedAheadDuringABatchReachTheShell) {
   m.c.write("WORK/TWO.BAT", "@echo off\r\necho one\r\necho two\r\n");
   // EXIT and q are typed before the batch has run: they wait for the prompt
   // and the main menu.
-  const auto run = runShell(
-      test::sessionOptions("d\ntext two\n<Enter>\ntext exit\n<Enter>\nq\n", m.c.path() + "/WORK", "C=" + m.c.path()));
+  const auto run = runShell(test::sessionOptions("d\ntext two\n<Enter>\ntext exit\n<Enter>\nq\n",
+                                                 m.c.path() + "/WORK", "C=" + m.c.path()));
   EXPECT_EQ(run.status, 0) << run.stderrText;
 }
-
 
 // A batch file whose program waits: Ctrl-C interrupts the program, then the
 // batch asks before its next line. A program that reads Ctrl-C as a key

@@ -28,11 +28,13 @@ TEST_F(Batch, GotoJumpsForwardAndBackAndShiftWalksTheParameters) {
       "@echo off\r\n:top\r\nif \"%1\"==\"\" goto end\r\necho %1\r\nshift\r\ngoto TOP\r\n:end\r\necho done %0\r\n";
   EXPECT_EQ(runBatch(loop, "t one two"), (Rows{"one", "two", "done two"}));  // %0 shifted too
   // Past %9: the tenth word becomes reachable.
-  EXPECT_EQ(runBatch("@echo off\r\necho %9\r\nshift\r\necho %9 %0\r\n", "t 1 2 3 4 5 6 7 8 9 10"), (Rows{"9", "10 1"}));
+  EXPECT_EQ(runBatch("@echo off\r\necho %9\r\nshift\r\necho %9 %0\r\n", "t 1 2 3 4 5 6 7 8 9 10"),
+            (Rows{"9", "10 1"}));
 }
 
 TEST_F(Batch, LabelsAreFoundByTheirFirstEightLettersInAnyCase) {
-  EXPECT_EQ(runBatch("@echo off\r\ngoto skipthisone\r\necho not shown\r\n:SKIPTHIS\r\necho shown\r\n"), (Rows{"shown"}));
+  EXPECT_EQ(runBatch("@echo off\r\ngoto skipthisone\r\necho not shown\r\n:SKIPTHIS\r\necho shown\r\n"),
+            (Rows{"shown"}));
   // A missing label ends the batch file; the processor goes on.
   EXPECT_EQ(runBatch("@echo off\r\ngoto nowhere\r\necho not shown\r\n"), (Rows{"Label not found"}));
   EXPECT_TRUE(processor->execute("echo after"));
@@ -118,9 +120,9 @@ TEST_F(Batch, TypeAndBatchLinesReadCodePage437FilesAsBytes) {
     const char* shown;  // the screen's code page 437 cells
   };
   const Case cases[] = {
-      {"\xC9\xCD\xBB caf\x82", "\xC9\xCD\xBB caf\x82"},          // a PC's own file
+      {"\xC9\xCD\xBB caf\x82", "\xC9\xCD\xBB caf\x82"},                              // a PC's own file
       {"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9", "\xC9\xCD\xBB caf\x82"},  // the same in UTF-8
-      {"\xE2\x82\xAC 5", "? 5"},                                   // UTF-8 the PC cannot show
+      {"\xE2\x82\xAC 5", "? 5"},                                                     // UTF-8 the PC cannot show
   };
   for (const Case& k : cases) {
     writeFile(c() + "/f.txt", std::string(k.bytes) + "\r\n");

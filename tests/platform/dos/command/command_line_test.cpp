@@ -55,8 +55,8 @@ TEST(CommandLineSplit, ArgumentsAreBlankSeparatedWordsWithNothingSpecial) {
 TEST(CommandLineSplit, QuotesMakeOneArgumentAndGoAway) {
   struct Case {
     const char* rest;
-    std::vector<std::string> args;     // for a program
-    std::vector<std::string> params;   // for a batch file: quotes kept
+    std::vector<std::string> args;    // for a program
+    std::vector<std::string> params;  // for a batch file: quotes kept
   };
   const Case cases[] = {
       {"\"a b\" c", {"a b", "c"}, {"\"a b\"", "c"}},

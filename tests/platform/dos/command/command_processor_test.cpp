@@ -1,8 +1,8 @@
 // The internal commands through the command processor on a real folder.
 #include <gtest/gtest.h>
 
-#include "platform/runtime_error.h"
 #include "platform/dos/command_fixture.h"
+#include "platform/runtime_error.h"
 
 namespace pix::test {
 namespace {
@@ -51,8 +51,8 @@ TEST_F(CommandProcessorTest, CdShowsCurrentDirectories) {
 }
 
 TEST_F(CommandProcessorTest, EchoVerSetAndPath) {
-  run({"echo Hello  there", "echo", "echo off", "echo", "echo on", "echo.", "ver", "path", "path c:\\tools;d:\\bin",
-       "path", "set pixdir=c:\\pix", "set"});
+  run({"echo Hello  there", "echo", "echo off", "echo", "echo on", "echo.", "ver", "path",
+       "path c:\\tools;d:\\bin", "path", "set pixdir=c:\\pix", "set"});
   const std::vector<std::string> expected{"Hello  there",
                                           "ECHO is on",
                                           "ECHO is off",
@@ -82,7 +82,9 @@ TEST_F(CommandProcessorTest, PromptSetsWhatThePromptShows) {
 }
 
 TEST_F(CommandProcessorTest, TypeStopsAtCtrlZAndShowsHostLineEnds) {
-  writeFile(c() + "/sub/Notes.TXT", "first line\nsecond caf\xc3\xa9\r\n\x1A" "after the end\n");
+  writeFile(c() + "/sub/Notes.TXT",
+            "first line\nsecond caf\xc3\xa9\r\n\x1A"
+            "after the end\n");
   run({"type sub\\notes.txt", "echo done"});
   EXPECT_EQ(row(1), "first line");
   EXPECT_EQ(row(2), "second caf\x82");
@@ -99,8 +101,9 @@ TEST_F(CommandProcessorTest, TypeOfSeveralFilesShowsEachUnderItsName) {
   EXPECT_EQ(row(1), "fourth");  // one name with a blank, without quotes
   console->ClearScreen();
   run({"type sub\\t*.txt \"x y.dat\" none.txt", "type sub\\?.txt"});
-  const std::vector<std::string> expected{"",      "sub\\two.txt", "",      "second", "",          "x y.dat", "",
-                                          "fourth", "File not found - none.txt", "", "sub\\?.txt", "", "third"};
+  const std::vector<std::string> expected{
+      "", "sub\\two.txt", "", "second", "", "x y.dat", "", "fourth", "File not found - none.txt",
+      "", "sub\\?.txt",   "", "third"};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(int(i) + 1), expected[i]) << i;
 }
 
@@ -193,7 +196,8 @@ TEST_F(CommandProcessorTest, BatchFiles) {
   installPixtrim(c());
   writeFile(c() + "/go.bat",
             "@echo off\r\nrem nothing to see\r\n:label\r\necho from the batch\r\n"
-            "pixtrim -b c:\\cat.gif out.gif\r\ncd sub\r\n\x1A" "echo after the end\r\n");
+            "pixtrim -b c:\\cat.gif out.gif\r\ncd sub\r\n\x1A"
+            "echo after the end\r\n");
   run({"go"});
   EXPECT_EQ(row(1), "from the batch");
   EXPECT_EQ(row(2), "pixtrim fixture ran");

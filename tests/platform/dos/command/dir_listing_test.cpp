@@ -57,7 +57,7 @@ TEST(DirListingSwitches, AnyOrderAndNoBlanksNeeded) {
 
 TEST(DirListingOrder, ByExtensionThenNameIgnoringCase) {
   std::vector<DirEntry> e{file("b.GIF"), file("readme"), folder(".."), file("A.txt"), folder("Pics"),
-                          file("a.gif"), file("C.Gif"), folder("."),  file("z.bat"), file("archive.tar.gz")};
+                          file("a.gif"), file("C.Gif"),  folder("."),  file("z.bat"), file("archive.tar.gz")};
   sortEntries(e, "E");
   EXPECT_EQ(names(e), (std::vector<std::string>{".", "..", "Pics", "readme", "z.bat", "a.gif", "b.GIF", "C.Gif",
                                                 "archive.tar.gz", "A.txt"}));
@@ -95,8 +95,10 @@ TEST(DirListingFormat, EntryLines) {
   EXPECT_EQ(entryLine(file("cat.gif", 1234567, {2024, 12, 1, 12, 0})),
             "cat      gif     1,234,567 12-01-24  12:00p");
   EXPECT_EQ(entryLine(file("README", 0, {1994, 1, 2, 0, 5})), "README                   0 01-02-94  12:05a");
-  EXPECT_EQ(entryLine(DirEntry{"DOS", true, 0, {1994, 5, 31, 23, 59}}), "DOS             <DIR>      05-31-94  11:59p");
-  EXPECT_EQ(entryLine(DirEntry{"..", true, 0, {1994, 5, 31, 6, 22}}), "..              <DIR>      05-31-94   6:22a");
+  EXPECT_EQ(entryLine(DirEntry{"DOS", true, 0, {1994, 5, 31, 23, 59}}),
+            "DOS             <DIR>      05-31-94  11:59p");
+  EXPECT_EQ(entryLine(DirEntry{"..", true, 0, {1994, 5, 31, 6, 22}}),
+            "..              <DIR>      05-31-94   6:22a");
   // A name DOS could not have held is shown whole, never cut.
   EXPECT_EQ(entryLine(file("holiday photos 2024.jpeg", 9, {1994, 5, 31, 6, 22})),
             "                         9 05-31-94   6:22a  holiday photos 2024.jpeg");
@@ -112,10 +114,20 @@ TEST(DirListingFormat, EightDotThreeNames) {
 }
 
 TEST(DirListingFormat, WideColumnsBracketsAndLongNames) {
-  std::vector<DirEntry> e{folder("."),        folder(".."),   folder("PICS"),    file("A.GIF"),
-                          file("B.GIF"),      file("C.GIF"),  file("D.GIF"),     file("E.GIF"),
-                          file("fifteen-chars15"), file("F"), file("sixteen-chars-16"), file("G"),
-                          file(std::string(85, 'x')), file("H")};
+  std::vector<DirEntry> e{folder("."),
+                          folder(".."),
+                          folder("PICS"),
+                          file("A.GIF"),
+                          file("B.GIF"),
+                          file("C.GIF"),
+                          file("D.GIF"),
+                          file("E.GIF"),
+                          file("fifteen-chars15"),
+                          file("F"),
+                          file("sixteen-chars-16"),
+                          file("G"),
+                          file(std::string(85, 'x')),
+                          file("H")};
   const std::vector<std::string> rows = wideRows(e);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], "[.]             [..]            [PICS]          A.GIF           B.GIF");
@@ -128,8 +140,8 @@ TEST(DirListingFormat, WideColumnsBracketsAndLongNames) {
 
 TEST(DirListingFormat, HeaderAndSummary) {
   EXPECT_EQ(headerLines('C', "1A2B-3C4D", "C:\\TOOLS"),
-            (std::vector<std::string>{"", " Volume in drive C has no label", " Volume Serial Number is 1A2B-3C4D", "",
-                                      " Directory of C:\\TOOLS", ""}));
+            (std::vector<std::string>{"", " Volume in drive C has no label", " Volume Serial Number is 1A2B-3C4D",
+                                      "", " Directory of C:\\TOOLS", ""}));
   EXPECT_EQ(summaryLines(3, 1234567, 987654321),
             (std::vector<std::string>{"        3 file(s)      1,234,567 bytes",
                                       "                     987,654,321 bytes free"}));

@@ -148,8 +148,8 @@ TEST_F(FileCommandsTest, NothingOutsideADriveIsReachedOrTouched) {
   fs::create_symlink(outside(), c() + "/out");
   fs::create_symlink(outside() + "/victim.txt", c() + "/evil.txt");
   run({"copy a.txt out\\x.txt", "copy a.txt evil.txt /y", "del out\\*.txt", "ren out\\victim.txt v.txt",
-       "md out\\new", "copy out\\victim.txt mine.txt", "copy a.txt ..\\..\\..\\up.txt", "move b.txt out", "move out\\victim.txt .",
-       "move b.txt evil.txt /y", "rd out", "rd out\\..\\outside"});
+       "md out\\new", "copy out\\victim.txt mine.txt", "copy a.txt ..\\..\\..\\up.txt", "move b.txt out",
+       "move out\\victim.txt .", "move b.txt evil.txt /y", "rd out", "rd out\\..\\outside"});
   EXPECT_EQ(names(outside()), (std::vector<std::string>{"victim.txt"}));
   EXPECT_TRUE(fs::is_symlink(c() + "/out"));
   EXPECT_EQ(readFile(outside() + "/victim.txt"), "outside\n");
@@ -198,7 +198,8 @@ TEST_F(FileCommandsTest, DelOfEverythingAsksFirst) {
 
 TEST_F(FileCommandsTest, RenByNameAndWithWildcards) {
   writeFile(c() + "/a1.txt", "one");
-  run({"ren a.txt first.txt", "rename b.txt first.txt", "ren *.txt *.bak", "ren ?1.bak x?.dat", "ren c.gif C.GIF"});
+  run({"ren a.txt first.txt", "rename b.txt first.txt", "ren *.txt *.bak", "ren ?1.bak x?.dat",
+       "ren c.gif C.GIF"});
   EXPECT_EQ(at("first.bak"), "alpha\n");
   EXPECT_EQ(at("b.bak"), "bravo\n");
   EXPECT_EQ(at("x1.dat"), "one");
@@ -215,8 +216,8 @@ TEST_F(FileCommandsTest, RenByNameAndWithWildcards) {
 }
 
 TEST_F(FileCommandsTest, MdAndRd) {
-  run({"md new", "mkdir new", "md nowhere\\new", "md", "md n?w", "rd new", "rd sub", "rd a.txt", "rmdir missing", "cd sub\\deeper",
-       "rd \\sub\\deeper", "cd \\", "md ..\\..\\top"});
+  run({"md new", "mkdir new", "md nowhere\\new", "md", "md n?w", "rd new", "rd sub", "rd a.txt", "rmdir missing",
+       "cd sub\\deeper", "rd \\sub\\deeper", "cd \\", "md ..\\..\\top"});
   EXPECT_FALSE(has("new"));
   EXPECT_TRUE(has("sub/deeper"));
   EXPECT_TRUE(fs::is_directory(c() + "/top"));
@@ -384,8 +385,14 @@ TEST_F(FileCommandsTest, CtrlCAtAQuestionStopsTheCommand) {
 TEST_F(FileCommandsTest, CopyToConShowsTheFilesAndToNulWritesNothing) {
   const std::vector<std::string> before = names(c());
   run({"copy a.txt con", "copy *.txt CON:", "copy b.txt nul"});
-  const std::vector<std::string> expected{"alpha", "        1 file(s) copied", "a.txt", "alpha", "b.txt", "bravo",
-                                          "        1 file(s) copied", "        1 file(s) copied"};
+  const std::vector<std::string> expected{"alpha",
+                                          "        1 file(s) copied",
+                                          "a.txt",
+                                          "alpha",
+                                          "b.txt",
+                                          "bravo",
+                                          "        1 file(s) copied",
+                                          "        1 file(s) copied"};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(int(i) + 1), expected[i]) << i;
   presenter.type(0, "gone\x1a\r");
   run({"copy con nul"});
@@ -409,7 +416,9 @@ TEST_F(FileCommandsTest, CopyToPrnPrintsTheFiles) {
   const std::string printed = root.path() + "/lpt1.txt";
   Dos withPrinter(map, c(), PrinterSettings{printed});
   CommandProcessor p(*console, withPrinter, "");
-  writeFile(c() + "/two.txt", "line one\r\ncaf\xc3\xa9\n\x1a" "after the end");
+  writeFile(c() + "/two.txt",
+            "line one\r\ncaf\xc3\xa9\n\x1a"
+            "after the end");
   const std::vector<std::string> before = names(c());
   p.execute("copy two.txt prn");
   p.execute("copy a.txt+b.txt LPT1");

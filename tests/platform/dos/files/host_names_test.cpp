@@ -75,9 +75,17 @@ TEST(HostNameConversion, BothWaysAndAsciiUnchanged) {
     std::string host, shown;
   };
   const Case cases[] = {
-      {"PIXTRIM.EXE", "PIXTRIM.EXE"}, {"a b~!.x", "a b~!.x"},     {"Résumé", "R\x82sum\x82"},
-      {"Ärger", "\x8Erger"},          {"a☺b", "a\x01" "b"},       {"€", "?"},
-      {"\xe9t\xe9", "?t?"},           {"\xc3", "?"},              {"new\nline", "new\nline"},
+      {"PIXTRIM.EXE", "PIXTRIM.EXE"},
+      {"a b~!.x", "a b~!.x"},
+      {"Résumé", "R\x82sum\x82"},
+      {"Ärger", "\x8Erger"},
+      {"a☺b",
+       "a\x01"
+       "b"},
+      {"€", "?"},
+      {"\xe9t\xe9", "?t?"},
+      {"\xc3", "?"},
+      {"new\nline", "new\nline"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(dosName(k.host), k.shown) << k.host;

@@ -48,8 +48,12 @@ TEST(LogReaderTest, LineEndsCtrlZAndNulAsDosReadThem) {
       {"\r\n\n", {"", "\n"}},
       {"last", {"last"}},
       {"a\0b\r\n\0"s, {"ab", ""}},
-      {"a\r\nb\x1A" "c\r\n", {"a", "b"}},
-      {"\x1A" "abc\r\n", {}},
+      {"a\r\nb\x1A"
+       "c\r\n",
+       {"a", "b"}},
+      {"\x1A"
+       "abc\r\n",
+       {}},
       {"a\r\n\x1A", {"a"}},
       {"a\r\x1A\r\n", {"a"}},
       {"\xFF\x80 \t\f\r\n", {"\xFF\x80 \t\f"}},
@@ -62,7 +66,10 @@ TEST(LogReaderTest, LineEndsCtrlZAndNulAsDosReadThem) {
 }
 
 TEST(LogReaderTest, ReadingPastTheEndIs62AndCtrlZStaysTheEnd) {
-  LogReader r(sourceOf("a\r\n\x1A" "b", 64));
+  LogReader r(
+      sourceOf("a\r\n\x1A"
+               "b",
+               64));
   EXPECT_EQ(r.readLine(), "a");
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(r.atEnd());
@@ -97,15 +104,23 @@ TEST(LogReaderTest, ALongLineComesInPiecesAndItsEndIsNeverAnExtraLine) {
     Reads reads;
   };
   const Case cases[] = {
-      {"two pieces and a rest", full + full + "abc\r\nz", {{full, true}, {full, true}, {"abc", false}, {"z", false}}},
+      {"two pieces and a rest",
+       full + full + "abc\r\nz",
+       {{full, true}, {full, true}, {"abc", false}, {"z", false}}},
       {"exactly one piece, then CR LF", full + "\r\nz", {{full, false}, {"z", false}}},
       {"exactly one piece, NULs, then CR", full + nuls + "\rz", {{full, false}, {"z", false}}},
       {"one piece, NULs, more of the line", full + nuls + "y\r\n", {{full, true}, {"y", false}}},
-      {"exactly one piece, then Ctrl-Z", full + "\x1A" "after", {{full, false}}},
+      {"exactly one piece, then Ctrl-Z",
+       full + "\x1A"
+              "after",
+       {{full, false}}},
       {"exactly one piece at the end", full, {{full, false}}},
-      {"a piece split by a CR LF across buffers", std::string(65535, 'a') + "\r\n" + full + "b",
+      {"a piece split by a CR LF across buffers",
+       std::string(65535, 'a') + "\r\n" + full + "b",
        {{std::string(65535, 'a'), false}, {full, true}, {"b", false}}},
-      {"a long run of NULs between lines", "HEAD\r\n" + nuls + nuls + "TAIL\r\n", {{"HEAD", false}, {"TAIL", false}}},
+      {"a long run of NULs between lines",
+       "HEAD\r\n" + nuls + nuls + "TAIL\r\n",
+       {{"HEAD", false}, {"TAIL", false}}},
   };
   for (const Case& k : cases)
     for (std::size_t size : {std::size_t(7), std::size_t(1) << 30}) {

@@ -69,11 +69,12 @@ TEST_F(PrinterTest, BreaksLinesAfterEightyCharactersAndAppendsToTheFile) {
     p.put("\f");
     p.endJob();
   }
-  EXPECT_EQ(slurp(out), "kept\r\n"
-                        "\r\n" +
-                            a80 + "\r\n" + a80 + "\r\nz\r\n" + std::string(80, 'b') + "\r\n" + std::string(80, 'c') +
-                            "\r\n" + std::string(40, 'd') + "\r\n" + std::string(80, 'e') + "\r\n" +
-                            std::string(80, 'e') + "\r\n\f\r\n");
+  EXPECT_EQ(slurp(out),
+            "kept\r\n"
+            "\r\n" +
+                a80 + "\r\n" + a80 + "\r\nz\r\n" + std::string(80, 'b') + "\r\n" + std::string(80, 'c') + "\r\n" +
+                std::string(40, 'd') + "\r\n" + std::string(80, 'e') + "\r\n" + std::string(80, 'e') +
+                "\r\n\f\r\n");
 }
 
 TEST_F(PrinterTest, EveryLineReachesTheFileAtOnce) {
@@ -88,8 +89,7 @@ TEST_F(PrinterTest, NoPrinterInjectedFaultsAndAFullDevice) {
   EXPECT_EQ(errorOf([] { Printer(PrinterSettings{"|"}).put("x"); }), err::DeviceFault);
   EXPECT_EQ(errorOf([&] { Printer(PrinterSettings{"|" + tmp.path() + "/no-such-spooler"}).put("x"); }),
             err::DeviceFault);
-  EXPECT_EQ(errorOf([&] { Printer(PrinterSettings{tmp.path() + "/nodir/lpt1.txt"}).put("x"); }),
-            err::DeviceFault);
+  EXPECT_EQ(errorOf([&] { Printer(PrinterSettings{tmp.path() + "/nodir/lpt1.txt"}).put("x"); }), err::DeviceFault);
   EXPECT_EQ(errorOf([] { Printer(PrinterSettings{"/dev/full"}).put("x"); }), err::OutOfPaper);
 
   Printer p(PrinterSettings{out});
@@ -292,7 +292,6 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAFaultAndLeavesTheSignalsAsTheyWere) {
 
 constexpr double kShortTimeout = 0.3;
 
-
 // A spooler script: `body` runs with $1 = the output file.
 std::string spoolerScript(const test::TempDir& tmp, const std::string& name, const std::string& body) {
   return tmp.write(name, "#!/bin/sh\n" + body + "\n", true);
@@ -306,10 +305,10 @@ TEST_F(PrinterTest, APrinterThatTakesNoDataIsNotReadyAfterTheTimeout) {
   struct Case {
     const char* what;
     std::string target;
-    std::size_t bytes;   // one line of this many characters
-    int putError;        // what the put meets
-    int endError;        // what the end of the job meets
-    std::size_t printed; // lines counted as printed
+    std::size_t bytes;    // one line of this many characters
+    int putError;         // what the put meets
+    int endError;         // what the end of the job meets
+    std::size_t printed;  // lines counted as printed
   };
   const Case cases[] = {
       {"a named pipe nobody opens", fifo, 10, err::DeviceFault, 0, 0},
@@ -334,7 +333,8 @@ TEST_F(PrinterTest, ASpoolerThatFailsIsReportedAndOnlyWhatItReadCounts) {
   const std::string failing = spoolerScript(tmp, "failing.sh", "cat >> \"$1\"; exit 3");
   // Reads the first line alone (the shell's read takes one byte at a time),
   // then ends well after the second has gone into the pipe.
-  const std::string early = spoolerScript(tmp, "early.sh", "IFS= read -r line; printf '%s\\n' \"$line\" >> \"$1\"; sleep 0.3");
+  const std::string early =
+      spoolerScript(tmp, "early.sh", "IFS= read -r line; printf '%s\\n' \"$line\" >> \"$1\"; sleep 0.3");
   struct Case {
     const char* what;
     std::string spooler;

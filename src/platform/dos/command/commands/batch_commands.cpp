@@ -177,8 +177,8 @@ bool cmdFor(CommandContext& ctx, const std::string& rest) {
   const std::string in = nextWord(rest, at);
   const std::size_t open = at;
   const std::size_t close = rest.find(')', open);
-  if (variable.size() != 2 || variable[0] != '%' || !sameText(in, "IN") || open >= rest.size() || rest[open] != '(' ||
-      close == std::string::npos) {
+  if (variable.size() != 2 || variable[0] != '%' || !sameText(in, "IN") || open >= rest.size() ||
+      rest[open] != '(' || close == std::string::npos) {
     ctx.line("Syntax error");
     return true;
   }

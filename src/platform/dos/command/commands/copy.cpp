@@ -161,8 +161,10 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     // Where the copies go: a folder (names kept), a name (or a pattern of
     // names), or with no target the first source itself when joining.
     std::optional<FileSet> target;
-    if (args.paths.size() == 2) target = fileSet(dos, args.paths[1]);
-    else if (!joined) target = fileSet(dos, ".");
+    if (args.paths.size() == 2)
+      target = fileSet(dos, args.paths[1]);
+    else if (!joined)
+      target = fileSet(dos, ".");
     if (target && target->hostFolder.empty()) {
       ctx.line("Invalid path");
       ctx.line(countLine(0, "copied"));
@@ -173,8 +175,10 @@ bool cmdCopy(CommandContext& ctx, const std::string& rest) {
     Copier copier(ctx, confirmsOverwrite(ctx, args));
 
     if (concatenate) {
-      const std::string out = target ? targetHostPath(dos, *target, hostText(target->name)) : sources.front().path();
-      const std::string shown = target ? target->dosFolder + target->name : shownName(sources.front().named, sources.front().host);
+      const std::string out =
+          target ? targetHostPath(dos, *target, hostText(target->name)) : sources.front().path();
+      const std::string shown =
+          target ? target->dosFolder + target->name : shownName(sources.front().named, sources.front().host);
       std::vector<std::string> inputs;
       for (std::size_t i = 0; i < sources.size(); ++i) {
         ctx.glyphLine(shownName(sources[i].named, sources[i].host));

@@ -104,7 +104,8 @@ bool cmdCopyCon(CommandContext& ctx, const std::string& targetTyped) {
       struct stat st {};
       if (::stat(out.c_str(), &st) != 0) return std::nullopt;
       return st;
-    }();
+    }
+    ();
     ReplacingFile file(out, before ? before->st_mode : 0644);
     file.write(kept);
     file.commit();

@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kDuplicate = "Duplicate file name or file not found";
 
 bool sameEntry(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -105,7 +106,8 @@ bool cmdRen(CommandContext& ctx, const std::string& rest) {
   try {
     parseDosPath(newName, Wildcards::InLastName);
     const FileSet named = fileSet(ctx.dos, args.paths[0]);
-    const std::vector<std::string> files = named.isFolder ? std::vector<std::string>{} : matchingFiles(ctx.dos, named);
+    const std::vector<std::string> files =
+        named.isFolder ? std::vector<std::string>{} : matchingFiles(ctx.dos, named);
     if (files.empty()) {
       ctx.line(kDuplicate);
       return true;

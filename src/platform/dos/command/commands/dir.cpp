@@ -9,9 +9,9 @@
 #include "platform/console/console.h"
 #include "platform/dos/command/commands/dir_folder.h"
 #include "platform/dos/command/commands/dir_listing.h"
-#include "platform/dos/files/wildcard.h"
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/files/wildcard.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
@@ -76,7 +76,8 @@ std::optional<Target> resolve(Dos& dos, const std::string& path) {
     t.drive = upper(path[0]);
     rel = path.substr(2);
   }
-  if (!std::isalpha(static_cast<unsigned char>(t.drive)) || !dos.driveMapped(t.drive)) raise(err::DeviceUnavailable);
+  if (!std::isalpha(static_cast<unsigned char>(t.drive)) || !dos.driveMapped(t.drive))
+    raise(err::DeviceUnavailable);
   const std::string prefix = std::string(1, t.drive) + ":";
   if (rel.empty()) {
     t.hostDir = dos.hostCurrentDir(t.drive);
@@ -160,9 +161,9 @@ bool cmdDir(CommandContext& ctx, const std::string& rest) {
                                                  displayPath(target->drive, target->components));
     Dos& dos = ctx.dos;
     const char drive = target->drive;
-    std::vector<DirEntry> entries =
-        readFolder(target->hostDir, {!sw.wide, sw.all, target->pattern,
-                                     [&dos, drive](const std::string& link) { return dos.insideDrive(drive, link); }});
+    std::vector<DirEntry> entries = readFolder(
+        target->hostDir, {!sw.wide, sw.all, target->pattern,
+                          [&dos, drive](const std::string& link) { return dos.insideDrive(drive, link); }});
     if (!target->components.empty()) {
       for (const char* dot : {".", ".."})
         if (target->pattern.empty() || matchesPattern(std::string(dot), std::string(target->pattern)))

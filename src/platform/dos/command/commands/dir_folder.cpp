@@ -105,16 +105,15 @@ std::vector<DirEntry> readFolder(const std::string& hostDir, const FolderScan& s
   // Looking up a hundred thousand names one by one is most of the listing's
   // time; spread over a few threads it no longer is.
   const std::size_t n = entries.size();
-  const unsigned threads =
-      n < 4096 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = n < 4096 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (threads == 1) {
     statRange(fd, hostDir, scan, entries, kinds, 0, n);
   } else {
     std::vector<std::jthread> pool;
     const std::size_t chunk = (n + threads - 1) / threads;
     for (std::size_t from = 0; from < n; from += chunk)
-      pool.emplace_back(statRange, fd, std::cref(hostDir), std::cref(scan), std::ref(entries), std::ref(kinds), from,
-                        std::min(n, from + chunk));
+      pool.emplace_back(statRange, fd, std::cref(hostDir), std::cref(scan), std::ref(entries), std::ref(kinds),
+                        from, std::min(n, from + chunk));
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i)

@@ -11,9 +11,9 @@
 namespace pix {
 
 struct FolderScan {
-  bool stamps = true;      // dates wanted (normal format)
-  bool hidden = false;     // dot names too
-  std::string pattern;     // "" = every name
+  bool stamps = true;   // dates wanted (normal format)
+  bool hidden = false;  // dot names too
+  std::string pattern;  // "" = every name
   // Whether a symbolic link (its host path) leads to a place inside the
   // drive; a link that does not is left out, as every other command treats
   // it as missing. Empty: every link is listed. Called from several threads.

@@ -94,7 +94,8 @@ namespace {
 // the sort moves small views instead of strings.
 bool textOnly(std::string_view order) { return order.find_first_not_of("NE") == std::string_view::npos; }
 
-void sortByText(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last, std::string_view order) {
+void sortByText(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last,
+                std::string_view order) {
   const std::size_t n = std::size_t(last - first);
   std::vector<std::size_t> begin(n + 1);
   std::string arena;
@@ -115,7 +116,8 @@ void sortByText(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::it
   }
   begin[n] = arena.size();
   std::vector<std::pair<std::string_view, std::size_t>> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = {std::string_view(arena).substr(begin[i], begin[i + 1] - begin[i]), i};
+  for (std::size_t i = 0; i < n; ++i)
+    keys[i] = {std::string_view(arena).substr(begin[i], begin[i + 1] - begin[i]), i};
   std::sort(keys.begin(), keys.end());
   std::vector<DirEntry> sorted;
   sorted.reserve(n);
@@ -123,14 +125,16 @@ void sortByText(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::it
   std::move(sorted.begin(), sorted.end(), first);
 }
 
-void sortByKeys(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last, std::string_view order) {
+void sortByKeys(std::vector<DirEntry>::iterator first, std::vector<DirEntry>::iterator last,
+                std::string_view order) {
   struct Keyed {
     std::string name, ext;
     DirEntry* entry;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(std::size_t(last - first));
-  for (auto it = first; it != last; ++it) keyed.push_back({lowered(it->name), lowered(extensionOf(it->name)), &*it});
+  for (auto it = first; it != last; ++it)
+    keyed.push_back({lowered(it->name), lowered(extensionOf(it->name)), &*it});
   auto less = [order](const Keyed& a, const Keyed& b) {
     bool reverse = false;
     for (char k : order) {

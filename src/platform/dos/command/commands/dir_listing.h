@@ -24,9 +24,10 @@ struct DirEntry {
 struct DirSwitches {
   bool wide = false;
   bool pause = false;
-  bool all = false;       // hidden (dot) names too
-  std::string order = "N";  // sort keys: N name, E extension, S size, D date, G folders first; '-' reverses the next
-  std::string path;       // "" = the current directory
+  bool all = false;  // hidden (dot) names too
+  std::string order =
+      "N";           // sort keys: N name, E extension, S size, D date, G folders first; '-' reverses the next
+  std::string path;  // "" = the current directory
 };
 
 // "/w/p/oe", "C:\GIF /O:E /W", "/OE". `error` holds DOS's complaint when the

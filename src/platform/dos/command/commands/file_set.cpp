@@ -44,8 +44,9 @@ bool FileSet::everything() const {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string base = name.substr(0, dot), ext = name.substr(dot + 1);
-  return base.find_first_not_of("*?") == std::string::npos && !base.empty() && base.find('*') != std::string::npos &&
-         ext.find_first_not_of("*?") == std::string::npos && ext.find('*') != std::string::npos;
+  return base.find_first_not_of("*?") == std::string::npos && !base.empty() &&
+         base.find('*') != std::string::npos && ext.find_first_not_of("*?") == std::string::npos &&
+         ext.find('*') != std::string::npos;
 }
 
 FileSet fileSet(Dos& dos, const std::string& typed) {
@@ -68,7 +69,9 @@ FileSet fileSet(Dos& dos, const std::string& typed) {
   named.name = typed.substr(cut);
   const std::string drivePart = typed.substr(0, from);
   // The text that names the folder itself: "D:" alone is D's current one.
-  const std::string folderText = named.dosFolder.empty() ? "." : named.dosFolder == drivePart ? drivePart + "." : named.dosFolder;
+  const std::string folderText = named.dosFolder.empty()        ? "."
+                                 : named.dosFolder == drivePart ? drivePart + "."
+                                                                : named.dosFolder;
   if (named.name.empty() || named.name == "." || named.name == "..") {
     const std::string whole = named.name.empty() ? folderText : typed;
     if (std::optional<std::string> host = dos.existingHostPath(whole); host && isHostFolder(*host)) {
@@ -100,7 +103,8 @@ std::vector<std::string> matchingFiles(Dos& dos, const FileSet& named) {
   if (!named.wild()) {
     const std::optional<std::string> host = dos.existingHostPath(named.dosFolder + named.name);
     struct stat st {};
-    if (host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(host->substr(host->rfind('/') + 1));
+    if (host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      files.push_back(host->substr(host->rfind('/') + 1));
     return files;
   }
   std::unique_ptr<DIR, DirCloser> d(::opendir(named.hostFolder.c_str()));
@@ -118,12 +122,13 @@ std::vector<std::string> matchingFiles(Dos& dos, const FileSet& named) {
   return files;
 }
 
-std::string shownName(const FileSet& named, const std::string& hostName) { return named.dosFolder + dosName(hostName); }
+std::string shownName(const FileSet& named, const std::string& hostName) {
+  return named.dosFolder + dosName(hostName);
+}
 
 std::string hostFile(const FileSet& named, const std::string& hostName) {
   return named.hostFolder + (named.hostFolder.back() == '/' ? "" : "/") + hostName;
 }
-
 
 std::string targetHostPath(Dos& dos, const FileSet& folder, const std::string& hostName) {
   const std::string sep = folder.hostFolder.back() == '/' ? "" : "/";

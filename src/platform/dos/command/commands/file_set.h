@@ -43,7 +43,6 @@ bool isHostFolder(const std::string& hostPath);
 // (root could, but a read-only file must stay as it is whoever runs us).
 bool isReadOnlyFile(const std::string& hostPath);
 
-
 // Where a file of the host name `hostName` goes in the set's folder: the
 // entry already there that DOS would take for it (any case), else a new
 // name. Errors: RuntimeError 75 when that entry is a link leading off the

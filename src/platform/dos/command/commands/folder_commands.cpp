@@ -46,7 +46,8 @@ bool cmdMd(CommandContext& ctx, const std::string& rest) {
   try {
     parseDosPath(*path, Wildcards::Refused);
     const std::string host = ctx.dos.hostPath(*path);
-    if (ctx.dos.existingHostPath(*path) || ::mkdir(host.c_str(), 0777) != 0) ctx.line("Unable to create directory");
+    if (ctx.dos.existingHostPath(*path) || ::mkdir(host.c_str(), 0777) != 0)
+      ctx.line("Unable to create directory");
   } catch (const RuntimeError& e) {
     if (e.number() == err::DeviceUnavailable || e.number() == err::DiskNotReady)
       ctx.line(dosMessage(e.number()));

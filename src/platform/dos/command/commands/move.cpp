@@ -28,8 +28,10 @@ bool exists(const std::string& hostPath) {
 }
 
 bool sameEntry(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // Moves one file; throws RuntimeError.
@@ -85,7 +87,8 @@ bool cmdMove(CommandContext& ctx, const std::string& rest) {
         const std::string shown = fullDosFolder(dos, source);
         const std::string shownTo = fullDosFolder(dos, target) + upperCase(target.name);
         const bool ok = !exists(to) && ::rename(source.hostFolder.c_str(), to.c_str()) == 0;
-        ctx.line(shown.substr(0, shown.size() - 1) + " => " + shownTo + (ok ? " [ok]" : " [Unable to create destination]"));
+        ctx.line(shown.substr(0, shown.size() - 1) + " => " + shownTo +
+                 (ok ? " [ok]" : " [Unable to create destination]"));
         return true;
       }
     }

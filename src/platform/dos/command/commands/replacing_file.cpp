@@ -21,7 +21,8 @@ void raiseWriteError(int error) {
 ReplacingFile::ReplacingFile(const std::string& targetHostPath, mode_t mode) : target_(targetHostPath) {
   const std::size_t slash = target_.rfind('/');
   // A dot name: DIR and the wildcards pass the half-written file by.
-  std::string name = (slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1)) + ".pixshell-XXXXXX";
+  std::string name =
+      (slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1)) + ".pixshell-XXXXXX";
   fd_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
   if (!fd_) raiseWriteError(errno);
   temp_ = name;

@@ -16,13 +16,13 @@ struct Entry {
 
 // Every internal command and alias, one row each.
 constexpr std::array kCommands{
-    Entry{"CD", cmdCd},     Entry{"CHDIR", cmdCd}, Entry{"DIR", cmdDir},   Entry{"EXIT", cmdExit},
-    Entry{"MEM", cmdMem},   Entry{"TYPE", cmdType}, Entry{"ECHO", cmdEcho}, Entry{"CLS", cmdCls},
-    Entry{"VER", cmdVer},   Entry{"SET", cmdSet},   Entry{"PATH", cmdPath}, Entry{"REM", cmdRem},
-    Entry{"COPY", cmdCopy}, Entry{"DEL", cmdDel},   Entry{"ERASE", cmdDel}, Entry{"REN", cmdRen},
-    Entry{"RENAME", cmdRen}, Entry{"MD", cmdMd},    Entry{"MKDIR", cmdMd},  Entry{"RD", cmdRd},
-    Entry{"RMDIR", cmdRd},  Entry{"MOVE", cmdMove}, Entry{"GOTO", cmdGoto}, Entry{"IF", cmdIf},
-    Entry{"FOR", cmdFor},   Entry{"CALL", cmdCall}, Entry{"SHIFT", cmdShift}, Entry{"PAUSE", cmdPause},
+    Entry{"CD", cmdCd},         Entry{"CHDIR", cmdCd},  Entry{"DIR", cmdDir},     Entry{"EXIT", cmdExit},
+    Entry{"MEM", cmdMem},       Entry{"TYPE", cmdType}, Entry{"ECHO", cmdEcho},   Entry{"CLS", cmdCls},
+    Entry{"VER", cmdVer},       Entry{"SET", cmdSet},   Entry{"PATH", cmdPath},   Entry{"REM", cmdRem},
+    Entry{"COPY", cmdCopy},     Entry{"DEL", cmdDel},   Entry{"ERASE", cmdDel},   Entry{"REN", cmdRen},
+    Entry{"RENAME", cmdRen},    Entry{"MD", cmdMd},     Entry{"MKDIR", cmdMd},    Entry{"RD", cmdRd},
+    Entry{"RMDIR", cmdRd},      Entry{"MOVE", cmdMove}, Entry{"GOTO", cmdGoto},   Entry{"IF", cmdIf},
+    Entry{"FOR", cmdFor},       Entry{"CALL", cmdCall}, Entry{"SHIFT", cmdShift}, Entry{"PAUSE", cmdPause},
     Entry{"PROMPT", cmdPrompt},
 };
 

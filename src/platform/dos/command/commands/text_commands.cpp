@@ -19,8 +19,8 @@
 #include "platform/dos/command/commands/handlers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/files/host_name.h"
-#include "platform/dos/files/wildcard.h"
 #include "platform/dos/files/pc_text.h"
+#include "platform/dos/files/wildcard.h"
 #include "platform/runtime_error.h"
 
 namespace pix {
