@@ -16,6 +16,7 @@ for preset in normal asan clang; do
   cmake --build --preset "$preset" -j"$(nproc)"
 done
 status=0
+bash "$here/check_format.sh" || status=1
 ctest --preset normal -j"$(nproc)" || status=1
 ctest --preset asan -j"$(nproc)" || status=1
 bash "$here/check_package.sh" "$root/build" || status=1
