@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((seed & 0xC0) == 0xC0 && !file.empty()) {
     std::string longer;
-    while (longer.size() <= pix::LogReader::kPiece + 16) longer += file;
+    while (longer.size() <= pix::LogReader::kPieceBytes + 16) longer += file;
     file = std::move(longer);
   }
 
@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool joining = false;
   while (!reader.atEnd()) {
     std::string piece = reader.readLine();
-    FUZZ_CHECK(piece.size() <= pix::LogReader::kPiece);
+    FUZZ_CHECK(piece.size() <= pix::LogReader::kPieceBytes);
     if (joining)
       lines.back() += piece;
     else
       lines.push_back(std::move(piece));
     joining = reader.lineContinues();
-    if (joining) FUZZ_CHECK(lines.back().size() % pix::LogReader::kPiece == 0);
+    if (joining) FUZZ_CHECK(lines.back().size() % pix::LogReader::kPieceBytes == 0);
   }
   FUZZ_CHECK(!joining);
   try {

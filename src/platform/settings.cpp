@@ -47,8 +47,8 @@ std::string readKeyScript(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) refuse(setting, "cannot read " + path + ": " + std::strerror(errno));
     if (n == 0) return text;
-    if (text.size() + std::size_t(n) > kLongestKeyScript)
-      refuse(setting, path + " is longer than " + std::to_string(kLongestKeyScript >> 20) + " MB");
+    if (text.size() + std::size_t(n) > kLongestKeyScriptBytes)
+      refuse(setting, path + " is longer than " + std::to_string(kLongestKeyScriptBytes >> 20) + " MB");
     text.append(buf, std::size_t(n));
   }
 }

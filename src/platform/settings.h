@@ -35,9 +35,9 @@ struct Settings {
 
 // The files the headless console is given, checked before start-up: each
 // throws std::invalid_argument with one clear line naming the setting.
-// The key script's text: a file or a pipe of at most kLongestKeyScript bytes
+// The key script's text: a file or a pipe of at most kLongestKeyScriptBytes bytes
 // (a folder, a device or an endless pipe is refused).
-inline constexpr std::size_t kLongestKeyScript = 16 << 20;
+inline constexpr std::size_t kLongestKeyScriptBytes = 16 << 20;
 std::string readKeyScript(const std::string& path);
 // A folder that snapshots can be written into.
 void checkSnapshotFolder(const std::string& path);

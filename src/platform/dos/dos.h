@@ -45,7 +45,7 @@ class Dos {
   // File 1, the usage log. AtLogEnd and ReadLogLine with no file open: 5.
   void OpenLog(const std::string& path);  // 53, 76, 75, 68, 64, 55, 71
   bool AtLogEnd();                        // 57, 71
-  // The next line; of a line longer than LogReader::kPiece, its next piece.
+  // The next line; of a line longer than LogReader::kPieceBytes, its next piece.
   std::string ReadLogLine();  // 62, 57, 71, 72
   // The last ReadLogLine gave a piece, and the next one goes on with the
   // same line. Never fails.

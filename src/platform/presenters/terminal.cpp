@@ -28,9 +28,9 @@ namespace {
 
 // A lone ESC with nothing after it for this long is the Esc key; the bytes of
 // one escape sequence arrive much closer together.
-constexpr double kEscapeWait = 0.05;
+constexpr double kEscapeWaitSeconds = 0.05;
 // How long a terminal asked to resize itself may take to do it.
-constexpr double kResizeWait = 0.3;
+constexpr double kResizeWaitSeconds = 0.3;
 
 int msUntil(double until, double now) {
   if (std::isinf(until)) return -1;
@@ -137,7 +137,7 @@ class TerminalPresenter final : public Presenter {
       }
       const double t = now();
       if (polled && t >= deadline) return Wake::Deadline;
-      double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWait);
+      double until = input_.empty() ? deadline : std::min(deadline, lastInput_ + kEscapeWaitSeconds);
       while (!bells_.empty() && bells_.front() <= t) {
         writeAll(out_, "\a");
         bells_.pop_front();
@@ -166,7 +166,7 @@ class TerminalPresenter final : public Presenter {
   }
 
   std::optional<Key> bufferedKey() {
-    const bool final = now() - lastInput_ >= kEscapeWait;
+    const bool final = now() - lastInput_ >= kEscapeWaitSeconds;
     for (;;) {
       if (!pasted_.empty()) {
         const Key k = pasted_.front();
@@ -235,7 +235,7 @@ class TerminalPresenter final : public Presenter {
       std::snprintf(back, sizeof back, "\x1b[8;%d;%dt", rows, cols);
       tty_.alsoOnLeave(back);
       writeAll(out_, ask);
-      resizeAnswerBy_ = now() + kResizeWait;
+      resizeAnswerBy_ = now() + kResizeWaitSeconds;
       return;
     }
     if (!resizeAnswerBy_) showTooSmall();

@@ -111,7 +111,7 @@ void WindowAudio::idle(double now) {
     bells_.pop_front();
     bell_();
   }
-  if (device_ && now >= lastEnd_ + kKeepOpen) {
+  if (device_ && now >= lastEnd_ + kKeepOpenSeconds) {
     close();
     std::lock_guard lock(mutex_);
     tones_.clear();
@@ -120,7 +120,7 @@ void WindowAudio::idle(double now) {
 
 double WindowAudio::nextIdleWork() const {
   const double bell = bells_.empty() ? INFINITY : bells_.front();
-  return std::min(bell, device_ ? lastEnd_ + kKeepOpen : INFINITY);
+  return std::min(bell, device_ ? lastEnd_ + kKeepOpenSeconds : INFINITY);
 }
 
 void WindowAudio::callback(void* self, Uint8* stream, int len) {
@@ -137,7 +137,7 @@ void WindowAudio::fill(std::int16_t* out, int count) {
   // start) is it set again from the clock. A tone waiting to start when the
   // stream begins is not cut short either.
   const double wanted = now - lag_;
-  if (!streaming_ || std::fabs(nextSample_ - wanted) > kMaxDrift) {
+  if (!streaming_ || std::fabs(nextSample_ - wanted) > kMaxDriftSeconds) {
     nextSample_ = wanted;
     for (const ToneEvent& e : tones_)
       if (e.end() > wanted) nextSample_ = std::min(nextSample_, e.start);

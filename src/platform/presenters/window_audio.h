@@ -34,10 +34,10 @@ class WindowAudio {
   double nextIdleWork() const;
 
   // How long after the last tone ends the device stays open.
-  static constexpr double kKeepOpen = 2.0;
+  static constexpr double kKeepOpenSeconds = 2.0;
   // The device's clock and the presenter's drift apart this far before the
   // samples are set on the clock again.
-  static constexpr double kMaxDrift = 0.25;
+  static constexpr double kMaxDriftSeconds = 0.25;
 
  private:
   static void callback(void* self, Uint8* stream, int len);

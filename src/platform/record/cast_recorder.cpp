@@ -264,7 +264,7 @@ void CastRecorder::blinkUntil(double t) {
   // Past the longest pause the cast stands still: no more blinks.
   const double limit = std::min(t, idleSince_ + kLongestPauseSeconds);
   for (;;) {
-    const double change = double(phase_ + 1) * kBlinkHalfPeriod;
+    const double change = double(phase_ + 1) * kBlinkHalfPeriodSeconds;
     if (change > limit) return;
     ++phase_;
     compose(phase_ % 2 == 0);
@@ -301,7 +301,7 @@ void CastRecorder::show(const EgaModel& model, double t) {
   cursor_ = look;
   idleSince_ = t;
   idleCast_ = cast;
-  phase_ = long(std::floor(t / kBlinkHalfPeriod));
+  phase_ = long(std::floor(t / kBlinkHalfPeriodSeconds));
   compose(phase_ % 2 == 0);
   emit(cast);
 }

@@ -46,7 +46,7 @@ TEST(WindowLayout, WholePixelEnlargementReachesTheBox) {
 }
 
 TEST(WindowLayout, CursorBlinksOnATimetable) {
-  const double h = kBlinkHalfPeriod;
+  const double h = kBlinkHalfPeriodSeconds;
   EXPECT_TRUE(cursorLit(0.0));
   EXPECT_TRUE(cursorLit(h * 0.99));
   EXPECT_FALSE(cursorLit(h * 1.01));

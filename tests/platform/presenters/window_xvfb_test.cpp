@@ -181,11 +181,11 @@ TEST_F(WindowOnXvfb, CursorIsAnUnderlineThatBlinks) {
 
   presenter_->presentAt(m, 0.01);
   EXPECT_EQ(shows(m, lit).outside, 0);
-  presenter_->presentAt(m, kBlinkHalfPeriod + 0.01);
+  presenter_->presentAt(m, kBlinkHalfPeriodSeconds + 0.01);
   EXPECT_EQ(shows(m, rendered(m)).outside, 0);
   // Moving the cursor takes the underline along and leaves no trace.
   m.setCursor(6, 0, true);
-  presenter_->presentAt(m, 2 * kBlinkHalfPeriod + 0.01);
+  presenter_->presentAt(m, 2 * kBlinkHalfPeriodSeconds + 0.01);
   std::vector<Rgb> moved = rendered(m);
   for (int y = 6 * 14 + kCursorFirstLine; y <= 6 * 14 + kCursorLastLine; ++y)
     for (int x = 0; x < 8; ++x) moved[std::size_t(y) * EgaModel::Width + x] = m.colourOf(7);

@@ -269,8 +269,8 @@ TEST_F(Cast, RandomChangesAllShow) {
       t += 0.001;
     }
     rec_->show(model_, t);
-    const double blink = std::fmod(t, kBlinkHalfPeriod);
-    if (blink > 0.015 && blink < kBlinkHalfPeriod - 0.015)
+    const double blink = std::fmod(t, kBlinkHalfPeriodSeconds);
+    if (blink > 0.015 && blink < kBlinkHalfPeriodSeconds - 0.015)
       expected.emplace_back(t, shownPicture(model_, cursorLit(t)));
     t += 0.03 + 0.01 * pick(30);
   }

@@ -10,11 +10,11 @@
 namespace pix {
 
 namespace {
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-LogReader::LogReader(ByteSource source) : source_(std::move(source)), buf_(kChunk) {}
+LogReader::LogReader(ByteSource source) : source_(std::move(source)), buf_(kChunkBytes) {}
 
 void LogReader::fill() {
   if (eof_ || pos_ < len_) return;
@@ -65,10 +65,10 @@ std::string LogReader::readLine() {
     fill();
     if (pos_ >= len_) return line;  // a last line without a line end
     // Copy the run up to the next byte that needs a decision in one go.
-    const std::size_t i = std::min(nextDecision(pos_), pos_ + (kPiece - line.size()));
+    const std::size_t i = std::min(nextDecision(pos_), pos_ + (kPieceBytes - line.size()));
     line.append(buf_.data() + pos_, i - pos_);
     pos_ = i;
-    if (line.size() == kPiece) {
+    if (line.size() == kPieceBytes) {
       // A full piece: the line goes on unless its end comes next. A line
       // end here belongs to this piece, or the next read would find an
       // empty line in it.

@@ -2,7 +2,7 @@
 // Reads the usage log line by line: CR LF or a lone CR ends a line, Ctrl-Z
 // or the end of the file ends the text, a last line without a line end still
 // counts, an LF not after a CR stays in the line, NUL is dropped. Only the
-// current line is held, and of a line longer than kPiece only one piece, so
+// current line is held, and of a line longer than kPieceBytes only one piece, so
 // a log of any shape is read in bounded memory.
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +21,11 @@ class LogReader {
   // The most of one line handed out at a time: whole rows of the 80-column
   // screen and printer, so pieces shown or printed one after the other fill
   // the same rows as the whole line would.
-  static constexpr std::size_t kPiece = 80 * 1024;
+  static constexpr std::size_t kPieceBytes = 80 * 1024;
 
   explicit LogReader(ByteSource source);
   bool atEnd();  // no data left, or Ctrl-Z next
-  // The next line, or the next kPiece bytes of a longer one. 62 at the end.
+  // The next line, or the next kPieceBytes bytes of a longer one. 62 at the end.
   std::string readLine();
   // The last readLine gave a piece and more of the same line follows.
   bool lineContinues() const { return continues_; }

@@ -68,7 +68,7 @@ void makeFolders(const std::string& path) {
 
 // How long one wait for a slow device lasts before the printer looks again
 // (a named pipe that nobody has opened yet, a spooler still running).
-constexpr double kLookAgain = 0.02;
+constexpr double kLookAgainSeconds = 0.02;
 
 // Bytes written into a pipe that its reader has not read yet.
 unsigned long long unread(int fd) {
@@ -179,11 +179,11 @@ bool Printer::openFile() {
     if (fd_ >= 0) return true;
     if (errno != ENXIO) raise(openError(errno));
     if (waited >= settings_.timeout) raise(err::DeviceFault);
-    if (wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) {
+    if (wait_->wait(-1, 0, kLookAgainSeconds) == DeviceWait::Outcome::Cancelled) {
       cancelled_ = true;
       return false;
     }
-    waited += kLookAgain;
+    waited += kLookAgainSeconds;
   }
 }
 
@@ -298,8 +298,8 @@ int Printer::drain() {
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & POLLERR)) return err::DeviceFault;  // the reader went away
     if (waited >= settings_.timeout) return err::DeviceFault;
-    if (wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) return 0;
-    waited += kLookAgain;
+    if (wait_->wait(-1, 0, kLookAgainSeconds) == DeviceWait::Outcome::Cancelled) return 0;
+    waited += kLookAgainSeconds;
   }
 }
 
@@ -310,10 +310,10 @@ bool Printer::spoolerDone() {
 
 int Printer::awaitSpooler(Ending how) {
   if (how != Ending::Stopped) {
-    for (double waited = 0;; waited += kLookAgain) {
+    for (double waited = 0;; waited += kLookAgainSeconds) {
       if (spoolerDone()) return how == Ending::Done && *spoolerExit_ != 0 ? err::DeviceIO : 0;
       const bool late = waited >= settings_.timeout;
-      if (late || wait_->wait(-1, 0, kLookAgain) == DeviceWait::Outcome::Cancelled) {
+      if (late || wait_->wait(-1, 0, kLookAgainSeconds) == DeviceWait::Outcome::Cancelled) {
         stopSpooler(spooler_);
         return how == Ending::Done && late ? err::DeviceFault : 0;
       }

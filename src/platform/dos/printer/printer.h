@@ -24,8 +24,8 @@ struct PrinterSettings {
   std::string target;
   // How long a printer may take no data (or a spooler go on after its job)
   // before it counts as switched off.
-  double timeout = kDefaultTimeout;
-  static constexpr double kDefaultTimeout = 5;
+  double timeout = kDefaultTimeoutSeconds;
+  static constexpr double kDefaultTimeoutSeconds = 5;
   static std::string defaultTarget();  // a file in the user's data folder
 };
 

@@ -95,7 +95,7 @@ Reads readsOf(LogReader& r) {
 }
 
 TEST(LogReaderTest, ALongLineComesInPiecesAndItsEndIsNeverAnExtraLine) {
-  constexpr std::size_t piece = LogReader::kPiece;
+  constexpr std::size_t piece = LogReader::kPieceBytes;
   const std::string full(piece, 'x');
   const std::string nuls(70000, '\0');  // more than a buffer
   struct Case {
