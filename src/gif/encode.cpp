@@ -13,7 +13,11 @@ std::vector<std::uint8_t> encode(const Stream& s) {
       continue;
     }
     const Image& im = std::get<Image>(b);
-    auto pixels = writer::storedOrder(im);
+    // Only an interlaced image needs its rows put in stored order first.
+    std::vector<std::uint8_t> reordered;
+    if (im.interlaced) reordered = writer::storedOrder(im);
+    const std::span<const std::uint8_t> pixels =
+        im.interlaced ? std::span<const std::uint8_t>(reordered) : im.pixels;
     // Sizes above 8 are read but not written: no index needs them.
     int size = std::max<int>(lzw::minCodeSizeFor(pixels), std::min<int>(im.minCodeSize, 8));
     writer::image(out, im, size, lzw::encodeGreedy(pixels, size));

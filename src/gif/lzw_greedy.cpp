@@ -1,14 +1,24 @@
 // The greedy LZW encoder (longest match, clear when the table is full) and the
 // sub-blocks the codes are stored in.
 #include <algorithm>
+#include <cstring>
 
 #include "gif/lzw.h"
 
 namespace gif::lzw {
 
 int minCodeSizeFor(std::span<const std::uint8_t> pixels) {
+  // Eight pixels a word: every encode asks this of every pixel.
+  std::uint64_t word = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= pixels.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, pixels.data() + i, 8);
+    word |= w;
+  }
   unsigned top = 0;
-  for (std::uint8_t p : pixels) top |= p;
+  for (; i < pixels.size(); ++i) top |= pixels[i];
+  for (int b = 0; b < 8; ++b) top |= unsigned(word >> (8 * b)) & 0xFFu;
   int size = 2;
   while (size < 8 && (top >> size)) ++size;
   return size;
