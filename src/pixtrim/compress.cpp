@@ -293,7 +293,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   if (!o.noHeader) {
     Header h;
     h.method = o.method;
-    h.originalSize = bytes.size();
+    h.sourceSize = bytes.size();
     h.checksum = crc32Of(bytesOf(bytes));
     h.date = env.now.tv_sec;
     std::vector<std::uint8_t> marked = withHeader(result, h);

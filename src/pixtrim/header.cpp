@@ -1,4 +1,4 @@
-// The pixtrim header, an application extension carrying method, original size,
+// The pixtrim header, an application extension carrying method, the source's size,
 // CRC-32 and date: made, found and read back.
 #include "pixtrim/header.h"
 
@@ -57,7 +57,7 @@ std::optional<Header> readFirstForm(const gif::Extension& e) {
   Header h;
   h.formatVersion = d[0];
   h.method = d[1];
-  h.originalSize = get(&d[2], 8);
+  h.sourceSize = get(&d[2], 8);
   h.checksum = std::uint32_t(get(&d[10], 4));
   h.date = std::int64_t(get(&d[14], 8));
   return h;
@@ -81,7 +81,7 @@ std::optional<Header> readTodaysForm(const gif::Extension& e) {
     if (!(b & 0x80)) break;
   }
   if (at != d.size()) return std::nullopt;
-  h.originalSize = size;
+  h.sourceSize = size;
   return h;
 }
 
@@ -107,7 +107,7 @@ gif::Extension headerExtension(const Header& h) {
   put(data, h.checksum, 4);
   // Four bytes reach 2106; a date outside them is kept at the nearest end.
   put(data, std::uint64_t(std::clamp<std::int64_t>(h.date, 0, 0xFFFFFFFF)), 4);
-  std::uint64_t size = h.originalSize;
+  std::uint64_t size = h.sourceSize;
   do {
     data.push_back(std::uint8_t((size & 0x7F) | (size > 0x7F ? 0x80 : 0)));
     size >>= 7;

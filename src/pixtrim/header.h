@@ -15,7 +15,7 @@ namespace pixtrim {
 struct Header {
   int formatVersion = 2;
   int method = 1;
-  std::uint64_t originalSize = 0;
+  std::uint64_t sourceSize = 0;
   std::uint32_t checksum = 0;  // CRC-32 of the source's bytes
   std::int64_t date = 0;       // seconds since 1970, UTC
 };

@@ -32,13 +32,13 @@ TEST(PixtrimHeaderForm, EveryFactComesBackFromFewBytes) {
                         {3, ~std::uint64_t(0), 1798000000, kHeaderBytes + 8}};
   for (const Case& c : cases) {
     Header h;
-    h.method = c.method, h.originalSize = c.size, h.date = c.date, h.checksum = 0xDEADBEEF;
+    h.method = c.method, h.sourceSize = c.size, h.date = c.date, h.checksum = 0xDEADBEEF;
     const gif::Extension e = headerExtension(h);
     EXPECT_EQ(writtenSize(e), c.bytes) << c.size;
     const std::optional<Header> back = readHeader(e);
     ASSERT_TRUE(back) << c.size;
     EXPECT_EQ(back->method, c.method);
-    EXPECT_EQ(back->originalSize, c.size);
+    EXPECT_EQ(back->sourceSize, c.size);
     EXPECT_EQ(back->date, c.date);
     EXPECT_EQ(back->checksum, 0xDEADBEEFu);
     EXPECT_EQ(back->formatVersion, 2);
@@ -58,7 +58,7 @@ TEST(PixtrimHeaderForm, TheFirstFormIsStillReadAndRemoved) {
   ASSERT_TRUE(h);
   EXPECT_EQ(h->formatVersion, 1);
   EXPECT_EQ(h->method, 2);
-  EXPECT_EQ(h->originalSize, 10000u);
+  EXPECT_EQ(h->sourceSize, 10000u);
   EXPECT_EQ(h->checksum, 0x12345678u);
   EXPECT_EQ(h->date, 86400);
 
@@ -73,7 +73,7 @@ TEST(PixtrimHeaderForm, TheFirstFormIsStillReadAndRemoved) {
 
 TEST(PixtrimHeaderForm, OtherExtensionsAreNotTakenForOurs) {
   Header h;
-  h.originalSize = 300;
+  h.sourceSize = 300;
   const gif::Extension ours = headerExtension(h);
   std::vector<gif::Extension> others;
   gif::Extension loop;
