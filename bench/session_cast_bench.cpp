@@ -157,19 +157,25 @@ Cpu headlessRun(const Folder& f, const std::string& gif) {
 
 bool endedAtScriptEnd(const Cpu& c) { return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 3; }
 
-void BM_CastHeadless(benchmark::State& state) {
+// Each iteration runs the session without the cast and then with it, each in
+// a folder of its own (the job changes the files it works on), so both
+// figures come from the same moment. `ok` says whether a run counts.
+template <class Run, class Ok>
+void measureWithAndWithout(benchmark::State& state, Run run, Ok ok, const char* failure) {
   Pair pair;
   for (auto _ : state) {
-    // A folder each: the job changes the files it works on.
     Folder plain, cast;
     const std::string gif = cast.path + "/session.gif";
-    const Cpu without = headlessRun(plain, "");
-    const Cpu with = headlessRun(cast, gif);
-    if (!endedAtScriptEnd(without) || !endedAtScriptEnd(with))
-      return state.SkipWithError("the session did not end at its script's end");
+    const Cpu without = run(plain, "");
+    const Cpu with = run(cast, gif);
+    if (!ok(without) || !ok(with)) return state.SkipWithError(failure);
     pair.add(without, with, gif);
   }
   pair.report(state);
+}
+
+void BM_CastHeadless(benchmark::State& state) {
+  measureWithAndWithout(state, headlessRun, endedAtScriptEnd, "the session did not end at its script's end");
 }
 BENCHMARK(BM_CastHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
@@ -210,17 +216,8 @@ Cpu terminalRun(const Folder& f, const std::string& gif) {
 }
 
 void BM_CastTerminal(benchmark::State& state) {
-  Pair pair;
-  for (auto _ : state) {
-    // A folder each: the job changes the files it works on.
-    Folder plain, cast;
-    const std::string gif = cast.path + "/session.gif";
-    const Cpu without = terminalRun(plain, "");
-    const Cpu with = terminalRun(cast, gif);
-    if (without.status < 0 || with.status < 0) return state.SkipWithError("no pty");
-    pair.add(without, with, gif);
-  }
-  pair.report(state);
+  measureWithAndWithout(
+      state, terminalRun, [](const Cpu& c) { return c.status >= 0; }, "no pty");
 }
 BENCHMARK(BM_CastTerminal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -315,16 +312,8 @@ void BM_CastWindow(benchmark::State& state) {
     return state.SkipWithError("needs Xvfb and xdotool");
   pix::testing::Xvfb server;
   if (server.display().empty()) return state.SkipWithError("Xvfb did not start");
-  Pair pair;
-  for (auto _ : state) {
-    Folder plain, cast;
-    const std::string gif = cast.path + "/session.gif";
-    const Cpu without = windowRun(plain, "");
-    const Cpu with = windowRun(cast, gif);
-    if (without.status < 0 || with.status < 0) return state.SkipWithError("no pixshell window appeared");
-    pair.add(without, with, gif);
-  }
-  pair.report(state);
+  measureWithAndWithout(
+      state, windowRun, [](const Cpu& c) { return c.status >= 0; }, "no pixshell window appeared");
 }
 BENCHMARK(BM_CastWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

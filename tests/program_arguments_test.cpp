@@ -24,13 +24,6 @@ struct Answer {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Runs the program with arguments and settings that would start a headless
 // session, so that anything it opened would leave a trace or a snapshot.
 Answer run(const test::TempDir& dir, std::vector<std::string> args, const std::string& outPath = "",
@@ -63,8 +56,8 @@ Answer run(const test::TempDir& dir, std::vector<std::string> args, const std::s
     a.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  if (outPath.empty()) a.out = slurp(out);
-  a.err = slurp(err);
+  if (outPath.empty()) a.out = test::readFile(out);
+  a.err = test::readFile(err);
   return a;
 }
 

@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 #ifdef PIXSHELL_DEMO_DIR
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(FirstJobGif, TheScriptMakesItAndEveryFrameAtASnapshotIsThatSnapshot) {
   test::TempDir dir;
   const std::string source = PIXSHELL_SOURCE_DIR;
@@ -34,7 +27,7 @@ TEST(FirstJobGif, TheScriptMakesItAndEveryFrameAtASnapshotIsThatSnapshot) {
                               "' '" + snaps + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
-  const std::vector<ScriptItem> items = parseKeyScript(slurp(source + "/doc/first-job.keys"));
+  const std::vector<ScriptItem> items = parseKeyScript(test::readFile(source + "/doc/first-job.keys"));
   for (const std::string& gif : {made, source + "/doc/first-job.gif"}) {
     SCOPED_TRACE(gif);
     std::vector<test::CastFrame> frames;

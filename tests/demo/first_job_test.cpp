@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 #ifdef PIXSHELL_DEMO_DIR
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string answer(const std::string& text) { return "text " + text + "\n<Enter>\n"; }
@@ -76,7 +69,7 @@ TEST(FirstJob, CompressesLogsViewsAndSumsUpThroughTheShell) {
   EXPECT_TRUE(succeeds("gifdiff '" + demo + "/samples/spinner.gif' '" + demo + "/samples/spin3.gif'"));
 
   // The log: a heading and one line per job, CR LF, paths as the user gave them on drive C.
-  const std::string log = slurp(demo + "/pixtrim.use");
+  const std::string log = test::readFile(demo + "/pixtrim.use");
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(log.substr(at, end - at));

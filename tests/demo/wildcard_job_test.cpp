@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 std::string answer(const std::string& text) { return "text " + text + "\n<Enter>\n"; }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
   test::TempDir dir;
   const std::string demo = dir.path() + "/demo";
@@ -58,7 +51,7 @@ TEST(WildcardJob, EveryMatchingFileGoesToTheArchiveFolderUnderItsName) {
   EXPECT_FALSE(fs::exists(demo + "/small/secret.gif"));
 
   // One log line a file, in name order; each line fits the viewer.
-  const std::string log = slurp(demo + "/pixtrim.use");
+  const std::string log = test::readFile(demo + "/pixtrim.use");
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(log.substr(at, end - at));

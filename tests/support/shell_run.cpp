@@ -56,6 +56,15 @@ std::string TempDir::write(const std::string& rel, const std::string& content, b
   return p.string();
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
 std::string writeFixtureCompressor(const TempDir& dir, const std::string& rel, const std::string& record) {
   return dir.write(rel,
                    "#!/bin/sh\n"
@@ -133,14 +142,7 @@ std::vector<std::string> ShellRun::starting(const std::string& prefix) const {
   return out;
 }
 
-namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-}  // namespace
+namespace {}  // namespace
 
 ShellOptions sessionOptions(const std::string& script, const std::string& cwd, const std::string& drives) {
   ShellOptions o;
@@ -210,14 +212,14 @@ ShellRun runShell(const ShellOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (run.status != -2) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::istringstream tr(slurp(traceFile));
+  std::istringstream tr(readFile(traceFile));
   std::string line;
   while (std::getline(tr, line)) {
     run.timedTrace.push_back(line);
     auto sp = line.find(' ');
     run.trace.push_back(sp == std::string::npos ? line : line.substr(sp + 1));
   }
-  run.stderrText = slurp(errFile);
+  run.stderrText = readFile(errFile);
   return run;
 }
 

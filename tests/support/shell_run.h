@@ -67,6 +67,12 @@ ShellOptions sessionOptions(const std::string& script, const std::string& cwd, c
 // Reads a snapshot pair NAME.png / NAME.txt from a folder.
 Snapshot readSnapshot(const std::string& dir, const std::string& name);
 
+// A file's whole contents ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
+// A snapshot row without its trailing blanks.
+std::string trimmed(std::string s);
+
 // A fixture compressor: an executable script that writes its argument vector,
 // one argument a line, to `record` and prints a line.
 std::string writeFixtureCompressor(const TempDir& dir, const std::string& rel, const std::string& record);

@@ -20,8 +20,6 @@ std::string readHost(const std::string& path) {
   return s.str();
 }
 
-std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
-
 TEST(DosShellFiles, CopyAndDelAskAtThePrompt) {
   test::TempDir c;
   c.write("WORK/a.gif", "new a");
@@ -43,9 +41,9 @@ TEST(DosShellFiles, CopyAndDelAskAtThePrompt) {
                                           "All files in directory will be deleted!",
                                           "Are you sure (Y/N)?N"};
   int first = 0;
-  while (first < 25 && trimmed(s.lines[first]) != expected[0]) ++first;
+  while (first < 25 && test::trimmed(s.lines[first]) != expected[0]) ++first;
   ASSERT_LT(first, 25);
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trimmed(s.lines[first + i]), expected[i]) << i;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(test::trimmed(s.lines[first + i]), expected[i]) << i;
   EXPECT_EQ(readHost(c.path() + "/WORK/OLD/a.gif"), "new a");
   EXPECT_EQ(readHost(c.path() + "/WORK/OLD/b.gif"), "new b");
 }
@@ -61,9 +59,9 @@ TEST(DosShellFiles, CtrlCStopsACopyAndLeavesTheTargetAsItWas) {
   const test::Snapshot s = run.snap("after");
   ASSERT_TRUE(s.ok());
   int at = 0;
-  while (at < 24 && trimmed(s.lines[at]) != "C:\\WORK>copy big.bin b.bin /y") ++at;
+  while (at < 24 && test::trimmed(s.lines[at]) != "C:\\WORK>copy big.bin b.bin /y") ++at;
   ASSERT_LT(at, 24);
-  EXPECT_EQ(trimmed(s.lines[at + 1]), "^C");
+  EXPECT_EQ(test::trimmed(s.lines[at + 1]), "^C");
   EXPECT_EQ(readHost(c.path() + "/WORK/b.bin"), "as it was");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(c.path() + "/WORK"))

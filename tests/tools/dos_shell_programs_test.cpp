@@ -29,15 +29,8 @@ struct Machine {
     o.env["LESSHISTFILE"] = "-";
     return o;
   }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(c.path() + "/" + rel, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(const std::string& rel) const { return readFile(c.path() + "/" + rel); }
 };
-
-std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
 // The first row (1-25) whose text contains `what`, or 0.
 int rowWith(const Snapshot& s, const std::string& what) {

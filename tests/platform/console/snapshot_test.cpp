@@ -256,13 +256,6 @@ PngPixels readPng(const std::string& path) {
   return out;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST_F(SnapshotTest, SnapshotWritesTheScreenAsShownAndItsText) {
   test::TempDir dir;
   model.setCell(0, 0, Cell{219, 0x04});  // red full block
@@ -283,7 +276,7 @@ TEST_F(SnapshotTest, SnapshotWritesTheScreenAsShownAndItsText) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(png.at(639, 349), black);
 
-  EXPECT_EQ(readFile(dir.path() + "/shot.txt"), screenText(model));
+  EXPECT_EQ(test::readFile(dir.path() + "/shot.txt"), screenText(model));
   EXPECT_EQ(screenText(model).substr(0, 3), " A ");
 }
 

@@ -17,6 +17,7 @@
 #include "platform/dos/command/command_processor.h"
 #include "platform/dos/dos.h"
 #include "support/fake_presenter.h"
+#include "support/shell_run.h"
 
 namespace pix::test {
 
@@ -43,30 +44,10 @@ class PtyPresenter : public FakePresenter {
   bool heard_ = false;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/pixcmd-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 inline void writeFile(const std::string& path, const std::string& text, bool executable = false) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
   if (executable) ::chmod(path.c_str(), 0755);
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

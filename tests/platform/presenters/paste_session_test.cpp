@@ -12,8 +12,6 @@ namespace {
 
 using namespace test;
 
-std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
-
 TEST(PasteSession, PastedFieldsMakeTheJobsCommandLine) {
   TempDir c, d;
   c.mkdir("TOOLS");

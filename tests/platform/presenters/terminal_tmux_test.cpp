@@ -56,13 +56,6 @@ bool haveTmux() {
   return status == 0;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // A line as its code points, padded with blanks to 80.
 std::u32string cells(const std::string& line) {
   std::u32string out;
@@ -172,7 +165,7 @@ class ShellInTmux : public testing::Test {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return readFile(dir_.path() + "/" + name);
+    return test::readFile(dir_.path() + "/" + name);
   }
 
   test::TempDir dir_;
@@ -215,7 +208,7 @@ TEST_F(ShellInTmux, ShowsWhatTheHeadlessConsoleReadsAndGivesTheTerminalBackOnTer
   ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
   const std::string status = waitForFile("status.txt");
   EXPECT_EQ(status, "143\n");  // ended by SIGTERM
-  EXPECT_EQ(readFile(dir_.path() + "/after.txt"), readFile(dir_.path() + "/before.txt"));
+  EXPECT_EQ(test::readFile(dir_.path() + "/after.txt"), test::readFile(dir_.path() + "/before.txt"));
   // Back on the pane's own screen.
   auto after = pane();
   EXPECT_FALSE(showing("press (key) for choice")(after));
@@ -325,7 +318,7 @@ TEST_F(ShellInTmux, ARecordedSessionReplaysHeadlessToTheSameScreen) {
   ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
   EXPECT_EQ(waitForFile("status.txt"), "143\n");
 
-  const std::string script = readFile(keys);
+  const std::string script = test::readFile(keys);
   EXPECT_NE(script.find("text  no such#dir\n<Enter>\n"), std::string::npos) << script;
   test::ShellOptions replay;
   replay.cwd = work_;

@@ -19,20 +19,13 @@ struct Timed {
   double t;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class Recorded {
  public:
   Recorded()
       : path_(dir_.path() + "/keys"),
         rec_(UniqueFd(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)), path_) {}
   void key(Key k, double t) { rec_.key(k, t); }
-  std::string text() const { return slurp(path_); }
+  std::string text() const { return test::readFile(path_); }
 
  private:
   test::TempDir dir_;

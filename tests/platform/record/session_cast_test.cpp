@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Every reader takes the file, and it holds at least `least` frames.
 void expectValidCast(const std::string& path, std::size_t least) {
   std::vector<test::CastFrame> frames;
@@ -93,7 +86,7 @@ TEST(SessionRecord, TheRecordedKeysReplayToTheSameScreen) {
       "wait 0.5\n<Esc>\nwait 0.4\nn\n<PgDn>\n<Alt-x>\n";
   const test::ShellRun first = test::runShell(o);
   ASSERT_EQ(first.status, 3) << first.stderrText;
-  const std::string recorded = slurp(keys);
+  const std::string recorded = test::readFile(keys);
   EXPECT_EQ(recorded,
             "wait 0.6\ng\nwait 0.3\ntext yc\nwait 1.2\ntext  sam#ple\n<Backspace>\n<Left>\nwait 0.3\n<Enter>\n"
             "wait 0.5\n<Esc>\nwait 0.4\nn\n<PgDn>\n<Alt-x>\n");
@@ -110,7 +103,7 @@ TEST(SessionRecord, TheRecordedKeysReplayToTheSameScreen) {
   const test::ShellRun refused = test::runShell(o);
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.stderrText, "pixshell: PIXSHELL_RECORD: " + keys + " exists already; it is not overwritten\n");
-  EXPECT_EQ(slurp(keys), recorded);
+  EXPECT_EQ(test::readFile(keys), recorded);
 }
 
 // However the session ends, both files are complete: the key script replays
@@ -137,7 +130,7 @@ TEST(SessionCast, EveryWayOutLeavesValidFiles) {
     const test::ShellRun run = test::runShell(o);
     EXPECT_EQ(run.status, c.status) << run.stderrText;
     expectValidCast(dir.path() + "/out.gif", 2);
-    EXPECT_NO_THROW(parseKeyScript(slurp(dir.path() + "/out.keys")));
+    EXPECT_NO_THROW(parseKeyScript(test::readFile(dir.path() + "/out.keys")));
   }
 }
 
@@ -174,7 +167,7 @@ TEST(SessionCast, ASignalLeavesValidFiles) {
                                  dir.mkdir("work"));
     ASSERT_GT(pid, 0);
     // Until the program runs: the Exec shows on the screen as the typed line.
-    for (int i = 0; i < 200 && slurp(record).find("<Enter>") == std::string::npos; ++i)
+    for (int i = 0; i < 200 && test::readFile(record).find("<Enter>") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(pid, sig), 0);
@@ -182,7 +175,7 @@ TEST(SessionCast, ASignalLeavesValidFiles) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     expectValidCast(cast, 2);
-    EXPECT_EQ(slurp(record), "d\nwait 0.5\ntext sleep 30\n<Enter>\n");
+    EXPECT_EQ(test::readFile(record), "d\nwait 0.5\ntext sleep 30\n<Enter>\n");
   }
 }
 

@@ -23,15 +23,8 @@ struct Machine {
     o.env["PATH"] = "/usr/bin:/bin";
     return o;
   }
-  std::string read(const std::string& rel) const {
-    std::ifstream in(c.path() + "/" + rel, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(const std::string& rel) const { return readFile(c.path() + "/" + rel); }
 };
-
-std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
 // Gone, or a zombie nobody has reaped yet: either way it runs no more.
 bool runs(const std::string& pidText) {

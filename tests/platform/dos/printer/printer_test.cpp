@@ -27,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 int errorOf(const std::function<void()>& op) {
   try {
     op();
@@ -69,7 +62,7 @@ TEST_F(PrinterTest, BreaksLinesAfterEightyCharactersAndAppendsToTheFile) {
     p.put("\f");
     p.endJob();
   }
-  EXPECT_EQ(slurp(out),
+  EXPECT_EQ(test::readFile(out),
             "kept\r\n"
             "\r\n" +
                 a80 + "\r\n" + a80 + "\r\nz\r\n" + std::string(80, 'b') + "\r\n" + std::string(80, 'c') + "\r\n" +
@@ -80,7 +73,7 @@ TEST_F(PrinterTest, BreaksLinesAfterEightyCharactersAndAppendsToTheFile) {
 TEST_F(PrinterTest, EveryLineReachesTheFileAtOnce) {
   Printer p(PrinterSettings{out});
   p.put("one");
-  EXPECT_EQ(slurp(out), "one\r\n");  // nothing waits in a buffer for the job's end
+  EXPECT_EQ(test::readFile(out), "one\r\n");  // nothing waits in a buffer for the job's end
 }
 
 TEST_F(PrinterTest, NoPrinterInjectedFaultsAndAFullDevice) {
@@ -101,7 +94,7 @@ TEST_F(PrinterTest, NoPrinterInjectedFaultsAndAFullDevice) {
   p.setFault(Printer::Fault::None);
   p.put("after");
   p.endJob();
-  EXPECT_EQ(slurp(out), "before\r\nafter\r\n");
+  EXPECT_EQ(test::readFile(out), "before\r\nafter\r\n");
 }
 
 // Line i of a test print: "line i" filled up with dots to `width` characters.
@@ -120,7 +113,7 @@ TEST_F(PrinterTest, ALineAfterAQuietSpellTakesEveryEarlierLineToTheFile) {
   }
   std::this_thread::sleep_for(3 * Printer::kGatherWindow);
   p.put("after a pause");
-  EXPECT_EQ(slurp(out), expected + "after a pause\r\n");
+  EXPECT_EQ(test::readFile(out), expected + "after a pause\r\n");
 }
 
 TEST_F(PrinterTest, AFaultShowsWithEveryEarlierLineAlreadyPrinted) {
@@ -134,7 +127,7 @@ TEST_F(PrinterTest, AFaultShowsWithEveryEarlierLineAlreadyPrinted) {
     }
     p.setFault(fault);
     EXPECT_NE(errorOf([&] { p.put("not printed"); }), 0);
-    EXPECT_EQ(slurp(out), expected);  // while the job is still open
+    EXPECT_EQ(test::readFile(out), expected);  // while the job is still open
   }
 }
 
@@ -178,12 +171,12 @@ TEST_F(PrinterTest, OnAFullDiskOnlyTheLinesThatFitWholeCountAsPrinted) {
     // The lines counted must be the file's first ones, in order.
     for (std::size_t i = 0; i < counted.lines.size(); ++i)
       if (counted.lines[i] != numberedLine(int(i), 78)) return 1;
-    std::ofstream(report) << error << ' ' << counted.lines.size() << '\n' << slurp(disk + "/lpt1.txt");
+    std::ofstream(report) << error << ' ' << counted.lines.size() << '\n' << test::readFile(disk + "/lpt1.txt");
     return 0;
   });
   if (!status) GTEST_SKIP() << "no small file system can be mounted here";
   ASSERT_EQ(*status, 0);
-  std::istringstream in(slurp(report));
+  std::istringstream in(test::readFile(report));
   int error = 0, counted = 0;
   in >> error >> counted;
   in.get();
@@ -231,14 +224,14 @@ TEST_F(PrinterTest, PipesEachJobIntoASpoolerStartedWithoutAShell) {
   p.put("job one");
   p.put(std::string(81, 'x'));
   p.endJob();
-  EXPECT_EQ(slurp(out), "job one\r\n" + std::string(80, 'x') + "\r\nx\r\n");
+  EXPECT_EQ(test::readFile(out), "job one\r\n" + std::string(80, 'x') + "\r\nx\r\n");
   p.put("job two");
   p.endJob();
   p.endJob();  // nothing open: nothing happens
-  EXPECT_EQ(slurp(out), "job one\r\n" + std::string(80, 'x') + "\r\nx\r\njob two\r\n");
+  EXPECT_EQ(test::readFile(out), "job one\r\n" + std::string(80, 'x') + "\r\nx\r\njob two\r\n");
   // One spooler per job, each with the words as they were written.
   const std::string words = "$(touch\n" + tmp.path() + "/owned)\na;b\n'c\n";
-  EXPECT_EQ(slurp(out + ".args"), words + words);
+  EXPECT_EQ(test::readFile(out + ".args"), words + words);
   EXPECT_FALSE(fs::exists(tmp.path() + "/owned"));
 }
 
@@ -251,7 +244,7 @@ TEST_F(PrinterTest, ASpoolerThatDiesIsADeviceFaultNotTheEndOfTheShell) {
   Printer q(PrinterSettings{"|" + spooler + " " + out});
   q.put("still here");
   q.endJob();
-  EXPECT_EQ(slurp(out), "still here\r\n");
+  EXPECT_EQ(test::readFile(out), "still here\r\n");
 }
 
 bool pipeSignalHeldOrWaiting() {
@@ -285,7 +278,7 @@ TEST_F(PrinterTest, AReaderThatGoesAwayIsAFaultAndLeavesTheSignalsAsTheyWere) {
   q.put("a whole job");
   q.endJob();
   EXPECT_FALSE(pipeSignalHeldOrWaiting());
-  EXPECT_EQ(slurp(out), "a whole job\r\n");
+  EXPECT_EQ(test::readFile(out), "a whole job\r\n");
 }
 
 // --- printers that do not take data --------------------------------------------
@@ -435,7 +428,7 @@ TEST_F(PrinterTest, DefaultTargetLiesInTheUsersDataFolderMadeOnFirstPrint) {
     Printer p(PrinterSettings{target});
     p.put("hello");
     p.endJob();
-    EXPECT_EQ(slurp(target), "hello\r\n");
+    EXPECT_EQ(test::readFile(target), "hello\r\n");
   }
   EnvGuard relative("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
   EXPECT_EQ(PrinterSettings::defaultTarget(), tmp.path() + "/.local/share/pixshell/lpt1.txt");
