@@ -1,6 +1,7 @@
 // The greedy LZW encoder (longest match, clear when the table is full) and the
 // sub-blocks the codes are stored in.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "gif/lzw.h"
@@ -24,45 +25,129 @@ int minCodeSizeFor(std::span<const std::uint8_t> pixels) {
   return size;
 }
 
+namespace {
+
+// The child table of greedy encodings, kept by each thread from one encoding
+// to the next: emptying only the slots an encoding defined costs far less than
+// a fresh table of 4096 x alphabet entries for every image.
+struct ChildTable {
+  std::vector<std::uint16_t> child;  // child[code << minCodeSize | pixel]: that string extended, 0 for none
+  std::vector<std::uint32_t> defined;
+  // Runs of one pixel: runs[p][k - 1] is the code of k pixels p. A run is
+  // defined only after the run one shorter was written, so the codes of every
+  // length up to the longest are there. runLength[code]: how many pixels of
+  // one value the code stands for, 0 when it is no run.
+  std::array<std::vector<std::uint16_t>, 256> runs;
+  std::vector<std::uint16_t> runLength = std::vector<std::uint16_t>(kMaxCodes, 0);
+};
+
+class BorrowedTable {
+ public:
+  explicit BorrowedTable(int minCodeSize) : alphabet_(1u << minCodeSize) {
+    thread_local std::array<ChildTable, 9> tables;
+    t_ = &tables[std::size_t(minCodeSize)];
+    if (t_->child.empty()) t_->child.assign(std::size_t(kMaxCodes) << minCodeSize, 0);
+    startRuns();
+  }
+  // Whatever ends the encoding, the table is left empty for the next.
+  ~BorrowedTable() { empty(); }
+  BorrowedTable(const BorrowedTable&) = delete;
+  BorrowedTable& operator=(const BorrowedTable&) = delete;
+  ChildTable& operator*() { return *t_; }
+  void empty() {
+    for (std::uint32_t slot : t_->defined) t_->child[slot] = 0;
+    t_->defined.clear();
+    startRuns();
+  }
+
+ private:
+  void startRuns() {
+    for (unsigned p = 0; p < alphabet_; ++p) {
+      t_->runs[p].assign(1, std::uint16_t(p));
+      t_->runLength[p] = 1;
+    }
+  }
+  unsigned alphabet_;
+  ChildTable* t_;
+};
+
+// How many pixels from p on (at most `most`, at least 1) equal *p.
+std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
+  const std::uint64_t same = 0x0101010101010101ull * *p;
+  std::size_t n = 1;
+  while (n + 8 <= most) {
+    std::uint64_t w;
+    std::memcpy(&w, p + n, 8);
+    if (const std::uint64_t d = w ^ same) return n + std::size_t(__builtin_ctzll(d) / 8);
+    n += 8;
+  }
+  while (n < most && p[n] == *p) ++n;
+  return n;
+}
+
+// The codes of `pixels` from a table just cleared (the clear code itself not
+// written), with a clear code wherever the table fills.
+void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& codes, BitSink& sink,
+                 BorrowedTable& table) {
+  ChildTable& t = *table;
+  std::uint16_t* const child = t.child.data();
+  std::uint16_t* const runLength = t.runLength.data();
+  const unsigned shift = unsigned(minCodeSize);
+  const std::uint8_t* p = pixels.data();
+  const std::uint8_t* const end = p + pixels.size();
+  // The encoder defines an entry as it emits, one step ahead of the decoder.
+  unsigned nextEntry = codes.clear() + 2;
+  while (p < end) {
+    unsigned code = *p;
+    // Screens are mostly runs of one colour: the longest run known is the
+    // code the walk through the table would reach, found without the walk.
+    if (const std::vector<std::uint16_t>& run = t.runs[code]; run.size() > 1 && p + 1 < end && p[1] == code) {
+      const std::size_t k = runFrom(p, std::min<std::size_t>(run.size(), std::size_t(end - p)));
+      code = run[k - 1];
+      p += k;
+    } else {
+      ++p;
+    }
+    while (p < end) {
+      const std::uint16_t c = child[(code << shift) | *p];
+      if (!c) break;
+      code = c;
+      ++p;
+    }
+    sink.put(code, codes.width());
+    codes.afterCode();
+    if (p == end) break;
+    if (nextEntry < kMaxCodes) {
+      const std::uint32_t slot = std::uint32_t((code << shift) | *p);
+      t.defined.push_back(slot);
+      child[slot] = std::uint16_t(nextEntry);
+      // A run one longer than the longest of its pixel.
+      std::vector<std::uint16_t>& run = t.runs[*p];
+      const unsigned k = runLength[code];
+      runLength[nextEntry] = 0;
+      if (k == run.size() && run.back() == code) {
+        run.push_back(std::uint16_t(nextEntry));
+        runLength[nextEntry] = std::uint16_t(k + 1);
+      }
+      ++nextEntry;
+    } else {
+      sink.put(codes.clear(), codes.width());
+      codes.reset();
+      table.empty();
+      nextEntry = codes.clear() + 2;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize) {
   Codes codes(minCodeSize);
   BitSink sink;
-  const unsigned alphabet = 1u << minCodeSize;
-  // child[code * alphabet + pixel]: the code of that string extended, 0 for none.
-  std::vector<std::uint16_t> child(std::size_t(kMaxCodes) * alphabet, 0);
-  std::vector<std::uint32_t> defined;  // slots to empty at a clear
-  auto emit = [&](unsigned code) {
-    sink.put(code, codes.width());
-    codes.afterCode();
-  };
+  BorrowedTable table(minCodeSize);
   sink.put(codes.clear(), codes.width());
-  std::size_t i = 0;
-  // The encoder defines an entry as it emits, one step ahead of the decoder.
-  unsigned nextEntry = codes.clear() + 2;
-  while (i < pixels.size()) {
-    unsigned code = pixels[i++];
-    while (i < pixels.size()) {
-      std::uint16_t c = child[std::size_t(code) * alphabet + pixels[i]];
-      if (!c) break;
-      code = c;
-      ++i;
-    }
-    emit(code);
-    if (i < pixels.size()) {
-      if (nextEntry < kMaxCodes) {
-        std::uint32_t slot = std::uint32_t(code * alphabet + pixels[i]);
-        child[slot] = std::uint16_t(nextEntry++);
-        defined.push_back(slot);
-      } else {
-        sink.put(codes.clear(), codes.width());
-        codes.reset();
-        for (std::uint32_t slot : defined) child[slot] = 0;
-        defined.clear();
-        nextEntry = codes.clear() + 2;
-      }
-    }
-  }
-  emit(codes.eoi());
+  greedyCodes(pixels, minCodeSize, codes, sink, table);
+  sink.put(codes.eoi(), codes.width());
   return sink.finish();
 }
 
