@@ -90,10 +90,10 @@ TEST(GifLzwGreedy, TheBytesOfTheRuleAsItReads) {
   };
   for (const Case& c : cases) {
     const Bytes expected = plainGreedy(c.px, c.minCodeSize);
-    EXPECT_EQ(gif::lzw::encodeGreedy(c.px, c.minCodeSize), expected) << c.what;
+    EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what;
     // The encoder keeps its table between images: the same again.
-    EXPECT_EQ(gif::lzw::encodeGreedy(c.px, c.minCodeSize), expected) << c.what << ", again";
-    EXPECT_EQ(gif::lzw::decodeCodes(expected, c.minCodeSize, c.px.size()), c.px) << c.what;
+    EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what << ", again";
+    EXPECT_TRUE(gif::lzw::decodeCodes(expected, c.minCodeSize, c.px.size()) == c.px) << c.what;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "gif/gif.h"
+#include "gif/lzw.h"
+#include "gif/writer.h"
 #include "platform/console/cursor_blink.h"
 #include "platform/console/font.h"
 
@@ -32,14 +34,14 @@ long centiseconds(double seconds) { return std::lround(seconds * 100); }
 
 static_assert(sizeof(Cell) == 2, "a row of cells compares as bytes");
 
+using Palette = std::array<std::uint8_t, 16>;
+
 const std::uint8_t* line(const std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
 std::uint8_t* line(std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
-bool sameLine(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y) {
-  return std::memcmp(line(a, y), line(b, y), W) == 0;
-}
-// out[i] = table[in[i] & mask] for n bytes. Screens are mostly runs of one
+
+// out[i] = table[in[i] & 15] for n bytes. Screens are mostly runs of one
 // colour: eight bytes equal to the eight before take the eight written before.
-void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table, unsigned mask) {
+void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table) {
   std::size_t i = 0;
   std::uint64_t lastIn = 0, lastOut = 0;
   bool haveLast = false;
@@ -47,7 +49,7 @@ void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const st
     std::uint64_t word;
     std::memcpy(&word, in + i, 8);
     if (!haveLast || word != lastIn) {
-      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & mask];
+      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & 15];
       std::memcpy(&lastOut, out + i, 8);
       lastIn = word;
       haveLast = true;
@@ -55,29 +57,87 @@ void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const st
       std::memcpy(out + i, &lastOut, 8);
     }
   }
-  for (; i < n; ++i) out[i] = table[in[i] & mask];
+  for (; i < n; ++i) out[i] = table[in[i] & 15];
 }
 
-// Which of the 64 colour values occur in n bytes.
-std::uint64_t valuesUsed(const std::uint8_t* in, std::size_t n) {
-  std::uint64_t used = 0, last = 0;
-  bool haveLast = false;
+// The same as mapBytes for a table that maps every attribute to itself.
+void maskBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, in + i, 8);
-    if (haveLast && word == last) continue;
-    for (int k = 0; k < 8; ++k) used |= std::uint64_t(1) << (in[i + k] & 63);
-    last = word;
-    haveLast = true;
+    word &= 0x0F0F0F0F0F0F0F0Full;
+    std::memcpy(out + i, &word, 8);
   }
-  for (; i < n; ++i) used |= std::uint64_t(1) << (in[i] & 63);
-  return used;
+  for (; i < n; ++i) out[i] = in[i] & 15;
 }
 
-void copyLines(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, const std::bitset<H>& lines) {
+// Each attribute as the first attribute of the palette with its colour.
+Palette canonical(const Palette& pal) {
+  Palette canon;
+  for (int a = 0; a < 16; ++a) {
+    canon[std::size_t(a)] = std::uint8_t(a);
+    for (int b = 0; b < a; ++b)
+      if (pal[std::size_t(b)] == pal[std::size_t(a)]) {
+        canon[std::size_t(a)] = std::uint8_t(b);
+        break;
+      }
+  }
+  return canon;
+}
+
+// Where line y of a and b differ in colour: false when nowhere, else the
+// first and last pixel that do.
+bool changedSpan(const CastPicture& a, const CastPicture& b, int y, int& l, int& r) {
+  const std::uint8_t* p = line(a.index, y);
+  const std::uint8_t* q = line(b.index, y);
+  if (a.palette == b.palette) {
+    if (std::memcmp(p, q, W) == 0) return false;
+    l = 0;
+    r = W;
+    // Eight pixels at a time from each end, then the last few one by one.
+    std::uint64_t u, v;
+    while (std::memcpy(&u, p + l, 8), std::memcpy(&v, q + l, 8), u == v) l += 8;
+    l += __builtin_ctzll(u ^ v) / 8;
+    while (std::memcpy(&u, p + r - 8, 8), std::memcpy(&v, q + r - 8, 8), u == v) r -= 8;
+    r = r - 1 - __builtin_clzll(u ^ v) / 8;
+    return true;
+  }
+  l = 0;
+  r = W - 1;
+  while (l < W && a.palette[p[l]] == b.palette[q[l]]) ++l;
+  if (l == W) return false;
+  while (a.palette[p[r]] == b.palette[q[r]]) --r;
+  return true;
+}
+
+Palette paletteOf(const EgaModel& model) {
+  Palette pal;
+  for (int a = 0; a < 16; ++a) pal[std::size_t(a)] = model.paletteEntry(a);
+  return pal;
+}
+
+// The index of a colour of the palette (the first attribute showing it).
+std::uint8_t indexOf(const Palette& pal, std::uint8_t colour) {
+  for (int a = 0; a < 16; ++a)
+    if (pal[std::size_t(a)] == colour) return std::uint8_t(a);
+  return 15;
+}
+
+bool sameLine(const CastPicture& a, const CastPicture& b, int y) {
+  int l, r;
+  return !changedSpan(a, b, y, l, r);
+}
+
+// `to` takes `from`'s lines in `lines`; the others show the same colours in
+// both. Under another palette their indices may differ: then all of them.
+void copyLines(CastPicture& to, const CastPicture& from, const std::bitset<H>& lines) {
+  if (to.palette != from.palette) {
+    to = from;
+    return;
+  }
   for (int y = 0; y < H; ++y)
-    if (lines[std::size_t(y)]) std::memcpy(line(to, y), line(from, y), W);
+    if (lines[std::size_t(y)]) std::memcpy(line(to.index, y), line(from.index, y), W);
 }
 
 gif::Rgb gifColour(int value) {
@@ -87,16 +147,6 @@ gif::Rgb gifColour(int value) {
 
 // The global table holds the adapter's colours after a mode change; a frame
 // showing others (a palette the Shell set) carries a table of its own.
-const std::array<int, 64>& globalIndex() {
-  static const auto index = [] {
-    std::array<int, 64> m;
-    m.fill(-1);
-    for (int i = 15; i >= 0; --i) m[kDefaultPalette[i]] = i;
-    return m;
-  }();
-  return index;
-}
-
 gif::ColourTable globalTable() {
   gif::ColourTable t;
   for (std::uint8_t v : kDefaultPalette) t.colours.push_back(gifColour(v));
@@ -116,11 +166,8 @@ gif::Stream emptyStream() {
 CastRecorder::CastRecorder(UniqueFd fd, std::string path)
     : fd_(std::move(fd)),
       path_(std::move(path)),
-      plain_(W * H),
-      graphicsAttrs_(W * H),
-      frame_(W * H),
-      shown_(W * H),
-      base_(W * H) {
+      graphicsAttrs_(W * H) {
+  for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -167,43 +214,56 @@ void CastRecorder::endFileAt(std::uint64_t at) {
 }
 
 bool CastRecorder::render(const EgaModel& model) {
-  std::array<std::uint8_t, 16> pal;
-  for (int a = 0; a < 16; ++a) pal[a] = model.paletteEntry(a);
-  return model.mode() == ScreenMode::Graphics ? renderGraphics(model, pal) : renderText(model, pal);
+  const Palette pal = paletteOf(model);
+  const bool graphics = model.mode() == ScreenMode::Graphics;
+  // New colours change the picture even where no index does: every line is
+  // looked at again, in colours.
+  bool changed = false;
+  if (pal != plain_.palette) {
+    plain_.palette = pal;
+    textValid_ = graphicsValid_ = false;
+    plainNew_.set();
+    changed = true;
+  }
+  const Palette canon = canonical(pal);
+  return (graphics ? renderGraphics(model, canon) : renderText(model, canon)) || changed;
 }
 
-bool CastRecorder::renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
+bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
   // A job's picture changes a few lines at a time: only lines whose
-  // attributes changed go through the palette again, unless the colours or
-  // the mode changed.
-  const bool whole = !graphicsValid_ || pal != shownPalette_;
+  // attributes changed are looked at again, unless the colours or the mode
+  // changed.
+  const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
-  shownPalette_ = pal;
+  bool identity = true;
+  for (int a = 0; a < 16; ++a) identity &= canon[std::size_t(a)] == a;
   bool changed = false;
   for (int y = 0; y < H; ++y) {
     const std::uint8_t* src = model.pixelRow(y);
     std::uint8_t* seen = line(graphicsAttrs_, y);
     if (!whole && std::memcmp(src, seen, W) == 0) continue;
     std::memcpy(seen, src, W);
-    std::uint8_t colours[W];
-    mapBytes(src, colours, W, pal.data(), 15);
-    std::uint8_t* p = line(plain_, y);
-    const bool lineChanged = std::memcmp(p, colours, W) != 0;
-    if (lineChanged) std::memcpy(p, colours, W);
-    if (lineChanged) plainNew_.set(std::size_t(y));
-    changed |= lineChanged;
+    std::uint8_t indices[W];
+    if (identity)
+      maskBytes(src, indices, W);
+    else
+      mapBytes(src, indices, W, canon.data());
+    std::uint8_t* p = line(plain_.index, y);
+    if (std::memcmp(p, indices, W) == 0) continue;
+    std::memcpy(p, indices, W);
+    plainNew_.set(std::size_t(y));
+    changed = true;
   }
   return changed;
 }
 
-bool CastRecorder::renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& pal) {
+bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
   // The text screen changes a few cells at a time: only those are drawn
   // again, unless the colours or the mode changed.
-  const bool whole = !textValid_ || pal != shownPalette_;
+  const bool whole = !textValid_;
   textValid_ = true;
   graphicsValid_ = false;
-  shownPalette_ = pal;
   bool changed = false;
   for (int r = 0; r < EgaModel::Rows; ++r) {
     Cell* seenRow = &textCells_[std::size_t(r) * EgaModel::Cols];
@@ -214,10 +274,10 @@ bool CastRecorder::renderText(const EgaModel& model, const std::array<std::uint8
       Cell& seen = seenRow[c];
       if (!whole && cell == seen) continue;
       seen = cell;
-      const std::uint8_t fg = pal[cell.attr & 15], bg = pal[(cell.attr >> 4) & 7];
+      const std::uint8_t fg = canon[cell.attr & 15], bg = canon[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
-        std::uint8_t* p = line(plain_, r * EgaModel::CellH + y) + c * EgaModel::CellW;
+        std::uint8_t* p = line(plain_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
         for (int x = 0; x < EgaModel::CellW; ++x) {
           const std::uint8_t v = (g[y] & (0x80 >> x)) ? fg : bg;
           lineChanged[y] |= p[x] != v;
@@ -247,8 +307,8 @@ void CastRecorder::compose(bool lit) {
   drawn_ = CursorLook{};
   if (cursor_.visible && lit) {
     for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-      std::fill_n(line(frame_, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW, EgaModel::CellW,
-                  cursor_.colour);
+      std::fill_n(line(frame_.index, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW, EgaModel::CellW,
+                  indexOf(plain_.palette, cursor_.colour));
     drawn_ = cursor_;
     cursorLines(drawn_);
   }
@@ -377,30 +437,24 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
     // The smallest rectangle holding every pixel that changed.
     x0 = W, y0 = H, x1 = -1, y1 = -1;
     for (int y = 0; y < H; ++y) {
-      if (!lines[std::size_t(y)]) continue;
-      const std::uint8_t* a = frame_.data() + y * W;
-      const std::uint8_t* b = before->data() + y * W;
-      if (std::memcmp(a, b, W) == 0) continue;
+      int l, r;
+      if (!lines[std::size_t(y)] || !changedSpan(frame_, *before, y, l, r)) continue;
       if (y0 == H) y0 = y;
       y1 = y;
-      int l = 0, r = W - 1;
-      while (a[l] == b[l]) ++l;
-      while (a[r] == b[r]) --r;
       x0 = std::min(x0, l);
       x1 = std::max(x1, r);
     }
     if (y1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one pixel keeps the frame's time
   }
 
-  // The screen's colours in the rectangle, row by row: a rectangle shown
-  // before (a menu drawn again) takes the bytes it was written with.
+  // The indices in the rectangle, row by row: a rectangle shown before (a
+  // menu drawn again) takes the bytes it was written with.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  std::vector<std::uint8_t>& values = values_;
-  values.resize(std::size_t(w) * h);
+  indices_.resize(std::size_t(w) * h);
   for (int y = y0; y <= y1; ++y)
-    std::memcpy(values.data() + std::size_t(y - y0) * w, frame_.data() + y * W + x0, w);
+    std::memcpy(indices_.data() + std::size_t(y - y0) * w, frame_.index.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
-    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.values == values) {
+    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == frame_.palette && e.indices == indices_) {
       putFrame(e.bytes, at);
       return;
     }
@@ -411,57 +465,20 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
   im.width = std::uint16_t(w);
   im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
-  // The narrowest codes the indices allow: the encoder's table grows with
-  // the alphabet, and a frame has at most 16 colours, not 256.
-  im.minCodeSize = 2;
-  im.pixels = std::move(indices_);  // its buffer used again, frame after frame
-  im.pixels.resize(values.size());
-
-  const std::uint64_t usedBits = valuesUsed(values.data(), values.size());
-  bool used[64];
-  for (int v = 0; v < 64; ++v) used[v] = (usedBits >> v) & 1;
-  int distinct = 0;
-  bool allGlobal = true;
-  for (int v = 0; v < 64; ++v)
-    if (used[v]) {
-      ++distinct;
-      if (globalIndex()[v] < 0) allGlobal = false;
-    }
-  std::array<int, 64> index = globalIndex();
-  // A colour the global table lacks (a palette the Shell set): this frame's
-  // own table. (Narrower tables for frames of few colours came out larger.)
-  if (!allGlobal) {
+  // A palette the Shell set: the frame's own table.
+  if (frame_.palette != kDefaultPalette) {
     gif::ColourTable local;
-    index.fill(-1);
-    for (int u = 0; u < 64; ++u)
-      if (used[u]) {
-        index[u] = int(local.colours.size());
-        local.colours.push_back(gifColour(u));
-      }
-    std::size_t size = 2;
-    while (size < std::size_t(distinct)) size *= 2;
-    local.colours.resize(size);
+    for (std::uint8_t v : frame_.palette) local.colours.push_back(gifColour(v));
     im.local = std::move(local);
   }
-  std::array<std::uint8_t, 64> toIndex;
-  for (int v = 0; v < 64; ++v) toIndex[v] = std::uint8_t(index[v]);
-  mapBytes(values.data(), im.pixels.data(), values.size(), toIndex.data(), 63);
-
-  gif::Stream s = emptyStream();
-  s.blocks.push_back(std::move(im));
-  const std::vector<std::uint8_t> bytes = gif::encode(s);
-  indices_ = std::move(std::get<gif::Image>(s.blocks.back()).pixels);
-  // The stream's header and trailer are already in the file: only the
-  // frame's own blocks go in.
-  const std::size_t from = 13 + 3 * 16;
-  if (bytes.size() < from + 10 || bytes[from] != 0x21 || bytes[from + 1] != 0xF9 || bytes.back() != kTrailer)
-    throw std::logic_error("GIF encoder wrote an unexpected frame layout");
-  std::vector<std::uint8_t> frame(bytes.begin() + std::ptrdiff_t(from), bytes.end() - 1);
+  std::vector<std::uint8_t> frame;
+  // Sixteen attributes: codes of five bits and more.
+  gif::writer::image(frame, im, 4, gif::lzw::encodeGreedy(indices_, 4));
   putFrame(frame, at);
   // Only large rectangles are kept: small ones (the cursor's blinks) cost
   // little to encode again and would push the menus out.
-  if (values.size() >= kKeptPixels)
-    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, values, std::move(frame)};
+  if (indices_.size() >= kKeptPixels)
+    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, frame_.palette, indices_, std::move(frame)};
 }
 
 void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {

@@ -14,6 +14,14 @@
 
 namespace pix {
 
+// 640x350 attributes, each the first of the palette's attributes showing its
+// colour: the indices a frame is written with, equal where the colours are
+// equal while the palette stands.
+struct CastPicture {
+  std::vector<std::uint8_t> index;
+  std::array<std::uint8_t, 16> palette{};  // EGA colour values
+};
+
 class CastRecorder {
  public:
   // A pause of the screen longer than this is cut to it.
@@ -32,7 +40,8 @@ class CastRecorder {
   std::size_t frames() const { return frames_; }
 
  private:
-  using Picture = std::vector<std::uint8_t>;  // EGA colour values, 640x350
+  using Palette = std::array<std::uint8_t, 16>;
+  using Picture = CastPicture;
   // Screen lines, one bit each: where two pictures may differ. Lines outside
   // such a set are known to be equal, so only the lines in it are compared,
   // copied and searched for the changed rectangle.
@@ -40,14 +49,14 @@ class CastRecorder {
   struct CursorLook {
     bool visible = false;
     int row = 0, col = 0;
-    std::uint8_t colour = 0;
+    std::uint8_t colour = 0;  // an EGA colour value
     bool operator==(const CursorLook&) const = default;
   };
   // Brings plain_ up to the model, marking the lines that changed in
   // plainNew_; whether any pixel changed.
   bool render(const EgaModel& model);
-  bool renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& pal);
-  bool renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& pal);
+  bool renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& canon);
+  bool renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& canon);
   // Brings frame_ up to plain_ and the cursor, lit or not.
   void compose(bool lit);
   // The blink changes of the screen as it stands, up to real time t.
@@ -67,32 +76,32 @@ class CastRecorder {
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
-  std::vector<std::uint8_t> values_, indices_;  // the rectangle being written
+  std::vector<std::uint8_t> indices_;  // the rectangle being written
 
-  // Frames written lately, as the screen's colours in their rectangle and
-  // the bytes that show them (the delay still open).
+  // Frames written lately, as the indices in their rectangle with the
+  // palette, and the bytes that show them (the delay still open).
   struct Encoded {
     int x = -1, y = -1, w = 0, h = 0;
-    std::vector<std::uint8_t> values;
+    Palette palette{};
+    std::vector<std::uint8_t> indices;
     std::vector<std::uint8_t> bytes;
   };
   std::array<Encoded, 8> encoded_;
   std::size_t nextEncoded_ = 0;
 
-  // The screen without the cursor, and the cursor, as last seen in the model.
+  // The screen without the cursor, and the cursor, as last seen in the model;
+  // its palette the model's.
   Picture plain_;
   Lines plainNew_;  // lines of plain_ that frame_ does not show yet
-  // The text screen's cells, or the graphics screen's attributes, and the
-  // colours, as plain_ shows them.
+  // The text screen's cells, or the graphics screen's attributes, as plain_
+  // shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
   std::vector<std::uint8_t> graphicsAttrs_;
-  std::array<std::uint8_t, 16> shownPalette_{};
   bool textValid_ = false, graphicsValid_ = false;
   CursorLook cursor_;
   CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
-  std::array<std::uint8_t, 16> palette_{};
   bool seen_ = false;
 
   Picture frame_;     // what the next frame shows
