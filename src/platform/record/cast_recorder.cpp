@@ -168,6 +168,10 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path)
       path_(std::move(path)),
       graphicsAttrs_(W * H) {
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
+  // Every buffer at the largest it gets, once: a frame written allocates
+  // nothing, and a big allocation freed and made again costs page faults.
+  indices_.reserve(W * H);
+  for (Encoded& e : encoded_) e.indices.reserve(W * H);
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -192,16 +196,14 @@ void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t a
   }
 }
 
-void CastRecorder::putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at) {
+void CastRecorder::putFrameBytes(std::uint64_t at) {
   // The frame and the trailer after it in one write: the file ends in a
   // trailer whenever the session is stopped.
-  frameBytes_.assign(frame.begin(), frame.end());
-  frameBytes_.push_back(kTrailer);
   put(frameBytes_.data(), frameBytes_.size(), at);
   if (at + frameBytes_.size() < fileBytes_ && ::ftruncate(fd_.get(), off_t(at + frameBytes_.size())) != 0)
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   fileBytes_ = at + frameBytes_.size();
-  end_ = at + frame.size();
+  end_ = fileBytes_ - 1;
 }
 
 void CastRecorder::endFileAt(std::uint64_t at) {
@@ -368,7 +370,7 @@ void CastRecorder::show(const EgaModel& model, double t) {
 
 void CastRecorder::emit(double cast) {
   if (!haveLast_) {
-    writeFrame(headerBytes_, nullptr, Lines{});
+    pending_ = Pending{headerBytes_, true, Lines{}};
     last_ = {headerBytes_, cast};
     haveLast_ = true;
     lastIsWhole_ = true;
@@ -386,7 +388,7 @@ void CastRecorder::emit(double cast) {
     // The last frame would be shown for no time at all: this one takes its
     // place.
     if (lastIsWhole_) {
-      writeFrame(last_.at, nullptr, Lines{});
+      pending_ = Pending{last_.at, true, Lines{}};
       copyLines(shown_, frame_, frameLines_);
       frameLines_.reset();
       return;
@@ -397,6 +399,7 @@ void CastRecorder::emit(double cast) {
       for (int y = 0; y < H && asBase; ++y)
         if (fromBase[std::size_t(y)] && !sameLine(frame_, base_, y)) asBase = false;
       if (asBase) {
+        pending_.reset();
         endFileAt(last_.at);
         last_ = prev_;
         lastIsWhole_ = last_.at == headerBytes_;
@@ -406,13 +409,14 @@ void CastRecorder::emit(double cast) {
         --frames_;
         return;
       }
-      writeFrame(last_.at, &base_, fromBase);
+      pending_ = Pending{last_.at, false, fromBase};
       copyLines(shown_, frame_, frameLines_);
       shownLines_ = fromBase;
       frameLines_.reset();
       return;
     }
   }
+  flush();
   patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
   // The frame shown becomes the base of the next, line by line where it can.
   if (baseKnown_)
@@ -422,7 +426,7 @@ void CastRecorder::emit(double cast) {
   baseKnown_ = true;
   prev_ = last_;
   const std::uint64_t at = end_;
-  writeFrame(at, &base_, frameLines_);
+  pending_ = Pending{at, false, frameLines_};
   last_ = {at, cast};
   lastIsWhole_ = false;
   copyLines(shown_, frame_, frameLines_);
@@ -431,14 +435,21 @@ void CastRecorder::emit(double cast) {
   ++frames_;
 }
 
-void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lines& lines) {
+void CastRecorder::flush() {
+  if (!pending_) return;
+  const Pending p = *pending_;
+  pending_.reset();
+  writeFrame(p.at, shown_, p.whole ? nullptr : &base_, p.lines);
+}
+
+void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines) {
   int x0 = 0, y0 = 0, x1 = W - 1, y1 = H - 1;
   if (before) {
     // The smallest rectangle holding every pixel that changed.
     x0 = W, y0 = H, x1 = -1, y1 = -1;
     for (int y = 0; y < H; ++y) {
       int l, r;
-      if (!lines[std::size_t(y)] || !changedSpan(frame_, *before, y, l, r)) continue;
+      if (!lines[std::size_t(y)] || !changedSpan(picture, *before, y, l, r)) continue;
       if (y0 == H) y0 = y;
       y1 = y;
       x0 = std::min(x0, l);
@@ -452,10 +463,12 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   indices_.resize(std::size_t(w) * h);
   for (int y = y0; y <= y1; ++y)
-    std::memcpy(indices_.data() + std::size_t(y - y0) * w, frame_.index.data() + y * W + x0, w);
+    std::memcpy(indices_.data() + std::size_t(y - y0) * w, picture.index.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
-    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == frame_.palette && e.indices == indices_) {
-      putFrame(e.bytes, at);
+    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == picture.palette && e.indices == indices_) {
+      frameBytes_.assign(e.bytes.begin(), e.bytes.end());
+      frameBytes_.push_back(kTrailer);
+      putFrameBytes(at);
       return;
     }
 
@@ -466,19 +479,29 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture* before, const Lin
   im.height = std::uint16_t(h);
   im.control = gif::GraphicControl{1, false, std::nullopt, std::uint16_t(kOpenDelayCs)};
   // A palette the Shell set: the frame's own table.
-  if (frame_.palette != kDefaultPalette) {
+  if (picture.palette != kDefaultPalette) {
     gif::ColourTable local;
-    for (std::uint8_t v : frame_.palette) local.colours.push_back(gifColour(v));
+    for (std::uint8_t v : picture.palette) local.colours.push_back(gifColour(v));
     im.local = std::move(local);
   }
-  std::vector<std::uint8_t> frame;
+  frameBytes_.clear();
   // Sixteen attributes: codes of five bits and more.
-  gif::writer::image(frame, im, 4, gif::lzw::encodeGreedy(indices_, 4));
-  putFrame(frame, at);
+  gif::writer::image(frameBytes_, im, 4, gif::lzw::encodeGreedy(indices_, 4));
+  frameBytes_.push_back(kTrailer);
+  putFrameBytes(at);
   // Only large rectangles are kept: small ones (the cursor's blinks) cost
-  // little to encode again and would push the menus out.
-  if (indices_.size() >= kKeptPixels)
-    encoded_[nextEncoded_++ % encoded_.size()] = Encoded{x0, y0, w, h, frame_.palette, indices_, std::move(frame)};
+  // little to encode again and would push the menus out. An entry's buffers
+  // are used again: memory the process has, not pages to fault in.
+  if (indices_.size() >= kKeptPixels) {
+    Encoded& e = encoded_[nextEncoded_++ % encoded_.size()];
+    e.x = x0;
+    e.y = y0;
+    e.w = w;
+    e.h = h;
+    e.palette = picture.palette;
+    e.indices.assign(indices_.begin(), indices_.end());
+    e.bytes.assign(frameBytes_.begin(), frameBytes_.end() - 1);
+  }
 }
 
 void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {
@@ -492,6 +515,7 @@ void CastRecorder::finish(double t) {
   t = std::max(t, lastT_);
   blinkUntil(t);
   lastT_ = t;
+  flush();
   patchDelay(last_.at, std::max(1L, centiseconds(castTime(t)) - centiseconds(last_.start)));
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The session as an animated GIF, written while it runs: one frame for every
 // change of the picture the user sees (the blinking cursor included), with its
-// real duration. After each frame the file ends in a trailer, so whatever ends
-// the session leaves a valid file.
+// real duration. The file always ends in a trailer, so whatever ends the
+// session leaves a valid file.
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ class CastRecorder {
   CastRecorder(UniqueFd fd, std::string path);
 
   // The screen as it is at time t (seconds of the console's clock, never
-  // going back). Cheap when nothing changed.
+  // going back). Cheap when nothing changed. The newest frame goes into the
+  // file at the next flush or once a later frame follows it: a screen drawn
+  // in several steps within one centisecond is encoded once.
   void show(const EgaModel& model, double t);
+  // Writes the newest frame: the file shows the screen as last shown. For
+  // before the Shell waits.
+  void flush();
   // The last frame lasts until t: the file is complete.
   void finish(double t);
 
@@ -65,10 +71,11 @@ class CastRecorder {
   void emit(double castSeconds);
   // Writes frame_ as the image after `before` (nullptr: the whole screen),
   // which equals frame_ outside `lines`.
-  void writeFrame(std::uint64_t at, const Picture* before, const Lines& lines);
+  void writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
-  void putFrame(const std::vector<std::uint8_t>& frame, std::uint64_t at);
+  // Writes frameBytes_ (a frame and the trailer) at `at`.
+  void putFrameBytes(std::uint64_t at);
   void endFileAt(std::uint64_t at);
 
   UniqueFd fd_;
@@ -116,6 +123,14 @@ class CastRecorder {
     std::uint64_t at = 0;
     double start = 0;  // cast seconds
   };
+  // The newest frame (shown_) when not yet in the file: where it goes, and
+  // the lines where it differs from base_ (none: the whole screen).
+  struct Pending {
+    std::uint64_t at = 0;
+    bool whole = false;
+    Lines lines;
+  };
+  std::optional<Pending> pending_;
   bool haveLast_ = false, havePrev_ = false;
   Written last_, prev_;
   std::size_t frames_ = 0;

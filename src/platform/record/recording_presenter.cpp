@@ -33,12 +33,24 @@ void RecordingPresenter::close() {
   keys_.reset();
 }
 
-void RecordingPresenter::look(EgaModel& model) {
+void RecordingPresenter::look(EgaModel& model, bool waiting) {
   if (!cast_) return;
   try {
     cast_->show(model, inner_->now());
+    // What the user looks at while the Shell waits is in the file.
+    if (waiting) cast_->flush();
   } catch (const std::runtime_error& e) {
     // A full disk ends the recording, not the session.
+    problems_.push_back(std::string("PIXSHELL_CAST: ") + e.what() + "; the recording stopped there");
+    cast_.reset();
+  }
+}
+
+void RecordingPresenter::flushCast() {
+  if (!cast_) return;
+  try {
+    cast_->flush();
+  } catch (const std::runtime_error& e) {
     problems_.push_back(std::string("PIXSHELL_CAST: ") + e.what() + "; the recording stopped there");
     cast_.reset();
   }
@@ -56,18 +68,18 @@ void RecordingPresenter::took(const Key& key) {
 
 void RecordingPresenter::present(EgaModel& model) {
   inner_->present(model);
-  look(model);
+  look(model, false);
 }
 
 std::optional<Key> RecordingPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
-  look(model);
+  look(model, true);
   std::optional<Key> k = inner_->nextKey(model, deadline, asking);
   if (k) took(*k);
   return k;
 }
 
 Presenter::WakeResult RecordingPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
-  look(model);
+  look(model, true);
   const WakeResult w = inner_->waitFdOrKey(model, fd, deadline);
   if (w.wake == Wake::Key) took(w.key);
   return w;

@@ -25,10 +25,16 @@ class RecordingPresenter : public Presenter {
   void present(EgaModel& model) override;
   std::optional<Key> nextKey(EgaModel& model, double deadline, bool asking) override;
   WakeResult waitFdOrKey(EgaModel& model, int fd, double deadline) override;
-  void beginChild() override { inner_->beginChild(); }
+  void beginChild() override {
+    flushCast();
+    inner_->beginChild();
+  }
   void tone(double start, int hertz, double seconds) override { inner_->tone(start, hertz, seconds); }
   void beep(double start) override { inner_->beep(start); }
-  void suspend() override { inner_->suspend(); }
+  void suspend() override {
+    flushCast();
+    inner_->suspend();
+  }
   void resume() override { inner_->resume(); }
 
   // What went wrong with a recording file: the session went on without it.
@@ -37,7 +43,10 @@ class RecordingPresenter : public Presenter {
   void close();
 
  private:
-  void look(EgaModel& model);
+  // waiting: the Shell waits next, and the cast writes what it shows.
+  void look(EgaModel& model, bool waiting);
+  // The cast's newest frame into its file: the Shell leaves the screen as it is.
+  void flushCast();
   void took(const Key& key);
 
   std::unique_ptr<Presenter> inner_;

@@ -49,7 +49,7 @@ class Cast : public testing::Test {
 
 // Each change is a frame standing for as long as the screen stood, and after
 // every look the file is whole: our decoder, gifsicle and ImageMagick read
-// it, and its last frame is the screen.
+// it, and after a flush its last frame is the screen.
 TEST_F(Cast, EveryChangeIsAFrameOfItsRealDurationAndTheFileIsWholeAfterEach) {
   model_.setCursor(0, 0, false);
   struct Step {
@@ -61,6 +61,10 @@ TEST_F(Cast, EveryChangeIsAFrameOfItsRealDurationAndTheFileIsWholeAfterEach) {
     write(3, s.text);
     pictures.push_back(shownPicture(model_, false));
     rec_->show(model_, s.t);
+    // The newest frame waits for a flush (the Shell waiting) or a later
+    // frame; the file is whole all the same.
+    ASSERT_EQ(frames().size(), pictures.size() - 1);
+    rec_->flush();
     const auto f = frames();
     ASSERT_EQ(f.size(), pictures.size());
     EXPECT_TRUE(f.back().screen == pictures.back());
