@@ -36,8 +36,8 @@ static_assert(sizeof(Cell) == 2, "a row of cells compares as bytes");
 
 using Palette = std::array<std::uint8_t, 16>;
 
-const std::uint8_t* line(const std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
-std::uint8_t* line(std::vector<std::uint8_t>& p, int y) { return p.data() + std::size_t(y) * W; }
+const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
+std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
 // out[i] = table[in[i] & 15] for n bytes. Screens are mostly runs of one
 // colour: eight bytes equal to the eight before take the eight written before.
@@ -170,8 +170,7 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path)
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
-  indices_.reserve(W * H);
-  for (Encoded& e : encoded_) e.indices.reserve(W * H);
+  indices_.resize(W * H);
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -461,11 +460,12 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
   // The indices in the rectangle, row by row: a rectangle shown before (a
   // menu drawn again) takes the bytes it was written with.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  indices_.resize(std::size_t(w) * h);
+  const std::size_t n = std::size_t(w) * h;
   for (int y = y0; y <= y1; ++y)
     std::memcpy(indices_.data() + std::size_t(y - y0) * w, picture.index.data() + y * W + x0, w);
   for (const Encoded& e : encoded_)
-    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == picture.palette && e.indices == indices_) {
+    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == picture.palette &&
+        std::memcmp(e.indices.data(), indices_.data(), n) == 0) {
       frameBytes_.assign(e.bytes.begin(), e.bytes.end());
       frameBytes_.push_back(kTrailer);
       putFrameBytes(at);
@@ -486,20 +486,21 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
   }
   frameBytes_.clear();
   // Sixteen attributes: codes of five bits and more.
-  gif::writer::image(frameBytes_, im, 4, gif::lzw::encodeGreedy(indices_, 4));
+  gif::writer::image(frameBytes_, im, 4, gif::lzw::encodeGreedy({indices_.data(), n}, 4));
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
   // Only large rectangles are kept: small ones (the cursor's blinks) cost
   // little to encode again and would push the menus out. An entry's buffers
   // are used again: memory the process has, not pages to fault in.
-  if (indices_.size() >= kKeptPixels) {
+  if (n >= kKeptPixels) {
     Encoded& e = encoded_[nextEncoded_++ % encoded_.size()];
     e.x = x0;
     e.y = y0;
     e.w = w;
     e.h = h;
     e.palette = picture.palette;
-    e.indices.assign(indices_.begin(), indices_.end());
+    e.indices.resize(W * H);  // once: then only copied into
+    std::memcpy(e.indices.data(), indices_.data(), n);
     e.bytes.assign(frameBytes_.begin(), frameBytes_.end() - 1);
   }
 }

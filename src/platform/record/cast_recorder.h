@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console/ega_model.h"
+#include "platform/record/unforked_allocator.h"
 #include "platform/unique_fd.h"
 
 namespace pix {
@@ -18,8 +19,10 @@ namespace pix {
 // 640x350 attributes, each the first of the palette's attributes showing its
 // colour: the indices a frame is written with, equal where the colours are
 // equal while the palette stands.
+using CastBytes = std::vector<std::uint8_t, UnforkedAllocator<std::uint8_t>>;
+
 struct CastPicture {
-  std::vector<std::uint8_t> index;
+  CastBytes index;
   std::array<std::uint8_t, 16> palette{};  // EGA colour values
 };
 
@@ -83,14 +86,14 @@ class CastRecorder {
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
-  std::vector<std::uint8_t> indices_;  // the rectangle being written
+  CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
 
   // Frames written lately, as the indices in their rectangle with the
   // palette, and the bytes that show them (the delay still open).
   struct Encoded {
     int x = -1, y = -1, w = 0, h = 0;
     Palette palette{};
-    std::vector<std::uint8_t> indices;
+    CastBytes indices;  // w x h of them, in a whole screen's room
     std::vector<std::uint8_t> bytes;
   };
   std::array<Encoded, 8> encoded_;
@@ -103,7 +106,7 @@ class CastRecorder {
   // The text screen's cells, or the graphics screen's attributes, as plain_
   // shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
-  std::vector<std::uint8_t> graphicsAttrs_;
+  CastBytes graphicsAttrs_;
   bool textValid_ = false, graphicsValid_ = false;
   CursorLook cursor_;
   CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
