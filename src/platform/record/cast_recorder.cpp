@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,23 @@ void maskBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     std::memcpy(out + i, &word, 8);
   }
   for (; i < n; ++i) out[i] = in[i] & 15;
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+static_assert(EgaModel::CellW == 8, "a cell's row of pixels is one word");
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+
+// For each row of a glyph, the byte of its leftmost pixel first: 0xFF where
+// the glyph draws, 0 where the background shows.
+const std::array<std::uint64_t, 256>& glyphRowMasks() {
+  static const auto masks = [] {
+    std::array<std::uint64_t, 256> m{};
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < 8; ++x)
+        if (bits & (0x80 >> x)) m[std::size_t(bits)] |= std::uint64_t(0xFF) << (8 * x);
+    return m;
+  }();
+  return masks;
 }
 
 // Each attribute as the first attribute of the palette with its colour.
@@ -275,15 +293,18 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
       Cell& seen = seenRow[c];
       if (!whole && cell == seen) continue;
       seen = cell;
-      const std::uint8_t fg = canon[cell.attr & 15], bg = canon[(cell.attr >> 4) & 7];
+      // Eight pixels a word: the glyph's row as a mask of bytes picks the
+      // foreground's bytes or the background's.
+      const std::uint64_t fg = kEveryByte * canon[cell.attr & 15], bg = kEveryByte * canon[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
         std::uint8_t* p = line(plain_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
-        for (int x = 0; x < EgaModel::CellW; ++x) {
-          const std::uint8_t v = (g[y] & (0x80 >> x)) ? fg : bg;
-          lineChanged[y] |= p[x] != v;
-          p[x] = v;
-        }
+        const std::uint64_t mask = glyphRowMasks()[g[y]];
+        const std::uint64_t v = (fg & mask) | (bg & ~mask);
+        std::uint64_t was;
+        std::memcpy(&was, p, 8);
+        lineChanged[y] |= was != v;
+        std::memcpy(p, &v, 8);
       }
     }
     for (int y = 0; y < EgaModel::CellH; ++y)
