@@ -245,6 +245,72 @@ TEST_F(Cast, EveryKindOfChangeShows) {
     EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second) << changes[i].what;
 }
 
+// Screens that come back (a menu after a form) are written with the bytes
+// they had, as long as their colours are the same: each step's frame is the
+// screen, whatever the palette did in between.
+TEST_F(Cast, AScreenShownAgainIsTheRightPicture) {
+  const auto menu = [](EgaModel& m) {
+    for (int r = 0; r < EgaModel::Rows; ++r)
+      for (int c = 0; c < EgaModel::Cols; ++c) m.setCell(r, c, Cell{std::uint8_t('A' + (r + c) % 26), 0x1E});
+  };
+  const auto form = [](EgaModel& m) {
+    for (int r = 0; r < EgaModel::Rows; ++r)
+      for (int c = 0; c < EgaModel::Cols; ++c) m.setCell(r, c, Cell{std::uint8_t(c % 2 ? '.' : ' '), 0x4F});
+  };
+  struct Step {
+    const char* what;
+    std::function<void(EgaModel&)> apply;
+  } steps[] = {
+      {"the form", form},
+      {"the menu again", menu},
+      {"the form again", form},
+      {"the menu again, its background another colour", [&](EgaModel& m) {
+         menu(m);
+         m.setPaletteEntry(1, 5);
+       }},
+      {"the form under that palette", form},
+      {"the menu, its first palette back", [&](EgaModel& m) {
+         menu(m);
+         m.setPaletteEntry(1, 1);
+       }},
+      {"the form, its red the menu's yellow", [&](EgaModel& m) {
+         form(m);
+         m.setPaletteEntry(4, m.paletteEntry(14));
+       }},
+      {"the menu, the palette as it began", [&](EgaModel& m) {
+         menu(m);
+         m.setPaletteEntry(4, 4);
+       }},
+      {"the cursor on the menu", [](EgaModel& m) { m.setCursor(10, 10, true); }},
+      {"the graphics screen", [](EgaModel& m) { m.setMode(ScreenMode::Graphics); }},
+      {"the menu after it", [&](EgaModel& m) {
+         m.setMode(ScreenMode::Text);
+         menu(m);
+         m.setCursor(10, 10, true);
+       }},
+      {"one cell of the menu", [](EgaModel& m) { m.setCell(24, 79, Cell{'#', 0x1C}); }},
+  };
+  menu(model_);
+  rec_->show(model_, 0);
+  std::vector<std::pair<double, std::vector<Rgb>>> expected;
+  double t = 0.05;  // never within a centisecond of a blink
+  for (const Step& s : steps) {
+    t += 0.4;
+    s.apply(model_);
+    rec_->show(model_, t);
+    // The cursor blinks while a screen stands: both of its looks, twice.
+    for (double at = t; at < t + 0.39; at += 0.06) expected.emplace_back(at, shownPicture(model_, cursorLit(at)));
+  }
+  rec_->finish(t + 0.5);
+  const auto f = frames();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const double blink = std::fmod(expected[i].first, kBlinkHalfPeriodSeconds);
+    if (blink < 0.015 || blink > kBlinkHalfPeriodSeconds - 0.015) continue;
+    EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second)
+        << steps[std::min(i / 7, std::size(steps) - 1)].what << " at " << expected[i].first;
+  }
+}
+
 // Changes at random places and times, some within one centisecond of each
 // other (the last of them stands), some undone at once: the frame standing
 // at each time is the screen as the model draws it.
