@@ -927,6 +927,10 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
   Bytes best = encode(stream);
+  // The stream as it came may win on a tiny file; its background index must
+  // still point into its table, as the plans' does.
+  constexpr std::size_t kBackgroundByte = 11;
+  if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
   // Ties go to the earlier plan; a plan given up was larger than one before.
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
