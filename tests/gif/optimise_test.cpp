@@ -411,6 +411,77 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
   }
 }
 
+// Frames that stick out of the screen they are on: gifsicle and gifdiff read
+// the screen as grown to hold them, and so does every method, which keeps
+// each frame where it lies. Both as found in real files: the data of the
+// frame far below ends early.
+TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint16_t width, height;  // as gifsicle reads the screen
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = screenOf(16, 16, 8, 0);
+    gif::Image im = giftest::picture(126, 16, [](auto x, auto y) { return (x / 3 + y) % 7; });
+    im.control = giftest::control(0, 3);
+    frameOf(b, im);
+    b.push_back(0x3B);
+    cases.push_back({"a frame wider than the screen", b, 126, 16});
+  }
+  {
+    Bytes b = screenOf(20, 22, 4, 0);
+    gif::writer::extension(b, giftest::comment("far below"));
+    gif::writer::extension(b, gif::Extension{0xF9, {{1, 0, 0, 1}}});
+    gif::Image im;
+    im.top = 40960;
+    im.width = 20;
+    im.height = 22;
+    std::vector<unsigned> codes{4};
+    for (int i = 0; i < 30; ++i) codes.push_back(unsigned(i % 3 == 0 ? 1 : i % 4 == 1 ? 2 : 3));
+    gif::writer::image(b, im, 2, giftest::lzwCodes(2, codes));
+    b.push_back(0x3B);
+    cases.push_back({"a frame far below the screen, its data cut short", b, 20, 40982});
+  }
+  {
+    Bytes b = screenOf(4, 4, 4, 0);
+    gif::Image im = giftest::picture(2, 2, [](auto x, auto y) { return 1 + (x + y) % 3; });
+    im.left = 65534;
+    frameOf(b, im);
+    b.push_back(0x3B);
+    // No screen reaches past 65535 pixels: the column beyond stays cut off.
+    cases.push_back({"a frame at the screen's farthest reach", b, 65535, 4});
+  }
+  const bool gifdiff = giftest::have("gifdiff");
+  for (const auto& c : cases) {
+    gif::Stream s = gif::decode(c.bytes);
+    ASSERT_TRUE(gif::growScreen(s)) << c.name;
+    EXPECT_EQ(s.width, c.width) << c.name;
+    EXPECT_EQ(s.height, c.height) << c.name;
+    const auto want = gif::composite(s);
+    for (int method : {3, 2, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " method " + std::to_string(method));
+      const Bytes out = gif::optimise(s, {method, {}});
+      const gif::Stream back = gif::decode(out);
+      EXPECT_EQ(back.width, c.width);
+      EXPECT_EQ(back.height, c.height);
+      // Every frame keeps its place: what is drawn where.
+      const auto got = gif::composite(back);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t f = 0; f < got.size(); ++f)
+        for (std::size_t i = 0; i < got[f].size(); ++i) ASSERT_EQ(got[f][i].a, want[f][i].a) << "pixel " << i;
+      if (method == 3) {
+        EXPECT_TRUE(got == want);
+        if (gifdiff && c.width < 65535) {
+          std::string x = giftest::tempFile(c.bytes, "a.gif"), y = giftest::tempFile(out, "b.gif");
+          EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
+        }
+      }
+    }
+  }
+}
+
 // Trial encodings run side by side; which finishes first must not matter.
 // The fixtures have several frames, and the noise several clear points.
 TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
