@@ -1,6 +1,7 @@
 // The three methods: m3 identical by gifdiff, what the lossy ones keep, frames and tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "gif/fixtures.h"
@@ -502,6 +503,52 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
     EXPECT_LE(sizes[1], sizes[2]) << name;
     EXPECT_LE(sizes[2], sizes[3]) << name;
   }
+}
+
+// A lossy method's plans of the stricter methods tell their sizes, where
+// within the margin, as those methods find them alone; the margin never
+// changes the bytes.
+TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
+  std::vector<Fixture> all = fixtures();
+  all.resize(3);
+  {
+    // Near colours in smooth waves: the lossy methods find less than -m3.
+    gif::Stream s;
+    s.width = s.height = 24;
+    gif::ColourTable t;
+    for (int i = 0; i < 128; ++i)
+      t.colours.push_back({std::uint8_t(i * 2), std::uint8_t(255 - i * 2), std::uint8_t((i * 37) % 256)});
+    s.global = t;
+    s.blocks.push_back(giftest::picture(24, 24, [](auto x, auto y) {
+      return std::min(127, int(128 * (0.5 + 0.25 * std::sin(x * 0.21) + 0.25 * std::cos(y * 0.17 + x * 0.05))));
+    }));
+    all.push_back({"near colours in waves", s});
+  }
+  int known = 0, unknown = 0;
+  for (const auto& [name, s] : all) {
+    std::size_t alone[4] = {};
+    for (int method : {1, 2, 3}) alone[method] = gif::optimise(s, {method, {}}).size();
+    for (int method : {1, 2})
+      for (std::size_t margin : {0u, 40u}) {
+        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " + std::to_string(margin));
+        gif::OptimiseOptions o{method, {}};
+        o.stricterMarginBytes = margin;
+        const gif::Optimised got = gif::optimiseWithSizes(s, o);
+        EXPECT_EQ(got.bytes.size(), alone[method]);
+        for (int m = 0; m <= method; ++m) EXPECT_FALSE(got.stricterBytes[m].has_value());
+        for (int m = method + 1; m <= 3; ++m)
+          if (got.stricterBytes[m]) {
+            ++known;
+            EXPECT_EQ(*got.stricterBytes[m], alone[m]) << "method " << m;
+          } else {
+            ++unknown;
+            EXPECT_GT(alone[m], alone[method] + margin) << "method " << m;
+          }
+      }
+  }
+  // The streams show both kinds.
+  EXPECT_GT(known, 0);
+  EXPECT_GT(unknown, 0);
 }
 
 TEST(GifOptimise, ExtensionsKeepTheirPlaceAndProgressIsReported) {
