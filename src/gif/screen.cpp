@@ -1,6 +1,7 @@
-// The logical screen grown to hold every frame, as gifsicle and gifdiff read a
-// file whose frames stick out of the screen it declares.
+// A stream read as gifsicle and gifdiff read it where the file leaves it open:
+// a screen grown to hold every frame, and a frame's missing pixels index 0.
 #include <algorithm>
+#include <cstring>
 
 #include "gif/gif.h"
 
@@ -23,6 +24,28 @@ bool growScreen(Stream& stream) {
   stream.width = size.width;
   stream.height = size.height;
   return grown;
+}
+
+bool completeShortFrames(Stream& stream, std::uint64_t maxPixels) {
+  bool filled = false;
+  std::uint64_t added = 0;
+  for (Block& b : stream.blocks) {
+    auto* im = std::get_if<Image>(&b);
+    if (!im || im->complete()) continue;
+    const std::size_t total = std::size_t(im->width) * im->height;
+    added += total - im->pixels.size();
+    if (added > maxPixels) break;
+    im->pixels.resize(total, 0);
+    // Complete, an interlaced image holds its rows in screen order.
+    if (im->interlaced) {
+      std::vector<std::uint8_t> rows(total);
+      for (std::size_t r = 0; r < im->height; ++r)
+        std::memcpy(&rows[displayRow(*im, r) * im->width], &im->pixels[r * im->width], im->width);
+      im->pixels = std::move(rows);
+    }
+    filled = true;
+  }
+  return filled;
 }
 
 }  // namespace gif

@@ -232,10 +232,12 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   } catch (const gif::DecodeError& e) {
     job.fail(decodeStatus(e.kind), source, decodeFailure(e));
   }
-  // Frames that stick out of the screen are kept whole, on a screen grown to
-  // hold them as gifsicle and gifdiff read the file: the facts and the
-  // picture below show the screen the archive gets.
+  // Read as gifdiff reads it, which is what lossless means here: frames that
+  // stick out of the screen are kept whole on a screen grown to hold them,
+  // and a frame's missing pixels are index 0. The facts and the picture below
+  // show the screen the archive gets.
   gif::growScreen(stream);
+  gif::completeShortFrames(stream, o.maxPixels);
   const std::optional<Header> earlier = findHeader(stream);
   if (earlier && !o.acceptHeader)
     job.fail(AlreadyProcessed, source, "was made by pixtrim already; -i takes it again");

@@ -414,8 +414,8 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
 
 // Frames that stick out of the screen they are on: gifsicle and gifdiff read
 // the screen as grown to hold them, and so does every method, which keeps
-// each frame where it lies. Both as found in real files: the data of the
-// frame far below ends early.
+// each frame where it lies. The data of the frame far below ends early, as
+// in the file it was found in: its missing pixels are index 0 to gifdiff.
 TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
   struct Case {
     const char* name;
@@ -432,6 +432,20 @@ TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
     cases.push_back({"a frame wider than the screen", b, 126, 16});
   }
   {
+    // Its data ends after 200 of its 2016 pixels, most of them transparent.
+    Bytes b = screenOf(16, 16, 8, 0);
+    gif::writer::extension(b, gif::Extension{0xF9, {{1, 0, 0, 3}}});
+    gif::Image im;
+    im.left = 2;
+    im.width = 126;
+    im.height = 16;
+    std::vector<unsigned> codes{8};
+    for (int i = 0; i < 200; ++i) codes.push_back(unsigned(i >= 130 && i < 138 ? 1 + i % 5 : 3));
+    gif::writer::image(b, im, 3, giftest::lzwCodes(3, codes));
+    b.push_back(0x3B);
+    cases.push_back({"a frame wider than the screen, its data cut short", b, 128, 16});
+  }
+  {
     Bytes b = screenOf(20, 22, 4, 0);
     gif::writer::extension(b, giftest::comment("far below"));
     gif::writer::extension(b, gif::Extension{0xF9, {{1, 0, 0, 1}}});
@@ -440,7 +454,7 @@ TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
     im.width = 20;
     im.height = 22;
     std::vector<unsigned> codes{4};
-    for (int i = 0; i < 30; ++i) codes.push_back(unsigned(i % 3 == 0 ? 1 : i % 4 == 1 ? 2 : 3));
+    for (int i = 0; i < 435; ++i) codes.push_back(unsigned(i >= 200 && i < 210 ? 2 + i % 2 : 1));
     gif::writer::image(b, im, 2, giftest::lzwCodes(2, codes));
     b.push_back(0x3B);
     cases.push_back({"a frame far below the screen, its data cut short", b, 20, 40982});
@@ -458,6 +472,7 @@ TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
   for (const auto& c : cases) {
     gif::Stream s = gif::decode(c.bytes);
     ASSERT_TRUE(gif::growScreen(s)) << c.name;
+    gif::completeShortFrames(s, std::uint64_t(1) << 28);
     EXPECT_EQ(s.width, c.width) << c.name;
     EXPECT_EQ(s.height, c.height) << c.name;
     const auto want = gif::composite(s);
