@@ -379,9 +379,8 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
                            arcShown, "");
   if (headerAdded) trace.notes.push_back("pixtrim header added");
   if (headerDropped)
-    trace.notes.push_back(headerOverStricter
-                              ? "no pixtrim header: a stricter method would then write less"
-                              : "no pixtrim header: it would have made the file larger");
+    trace.notes.push_back(headerOverStricter ? "no pixtrim header: a stricter method would then write less"
+                                             : "no pixtrim header: it would have made the file larger");
   if (madeBackup) trace.notes.push_back("original kept as " + printable(nameOf(bak)));
   trace.after = result.size();
   trace.keptSource = keptSource;

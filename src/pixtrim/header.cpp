@@ -158,7 +158,9 @@ std::size_t headerBytes(const Header& h) {
 
 // Each stricter level may itself lose its header to the one above it, so a
 // method must see as many headers past its stream as there are levels above.
-std::size_t headerMargin(int method, std::size_t header) { return header * std::size_t(3 - std::clamp(method, 1, 3)); }
+std::size_t headerMargin(int method, std::size_t header) {
+  return header * std::size_t(3 - std::clamp(method, 1, 3));
+}
 
 namespace {
 

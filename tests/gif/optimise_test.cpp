@@ -545,7 +545,8 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
     for (int method : {1, 2, 3}) alone[method] = gif::optimise(s, {method, {}}).size();
     for (int method : {1, 2})
       for (std::size_t margin : {0u, 40u}) {
-        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " + std::to_string(margin));
+        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " +
+                     std::to_string(margin));
         gif::OptimiseOptions o{method, {}};
         o.stricterMarginBytes = margin;
         const gif::Optimised got = gif::optimiseWithSizes(s, o);

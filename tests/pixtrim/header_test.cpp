@@ -115,7 +115,6 @@ TEST(PixtrimHeaderForm, ToolsReadAnArchiveThatCarriesIt) {
   EXPECT_TRUE(std::filesystem::exists(dir / "frame-2.png"));
 }
 
-
 // What each method writes when it runs alone: the stricter methods' streams
 // reach it only as close as its margin.
 std::uint64_t writtenBy(int method, const std::array<std::size_t, 4>& stream, std::uint64_t source,

@@ -44,8 +44,7 @@ TEST(PixtrimMethodOrder, ALooserMethodNeverWritesMoreHeaderIncluded) {
       written[m] = std::filesystem::file_size(out);
       header[m] = carriesHeader(readBytes(out));
       if (m == 1 && source == caught) {
-        EXPECT_NE(r.out.find("no pixtrim header: a stricter method would then write less"),
-                  std::string::npos)
+        EXPECT_NE(r.out.find("no pixtrim header: a stricter method would then write less"), std::string::npos)
             << r.out;
       }
     }
