@@ -498,6 +498,44 @@ TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
   }
 }
 
+// A frame whose data ends early, plain and interlaced, with its missing
+// pixels filled: gifdiff reads the source so, and the filled frame written
+// whole is identical to it.
+TEST(GifOptimise, MissingPixelsAreIndexZeroAsGifdiffReadsThem) {
+  if (!giftest::have("gifdiff")) GTEST_SKIP() << "no gifdiff";
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "rows in order");
+    Bytes b = screenOf(12, 20, 8, 0);
+    gif::Image im;
+    im.width = 12;
+    im.height = 20;
+    im.interlaced = interlaced;
+    std::vector<unsigned> codes{8};
+    for (int i = 0; i < 100; ++i) codes.push_back(unsigned(1 + i / 5 % 7));
+    gif::writer::image(b, im, 3, giftest::lzwCodes(3, codes));
+    b.push_back(0x3B);
+    gif::Stream s = gif::decode(b);
+    ASSERT_EQ(std::get<gif::Image>(s.blocks.at(0)).pixels.size(), 100u);
+    EXPECT_TRUE(gif::completeShortFrames(s, 240));
+    EXPECT_FALSE(gif::completeShortFrames(s, 240));
+    const Bytes whole = gif::encode(s);
+    const std::string x = giftest::tempFile(b, "a.gif"), y = giftest::tempFile(whole, "b.gif");
+    EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
+    const std::string z = giftest::tempFile(gif::optimise(s, {3, {}}), "c.gif");
+    EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + z), 0);
+  }
+  // Past the budget a frame stays as it was given.
+  Bytes b = screenOf(12, 20, 8, 0);
+  gif::Image im;
+  im.width = 12;
+  im.height = 20;
+  gif::writer::image(b, im, 3, giftest::lzwCodes(3, {8, 1, 2, 3}));
+  b.push_back(0x3B);
+  gif::Stream s = gif::decode(b);
+  EXPECT_FALSE(gif::completeShortFrames(s, 236));
+  EXPECT_EQ(std::get<gif::Image>(s.blocks.at(0)).pixels.size(), 3u);
+}
+
 // Trial encodings run side by side; which finishes first must not matter.
 // The fixtures have several frames, and the noise several clear points.
 TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
