@@ -579,8 +579,9 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
   }
   int known = 0, unknown = 0;
   for (const auto& [name, s] : all) {
+    Bytes bytes[4];
     std::size_t alone[4] = {};
-    for (int method : {1, 2, 3}) alone[method] = gif::optimise(s, {method, {}}).size();
+    for (int method : {1, 2, 3}) alone[method] = (bytes[method] = gif::optimise(s, {method, {}})).size();
     for (int method : {1, 2})
       for (std::size_t margin : {0u, 40u}) {
         SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " +
@@ -588,7 +589,7 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
         gif::OptimiseOptions o{method, {}};
         o.stricterMarginBytes = margin;
         const gif::Optimised got = gif::optimiseWithSizes(s, o);
-        EXPECT_EQ(got.bytes.size(), alone[method]);
+        EXPECT_EQ(got.bytes, bytes[method]);
         for (int m = 0; m <= method; ++m) EXPECT_FALSE(got.stricterBytes[m].has_value());
         for (int m = method + 1; m <= 3; ++m)
           if (got.stricterBytes[m]) {
