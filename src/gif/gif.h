@@ -101,9 +101,10 @@ ScreenSize grownScreen(std::uint16_t width, std::uint16_t height, const Image& i
 // identical to the source.
 bool growScreen(Stream& stream);
 // Gives each frame whose data ended early (Image::complete() is false) the
-// rest of its pixels as index 0, as gifsicle, gifdiff and ImageMagick read
-// it, where a viewer's decoder may leave them undrawn: what the frame shows
-// is then one thing to every reader. Frames are filled in file order while
+// rest of its pixels as index 0, as gifsicle and gifdiff read it (and
+// ImageMagick, where it reads such a frame at all), where a viewer's decoder
+// may leave them undrawn: what the frame shows is then one thing to every
+// reader. Frames are filled in file order while
 // the pixels added stay within `maxPixels`, since a few bytes can claim many
 // large frames. True where it filled any.
 bool completeShortFrames(Stream& stream, std::uint64_t maxPixels);
