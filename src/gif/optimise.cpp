@@ -127,8 +127,16 @@ struct LossyRule {
     // A string no longer than this has nothing to extend it: most of the
     // table's strings are such, and a close pixel's entries are many.
     if (!t.firstChild(node)) return;
-    // A few close entries each, against up to all the node's children.
     const Close& close = near[near_];
+    // Whichever is fewer: the node's children, each checked against the
+    // pixel's close entries, or those entries, each looked up.
+    if (t.children(node) <= close.list.size()) {
+      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
+        const unsigned s = t.symbol(c);
+        if (close.set[s] || s == px.a[i] || s == px.other(i)) add(c);
+      }
+      return;
+    }
     for (std::uint8_t s : close.list) {
       if (s >= t.alphabet()) break;
       if (unsigned c = t.child(node, s)) add(c);
@@ -206,9 +214,9 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // First: pixels that stay written as the parse prefers, all as their
 // colour, or all transparent, in both row orders, each parsed greedily with
 // a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other. Then greedy
-// and flexible parsing with margins of 1 and 3 with clears where a search
-// places them, and for lossy
+// interlaced one where it comes within a tenth of the other. Then flexible
+// parsing with margins of 1 and 3 with clears where a search places them
+// (greedy parsing there never won), and for lossy
 // frames, whose parse the clear search fits less well, flexible parsing
 // with a margin of 3 and a clear whenever the table fills. The margins won
 // most often on real pictures, but which one wins for a given frame is hard
@@ -272,9 +280,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
   std::vector<std::size_t> clears[2];
-  // Per order: the first pass, the lossy one, and the three with clears.
+  // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
-  for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  for (int o = 0; o < kept; ++o) tried[o].resize(4);
   // What the first round found bounds the rest: an encoding that grows
   // past it cannot be chosen, whichever thread runs what first.
   std::size_t bound = budgetBytes;
@@ -283,7 +291,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
-  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  static constexpr unsigned kLookahead[] = {1, 3};
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
@@ -291,7 +299,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
                       .clearPoints(kClearPointsPerLife);
       std::vector<std::function<void()>> after;
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
           tried[o][2 + k] =
               encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
