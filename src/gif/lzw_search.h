@@ -57,6 +57,8 @@ class Trie {
   unsigned parent(unsigned code) const { return parent_[code]; }
   unsigned alphabet() const { return alphabet_; }
   int minCodeSize() const { return minCodeSize_; }
+  // The longest string the table holds: no match can be longer.
+  unsigned longestString() const { return longestString_; }
 
   void add(unsigned node, unsigned s, unsigned code) {
     const std::uint32_t k = keyOf(node, s);
@@ -70,6 +72,7 @@ class Trie {
     parent_[code] = std::uint16_t(node);
     symbol_[code] = std::uint8_t(s);
     length_[code] = std::uint16_t(length_[node] + 1);
+    longestString_ = std::max(longestString_, unsigned(length_[code]));
     defined_.push_back(std::uint16_t(code));
   }
   void reset() {
@@ -79,6 +82,7 @@ class Trie {
       children_[parent_[code]] = 0;
     }
     defined_.clear();
+    longestString_ = 1;
   }
   // The string of `code`, written at out[0 .. length).
   void spell(unsigned code, std::uint8_t* out) const {
@@ -99,6 +103,7 @@ class Trie {
 
   int minCodeSize_ = 0;
   unsigned alphabet_ = 0;
+  unsigned longestString_ = 1;
   std::vector<std::uint32_t> slots_;
   std::vector<std::uint16_t> slotOf_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
@@ -380,6 +385,13 @@ class SearchEncoder {
       trie_.spell(node, &chosen_[pos]);
       unsigned bestReach = 0, bestLen = m.length;
       for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
+        // A shorter phrase reaches no further than its length and the
+        // longest string there is (or the entry about to be defined): in
+        // long runs that rules out all but the longest match unwalked.
+        if (l < m.length) {
+          const unsigned most = l + std::max(trie_.longestString(), l + 1);
+          if (most < options_.lookahead || most - (options_.lookahead - 1) <= bestReach) break;
+        }
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {

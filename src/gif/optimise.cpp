@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "gif/canvas.h"
+#include "gif/colour_map.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
@@ -38,12 +38,10 @@ int distance(const Rgb& a, const Rgba& b) {
 
 struct Table {
   std::vector<Rgb> colours;  // the entry for transparency among them, black
-  std::unordered_map<std::uint32_t, std::uint8_t> index;
+  ColourMap<std::uint8_t> index;
   std::optional<std::uint8_t> transparent;
   void add(const Rgba& c) {
-    if (index.count(key(c))) return;
-    index[key(c)] = std::uint8_t(colours.size());
-    colours.push_back({c.r, c.g, c.b});
+    if (index.emplace(key(c), std::uint8_t(colours.size())).second) colours.push_back({c.r, c.g, c.b});
   }
   void addTransparent() {
     transparent = std::uint8_t(colours.size());
@@ -432,8 +430,7 @@ class Planner {
     if (global_) {
       out.global = global_->model();
       if (auto bg = backgroundColour()) {
-        auto at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}));
-        if (at != global_->index.end()) out.background = at->second;
+        if (const auto* at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}))) out.background = *at;
       } else if (src_.background < out.global->colours.size()) {
         out.background = src_.background;
       }
@@ -670,7 +667,7 @@ class Planner {
         for (std::size_t x = r.x0; x < r.x1; ++x) {
           const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           if (t == b || !t.a) continue;
-          u.entries.set(all.index.at(key(t)));
+          u.entries.set(*all.index.find(key(t)));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
@@ -773,7 +770,7 @@ class Planner {
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
           const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) drawn.set(global_->index.at(key(t)));
+          if (t.a && changed(b, t)) drawn.set(*global_->index.find(key(t)));
         }
       const std::size_t entries = global_->model().colours.size();
       for (std::size_t e = 0; e < entries && !trans; ++e)
@@ -787,7 +784,7 @@ class Planner {
     std::vector<std::uint8_t> any;
     std::vector<std::uint16_t> close;
     Near near;
-    std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
+    ColourMap<std::uint16_t> nearOf;
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -804,12 +801,11 @@ class Planner {
             close[i] = c;
           }
         }
-        auto found = t.a ? table->index.find(key(t)) : table->index.end();
-        bool known = found != table->index.end();
+        const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
         bool same = !changed(b, t);
-        if (known) {
-          px.a[i] = found->second;
-          px.b[i] = same && trans ? *trans : found->second;
+        if (found) {
+          px.a[i] = *found;
+          px.b[i] = same && trans ? *trans : *found;
         } else if (same && trans) {
           px.a[i] = px.b[i] = *trans;
         } else {
@@ -873,20 +869,21 @@ class Planner {
   // The entries of the table a lossy pixel of colour t may take, kNotNear
   // where that is its own alone.
   std::uint16_t nearIndex(const Rgba& t, const Table& table, std::optional<std::uint8_t> trans, Near& near,
-                          std::unordered_map<std::uint32_t, std::uint16_t>& nearOf) const {
+                          ColourMap<std::uint16_t>& nearOf) const {
     auto [it, fresh] = nearOf.emplace(key(t), kNotNear);
-    if (!fresh) return it->second;
+    if (!fresh) return *it;
     palette::Set set;
-    for (const auto& entry : table.index)
-      if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
+    table.index.forEach([&](std::uint32_t, std::uint8_t e) {
+      if (e != trans && distance(table.colours[e], t) <= bound_) set.set(e);
+    });
     if (set.count() > 1) {
-      it->second = std::uint16_t(near.size());
+      *it = std::uint16_t(near.size());
       Close close{set, {}};
       for (unsigned e = 0; e < 256; ++e)
         if (set[e]) close.list.push_back(std::uint8_t(e));
       near.push_back(std::move(close));
     }
-    return it->second;
+    return *it;
   }
 
   bool changed(const Rgba& before, const Rgba& target) const {
