@@ -913,6 +913,14 @@ class Planner {
 // within its bound, and keeps the smallest: the looser the bound, the smaller
 // the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
+  return optimiseWithSizes(stream, options).bytes;
+}
+
+// A plan that finishes gives the same bytes whatever its limit, which only
+// decides when it is given up: a stricter method's own result is the smallest
+// of a faithful encoding and its plans and theirs, so it is known wherever
+// all of those that finished here are, and those given up were larger.
+Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
   Progress progress(options.progress);
@@ -931,19 +939,25 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   // still point into its table, as the plans' does.
   constexpr std::size_t kBackgroundByte = 11;
   if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
+  const std::size_t faithful = best.size();
+  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
   // Ties go to the earlier plan; a plan given up was larger than one before.
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, plans[i].slot ? &progress : nullptr);
+        const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
+        Planner planner(stream, plans[i].method, plans[i].slot, limit + margin, pool,
+                        plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });
     pool.run(jobs);
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
+      if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
       if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
+    }
   };
   progress.expect(frames * plans.size());
   // The method's own plan first: what it finds bounds the stricter ones,
@@ -957,7 +971,15 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
   runAll(firstRound, plans.size());
   if (options.progress) options.progress(1.0);
-  return best;
+  Optimised out;
+  for (int m = method + 1; m <= 3; ++m) {
+    std::size_t size = faithful;
+    for (const auto& [planned, bytes] : finished)
+      if (planned >= m) size = std::min(size, bytes);
+    if (size <= best.size() + options.stricterMarginBytes) out.stricterBytes[std::size_t(m)] = size;
+  }
+  out.bytes = std::move(best);
+  return out;
 }
 
 }  // namespace gif
