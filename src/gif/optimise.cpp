@@ -580,7 +580,7 @@ class Planner {
   }
 
   bool mayUseTransparency(const Image& im) const {
-    if (&im == firstImage_) return firstTransparent();
+    if (&im == firstImage_) return clearFirst_;
     return src_.version != "87a" || im.control.has_value();
   }
 
@@ -624,6 +624,10 @@ class Planner {
             if (all.colours.size() > 256) overflow = true;
           }
     });
+    // Without a global table the screen shows through where nothing is
+    // drawn; with the one we write it would show its background colour,
+    // unless the first image is transparent. GIF87a has no way to say so.
+    clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
@@ -676,7 +680,7 @@ class Planner {
           const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           u.spare = t == b || !t.a;
         }
-      if (im == firstImage_ && firstTransparent()) u.spare = true;
+      if (im == firstImage_ && clearFirst_) u.spare = true;
       frames.push_back(u);
     }
     return frames;
@@ -828,7 +832,7 @@ class Planner {
     p->px = std::move(px);
     p->near = std::move(near);
     p->trans = trans;
-    p->forceTransparent = &im == firstImage_ && firstTransparent();
+    p->forceTransparent = &im == firstImage_ && clearFirst_;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
   }
@@ -898,6 +902,7 @@ class Planner {
   int bound_ = 0;
   std::size_t images_ = 0;
   const Image* firstImage_ = nullptr;
+  bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
