@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "gif/canvas.h"
+#include "gif/colour_map.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
@@ -38,12 +38,10 @@ int distance(const Rgb& a, const Rgba& b) {
 
 struct Table {
   std::vector<Rgb> colours;  // the entry for transparency among them, black
-  std::unordered_map<std::uint32_t, std::uint8_t> index;
+  ColourMap<std::uint8_t> index;
   std::optional<std::uint8_t> transparent;
   void add(const Rgba& c) {
-    if (index.count(key(c))) return;
-    index[key(c)] = std::uint8_t(colours.size());
-    colours.push_back({c.r, c.g, c.b});
+    if (index.emplace(key(c), std::uint8_t(colours.size())).second) colours.push_back({c.r, c.g, c.b});
   }
   void addTransparent() {
     transparent = std::uint8_t(colours.size());
@@ -127,8 +125,16 @@ struct LossyRule {
     // A string no longer than this has nothing to extend it: most of the
     // table's strings are such, and a close pixel's entries are many.
     if (!t.firstChild(node)) return;
-    // A few close entries each, against up to all the node's children.
     const Close& close = near[near_];
+    // Whichever is fewer: the node's children, each checked against the
+    // pixel's close entries, or those entries, each looked up.
+    if (t.children(node) <= close.list.size()) {
+      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
+        const unsigned s = t.symbol(c);
+        if (close.set[s] || s == px.a[i] || s == px.other(i)) add(c);
+      }
+      return;
+    }
     for (std::uint8_t s : close.list) {
       if (s >= t.alphabet()) break;
       if (unsigned c = t.child(node, s)) add(c);
@@ -206,9 +212,9 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // First: pixels that stay written as the parse prefers, all as their
 // colour, or all transparent, in both row orders, each parsed greedily with
 // a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other. Then greedy
-// and flexible parsing with margins of 1 and 3 with clears where a search
-// places them, and for lossy
+// interlaced one where it comes within a tenth of the other. Then flexible
+// parsing with margins of 1 and 3 with clears where a search places them
+// (greedy parsing there never won), and for lossy
 // frames, whose parse the clear search fits less well, flexible parsing
 // with a margin of 3 and a clear whenever the table fills. The margins won
 // most often on real pictures, but which one wins for a given frame is hard
@@ -272,9 +278,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
   std::vector<std::size_t> clears[2];
-  // Per order: the first pass, the lossy one, and the three with clears.
+  // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
-  for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  for (int o = 0; o < kept; ++o) tried[o].resize(4);
   // What the first round found bounds the rest: an encoding that grows
   // past it cannot be chosen, whichever thread runs what first.
   std::size_t bound = budgetBytes;
@@ -283,7 +289,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
-  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  static constexpr unsigned kLookahead[] = {1, 3};
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
@@ -291,7 +297,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
                       .clearPoints(kClearPointsPerLife);
       std::vector<std::function<void()>> after;
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
           tried[o][2 + k] =
               encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
@@ -424,8 +430,7 @@ class Planner {
     if (global_) {
       out.global = global_->model();
       if (auto bg = backgroundColour()) {
-        auto at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}));
-        if (at != global_->index.end()) out.background = at->second;
+        if (const auto* at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}))) out.background = *at;
       } else if (src_.background < out.global->colours.size()) {
         out.background = src_.background;
       }
@@ -575,7 +580,7 @@ class Planner {
   }
 
   bool mayUseTransparency(const Image& im) const {
-    if (&im == firstImage_) return firstTransparent();
+    if (&im == firstImage_) return clearFirst_;
     return src_.version != "87a" || im.control.has_value();
   }
 
@@ -619,6 +624,10 @@ class Planner {
             if (all.colours.size() > 256) overflow = true;
           }
     });
+    // Without a global table the screen shows through where nothing is
+    // drawn; with the one we write it would show its background colour,
+    // unless the first image is transparent. GIF87a has no way to say so.
+    clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
@@ -662,7 +671,7 @@ class Planner {
         for (std::size_t x = r.x0; x < r.x1; ++x) {
           const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           if (t == b || !t.a) continue;
-          u.entries.set(all.index.at(key(t)));
+          u.entries.set(*all.index.find(key(t)));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
@@ -671,7 +680,7 @@ class Planner {
           const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
           u.spare = t == b || !t.a;
         }
-      if (im == firstImage_ && firstTransparent()) u.spare = true;
+      if (im == firstImage_ && clearFirst_) u.spare = true;
       frames.push_back(u);
     }
     return frames;
@@ -765,7 +774,7 @@ class Planner {
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
           const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) drawn.set(global_->index.at(key(t)));
+          if (t.a && changed(b, t)) drawn.set(*global_->index.find(key(t)));
         }
       const std::size_t entries = global_->model().colours.size();
       for (std::size_t e = 0; e < entries && !trans; ++e)
@@ -779,7 +788,7 @@ class Planner {
     std::vector<std::uint8_t> any;
     std::vector<std::uint16_t> close;
     Near near;
-    std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
+    ColourMap<std::uint16_t> nearOf;
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -796,12 +805,11 @@ class Planner {
             close[i] = c;
           }
         }
-        auto found = t.a ? table->index.find(key(t)) : table->index.end();
-        bool known = found != table->index.end();
+        const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
         bool same = !changed(b, t);
-        if (known) {
-          px.a[i] = found->second;
-          px.b[i] = same && trans ? *trans : found->second;
+        if (found) {
+          px.a[i] = *found;
+          px.b[i] = same && trans ? *trans : *found;
         } else if (same && trans) {
           px.a[i] = px.b[i] = *trans;
         } else {
@@ -824,7 +832,7 @@ class Planner {
     p->px = std::move(px);
     p->near = std::move(near);
     p->trans = trans;
-    p->forceTransparent = &im == firstImage_ && firstTransparent();
+    p->forceTransparent = &im == firstImage_ && clearFirst_;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
   }
@@ -865,20 +873,21 @@ class Planner {
   // The entries of the table a lossy pixel of colour t may take, kNotNear
   // where that is its own alone.
   std::uint16_t nearIndex(const Rgba& t, const Table& table, std::optional<std::uint8_t> trans, Near& near,
-                          std::unordered_map<std::uint32_t, std::uint16_t>& nearOf) const {
+                          ColourMap<std::uint16_t>& nearOf) const {
     auto [it, fresh] = nearOf.emplace(key(t), kNotNear);
-    if (!fresh) return it->second;
+    if (!fresh) return *it;
     palette::Set set;
-    for (const auto& entry : table.index)
-      if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
+    table.index.forEach([&](std::uint32_t, std::uint8_t e) {
+      if (e != trans && distance(table.colours[e], t) <= bound_) set.set(e);
+    });
     if (set.count() > 1) {
-      it->second = std::uint16_t(near.size());
+      *it = std::uint16_t(near.size());
       Close close{set, {}};
       for (unsigned e = 0; e < 256; ++e)
         if (set[e]) close.list.push_back(std::uint8_t(e));
       near.push_back(std::move(close));
     }
-    return it->second;
+    return *it;
   }
 
   bool changed(const Rgba& before, const Rgba& target) const {
@@ -893,6 +902,7 @@ class Planner {
   int bound_ = 0;
   std::size_t images_ = 0;
   const Image* firstImage_ = nullptr;
+  bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
@@ -908,6 +918,14 @@ class Planner {
 // within its bound, and keeps the smallest: the looser the bound, the smaller
 // the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
+  return optimiseWithSizes(stream, options).bytes;
+}
+
+// A plan that finishes gives the same bytes whatever its limit, which only
+// decides when it is given up: a stricter method's own result is the smallest
+// of a faithful encoding and its plans and theirs, so it is known wherever
+// all of those that finished here are, and those given up were larger.
+Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
   Progress progress(options.progress);
@@ -922,19 +940,29 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
   Bytes best = encode(stream);
+  // The stream as it came may win on a tiny file; its background index must
+  // still point into its table, as the plans' does.
+  constexpr std::size_t kBackgroundByte = 11;
+  if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
+  const std::size_t faithful = best.size();
+  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
   // Ties go to the earlier plan; a plan given up was larger than one before.
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, plans[i].slot ? &progress : nullptr);
+        const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
+        Planner planner(stream, plans[i].method, plans[i].slot, limit + margin, pool,
+                        plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });
     pool.run(jobs);
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
+      if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
       if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
+    }
   };
   progress.expect(frames * plans.size());
   // The method's own plan first: what it finds bounds the stricter ones,
@@ -948,7 +976,15 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
   runAll(firstRound, plans.size());
   if (options.progress) options.progress(1.0);
-  return best;
+  Optimised out;
+  for (int m = method + 1; m <= 3; ++m) {
+    std::size_t size = faithful;
+    for (const auto& [planned, bytes] : finished)
+      if (planned >= m) size = std::min(size, bytes);
+    if (size <= best.size() + options.stricterMarginBytes) out.stricterBytes[std::size_t(m)] = size;
+  }
+  out.bytes = std::move(best);
+  return out;
 }
 
 }  // namespace gif
