@@ -128,6 +128,7 @@ void EgaModel::damageRows(int top0, int bottom0) {
   }();
   damage_ |= rowsAbove[bottom0 + 1] & ~rowsAbove[top0];
   ++version_;
+  for (int r = top0; r <= bottom0; ++r) rowVersion_[std::size_t(r)] = version_;
 }
 
 void EgaModel::setMode(ScreenMode m) {

@@ -98,11 +98,11 @@ class EgaModel {
   // A palette change damages every cell.
   void markCell(int row0, int col0) {
     damage_.set(row0 * Cols + col0);
-    ++version_;
+    rowVersion_[row0] = ++version_;
   }
   void markAll() {
     damage_.set();
-    ++version_;
+    rowVersion_.fill(++version_);
   }
   std::bitset<Cols * Rows> takeDamage() {
     auto d = damage_;
@@ -112,6 +112,9 @@ class EgaModel {
   bool damaged() const { return damage_.any(); }
   // Grows with every change; presenters compare it to know a redraw is due.
   std::uint64_t version() const { return version_; }
+  // The version at the last damage of a row of cells: a row whose number
+  // stands still looks as it did (the cursor aside), whoever took the damage.
+  std::uint64_t rowVersion(int row0) const { return rowVersion_[row0]; }
 
   // The picture as shown: attributes through the palette (text mode: cells
   // drawn with the font), 640x350.
@@ -132,6 +135,7 @@ class EgaModel {
   bool cursorVisible_ = false;
   std::bitset<Cols * Rows> damage_;
   std::uint64_t version_ = 0;
+  std::array<std::uint64_t, Rows> rowVersion_{};
 };
 
 }  // namespace pix

@@ -259,6 +259,15 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
   for (int a = 0; a < 16; ++a) identity &= canon[std::size_t(a)] == a;
   bool changed = false;
   for (int y = 0; y < H; ++y) {
+    // Rows of cells the model did not damage are not looked at.
+    if (const int r = y / EgaModel::CellH; y % EgaModel::CellH == 0) {
+      const std::uint64_t v = model.rowVersion(r);
+      if (!whole && v == rowsSeen_[std::size_t(r)]) {
+        y += EgaModel::CellH - 1;
+        continue;
+      }
+      rowsSeen_[std::size_t(r)] = v;
+    }
     const std::uint8_t* src = model.pixelRow(y);
     std::uint8_t* seen = line(graphicsAttrs_, y);
     if (!whole && std::memcmp(src, seen, W) == 0) continue;
@@ -285,6 +294,9 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
   graphicsValid_ = false;
   bool changed = false;
   for (int r = 0; r < EgaModel::Rows; ++r) {
+    const std::uint64_t v = model.rowVersion(r);
+    if (!whole && v == rowsSeen_[std::size_t(r)]) continue;
+    rowsSeen_[std::size_t(r)] = v;
     Cell* seenRow = &textCells_[std::size_t(r) * EgaModel::Cols];
     if (!whole && std::memcmp(&model.cell(r, 0), seenRow, sizeof(Cell) * EgaModel::Cols) == 0) continue;
     bool lineChanged[EgaModel::CellH] = {};

@@ -16,11 +16,12 @@
 
 namespace pix {
 
+// The cast's screen-sized buffers, in memory no child process gets.
+using CastBytes = std::vector<std::uint8_t, UnforkedAllocator<std::uint8_t>>;
+
 // 640x350 attributes, each the first of the palette's attributes showing its
 // colour: the indices a frame is written with, equal where the colours are
 // equal while the palette stands.
-using CastBytes = std::vector<std::uint8_t, UnforkedAllocator<std::uint8_t>>;
-
 struct CastPicture {
   CastBytes index;
   std::array<std::uint8_t, 16> palette{};  // EGA colour values
@@ -64,16 +65,17 @@ class CastRecorder {
   // Brings plain_ up to the model, marking the lines that changed in
   // plainNew_; whether any pixel changed.
   bool render(const EgaModel& model);
-  bool renderText(const EgaModel& model, const std::array<std::uint8_t, 16>& canon);
-  bool renderGraphics(const EgaModel& model, const std::array<std::uint8_t, 16>& canon);
+  // canon: each attribute's index (see CastPicture).
+  bool renderText(const EgaModel& model, const Palette& canon);
+  bool renderGraphics(const EgaModel& model, const Palette& canon);
   // Brings frame_ up to plain_ and the cursor, lit or not.
   void compose(bool lit);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
   double castTime(double t) const;
   void emit(double castSeconds);
-  // Writes frame_ as the image after `before` (nullptr: the whole screen),
-  // which equals frame_ outside `lines`.
+  // Writes `picture` as the image after `before` (nullptr: the whole
+  // screen), which shows the same colours outside `lines`.
   void writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
@@ -108,6 +110,7 @@ class CastRecorder {
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
   CastBytes graphicsAttrs_;
   bool textValid_ = false, graphicsValid_ = false;
+  std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as plain_ shows it
   CursorLook cursor_;
   CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
   std::uint64_t version_ = ~std::uint64_t(0);
@@ -127,7 +130,7 @@ class CastRecorder {
     double start = 0;  // cast seconds
   };
   // The newest frame (shown_) when not yet in the file: where it goes, and
-  // the lines where it differs from base_ (none: the whole screen).
+  // either the whole screen or the lines where it differs from base_.
   struct Pending {
     std::uint64_t at = 0;
     bool whole = false;
