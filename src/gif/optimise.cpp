@@ -192,15 +192,17 @@ lzw::Trie& trieFor(int size) {
   return *trie;
 }
 
+// The code size the symbols a frame's pixels may be written as need.
+int codeSizeFor(const Pixels& px) {
+  unsigned top = 0;
+  for (std::uint8_t v : px.a) top |= v;
+  for (std::uint8_t v : px.b) top |= v;
+  return bitsFor(top);
+}
+
 template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
-  auto indices = [&] {
-    unsigned top = 0;
-    for (std::uint8_t v : rule.px.a) top |= v;
-    for (std::uint8_t v : rule.px.b) top |= v;
-    return bitsFor(top);
-  };
-  lzw::Trie& trie = trieFor(indices());
+  lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
@@ -258,6 +260,12 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   }
 
   std::vector<Encoded> first[2];
+  std::vector<std::size_t> clears[2];
+  lzw::Runner trials;
+  if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
+  auto placeClears = [&](int o, const auto& rule) {
+    clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+  };
   std::vector<std::function<void()>> jobs;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
@@ -266,6 +274,10 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
+  // With one way to write the pixels, the rows in their own order go on
+  // whatever the first round finds: their clears are placed beside it.
+  const bool placedEarly = ways[0].size() == 1;
+  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
@@ -277,7 +289,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
-  std::vector<std::size_t> clears[2];
   // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(4);
@@ -294,8 +305,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
-                      .clearPoints(kClearPointsPerLife);
+      if (o > 0 || !placedEarly) placeClears(o, rules[o]);
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {

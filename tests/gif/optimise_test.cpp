@@ -568,6 +568,15 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
     EXPECT_LE(sizes[1], sizes[2]) << name;
     EXPECT_LE(sizes[2], sizes[3]) << name;
   }
+  // A still large enough that its clear-point trials run side by side.
+  gif::Stream big;
+  big.width = 320;
+  big.height = 240;
+  big.global = giftest::palette(64);
+  big.blocks.push_back(giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
+  for (int method : {3, 1}) {
+    EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
+  }
 }
 
 // A lossy method's plans of the stricter methods tell their sizes, where
