@@ -214,14 +214,15 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // First: pixels that stay written as the parse prefers, all as their
 // colour, or all transparent, in both row orders, each parsed greedily with
 // a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other. Then flexible
-// parsing with margins of 1 and 3 with clears where a search places them
-// (greedy parsing there never won), and for lossy
-// frames, whose parse the clear search fits less well, flexible parsing
-// with a margin of 3 and a clear whenever the table fills. The margins won
-// most often on real pictures, but which one wins for a given frame is hard
-// to foretell, and on some periodic pictures flexible parsing does far
-// worse than greedy. Ties go to the earlier way, whatever ran first.
+// interlaced one where it comes within a tenth of the other (lossless, a
+// fiftieth). Then flexible parsing with margins of 1 and 3 with clears
+// where a search places them (greedy parsing there never won), and for
+// lossy frames, whose parse the clear search fits less well, flexible
+// parsing with a margin of 3 and a clear whenever the table fills. The
+// margins won most often on real pictures, but which one wins for a given
+// frame is hard to foretell, and on some periodic pictures flexible parsing
+// does far worse than greedy. Ties go to the earlier way, whatever ran
+// first.
 // Lossless frames planned ahead of their search, to be searched side by
 // side: enough to keep the threads busy, few enough that their pixels stay
 // a small part of the memory.
@@ -264,7 +265,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   lzw::Runner trials;
   if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
   auto placeClears = [&](int o, const auto& rule) {
-    clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+    clears[o] =
+        lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
   };
   std::vector<std::function<void()>> jobs;
   for (int o = 0; o < orders; ++o) {
@@ -284,7 +286,10 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     for (std::size_t v = 1; v < first[o].size(); ++v)
       if (first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
   const std::size_t normal = first[0][pick[0]].codes.size();
-  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + normal / 10 ? 2 : 1;
+  // Lossless, the interlaced order seldom wins from further back, and the
+  // search over both costs half as much again.
+  const std::size_t within = lossy ? normal / 10 : normal / 50;
+  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + within ? 2 : 1;
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;

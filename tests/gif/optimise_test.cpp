@@ -573,7 +573,8 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   big.width = 320;
   big.height = 240;
   big.global = giftest::palette(64);
-  big.blocks.push_back(giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
+  big.blocks.push_back(
+      giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
   for (int method : {3, 1}) {
     EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
   }
