@@ -641,8 +641,10 @@ class Planner {
     });
     // Without a global table the screen shows through where nothing is
     // drawn; with the one we write it would show its background colour,
-    // unless the first image is transparent. GIF87a has no way to say so.
+    // unless the first image is transparent. GIF87a has no way to say so:
+    // it keeps to tables of each image's own.
     clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
+    if (!src_.global && seeThrough && !clearFirst_) return true;  // local tables then
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {

@@ -381,17 +381,20 @@ std::vector<Raw> realFaults() {
     covered.push_back(0x3B);
     all.push_back({"a background index of 255, never seen", covered});
   }
-  {
+  for (const char* version : {"89a", "87a"}) {
     // No global table: the screen shows through where the picture leaves a
     // border, which the background colour of a global table would cover.
     gif::Stream s;
+    s.version = version;
     s.width = 24;
     s.height = 18;
     gif::Image im = giftest::picture(20, 14, [](auto x, auto y) { return (x + 2 * y) % 4; });
     im.left = im.top = 2;
     im.local = giftest::palette(4);
     s.blocks.push_back(im);
-    all.push_back({"no global table and a border undrawn", gif::encode(s)});
+    all.push_back({version[1] == '9' ? "no global table and a border undrawn, GIF89a"
+                                     : "no global table and a border undrawn, GIF87a",
+                   gif::encode(s)});
   }
   return all;
 }
