@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "gif/canvas.h"
@@ -64,21 +65,35 @@ struct Table {
 // leave out what is not there: for a large frame each byte a pixel costs
 // here is a megabyte or more.
 struct Pixels {
-  std::vector<std::uint8_t> a;                           // the colour
-  std::vector<std::uint8_t> b;                           // the other symbol allowed; empty where each is a's
+  std::shared_ptr<const Bytes> a;                        // the colour
+  std::shared_ptr<const Bytes> b;                        // the other symbol allowed; null where each is a's
   std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
   // pixel's colour, kNotNear for none; null for none at all.
   std::shared_ptr<const std::vector<std::uint16_t>> close;
-  std::size_t size() const { return a.size(); }
-  std::uint8_t other(std::size_t i) const { return b.empty() ? a[i] : b[i]; }
-  bool anyAt(std::size_t i) const { return any && (*any)[i]; }
-  std::uint16_t closeAt(std::size_t i) const;
+  std::size_t size() const { return a->size(); }
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
 
-std::uint16_t Pixels::closeAt(std::size_t i) const { return close ? (*close)[i] : kNotNear; }
+// The symbols of one way of writing a frame, as the encoder reads them.
+struct View {
+  const std::uint8_t* a = nullptr;
+  const std::uint8_t* b = nullptr;    // a where each is a's
+  const std::uint8_t* any = nullptr;  // null for none
+  const std::uint16_t* close = nullptr;
+  std::size_t n = 0;
+  explicit View(const Pixels& px)
+      : a(px.a->data()),
+        b(px.b ? px.b->data() : a),
+        any(px.any ? px.any->data() : nullptr),
+        close(px.close ? px.close->data() : nullptr),
+        n(px.size()) {}
+  std::size_t size() const { return n; }
+  std::uint8_t other(std::size_t i) const { return b[i]; }
+  bool anyAt(std::size_t i) const { return any && any[i]; }
+  std::uint16_t closeAt(std::size_t i) const { return close ? close[i] : kNotNear; }
+};
 
 // For each colour a frame shows, the entries of its table within the bound.
 struct Close {
@@ -88,7 +103,7 @@ struct Close {
 using Near = std::vector<Close>;
 
 struct ExactRule {
-  const Pixels& px;
+  View px;
   std::size_t size() const { return px.size(); }
   template <class F>
   void first(std::size_t i, F add) const {
@@ -110,7 +125,7 @@ struct ExactRule {
 };
 
 struct LossyRule {
-  const Pixels& px;
+  View px;
   const Near& near;
   std::size_t size() const { return px.size(); }
   template <class F>
@@ -190,8 +205,7 @@ template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
   auto indices = [&] {
     unsigned top = 0;
-    for (std::uint8_t v : rule.px.a) top |= v;
-    for (std::uint8_t v : rule.px.b) top |= v;
+    for (std::size_t i = 0; i < rule.px.n; ++i) top |= rule.px.a[i] | rule.px.b[i];
     return bitsFor(top);
   };
   lzw::Trie& trie = trieFor(indices());
@@ -231,10 +245,10 @@ template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
-  if (px.b.empty()) {
+  if (!px.b) {
     ways[0].push_back(std::move(px));
   } else {
-    Pixels opaque{px.a, {}, px.any, px.close}, clear{px.b, {}, px.any, px.close};
+    Pixels opaque{px.a, nullptr, px.any, px.close}, clear{px.b, nullptr, px.any, px.close};
     ways[0].push_back(std::move(px));
     ways[0].push_back(std::move(opaque));  // all as their colour
     ways[0].push_back(std::move(clear));   // all transparent
@@ -242,13 +256,16 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   const Pixels& given = ways[0][0];
   const int orders = height > 2 ? 2 : 1;
   if (orders == 2) {
-    auto any = given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true))
-                         : nullptr;
-    auto close = given.close
-                     ? std::make_shared<const std::vector<std::uint16_t>>(interlaced(*given.close, width, true))
-                     : nullptr;
-    for (const Pixels& p : ways[0])
-      ways[1].push_back({interlaced(p.a, width, true), interlaced(p.b, width, true), any, close});
+    auto stored = [&](const auto& rows) {
+      using Rows = std::remove_cvref_t<decltype(*rows)>;
+      return rows ? std::make_shared<const Rows>(interlaced(*rows, width, true)) : nullptr;
+    };
+    auto a = stored(given.a), b = stored(given.b);
+    ways[1].push_back({a, b, stored(given.any), stored(given.close)});
+    if (b) {
+      ways[1].push_back({a, nullptr, ways[1][0].any, ways[1][0].close});
+      ways[1].push_back({b, nullptr, ways[1][0].any, ways[1][0].close});
+    }
   }
 
   std::vector<Encoded> first[2];
@@ -772,10 +789,10 @@ class Planner {
         if (!drawn[e]) trans = std::uint8_t(e);
     }
 
-    Pixels px;
+    Bytes colour, other;
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
-    px.a.resize(n);
-    px.b.resize(n);
+    colour.resize(n);
+    other.resize(n);
     std::vector<std::uint8_t> any;
     std::vector<std::uint16_t> close;
     Near near;
@@ -786,7 +803,7 @@ class Planner {
         if (sx >= W || sy >= src_.height) {
           if (any.empty()) any.assign(n, 0);
           any[i] = 1;
-          px.a[i] = px.b[i] = trans.value_or(0);
+          colour[i] = other[i] = trans.value_or(0);
           continue;
         }
         const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
@@ -800,15 +817,17 @@ class Planner {
         bool known = found != table->index.end();
         bool same = !changed(b, t);
         if (known) {
-          px.a[i] = found->second;
-          px.b[i] = same && trans ? *trans : found->second;
+          colour[i] = found->second;
+          other[i] = same && trans ? *trans : found->second;
         } else if (same && trans) {
-          px.a[i] = px.b[i] = *trans;
+          colour[i] = other[i] = *trans;
         } else {
           return nullptr;  // neither its colour nor transparency can draw it
         }
       }
-    if (px.a == px.b) px.b = {};
+    Pixels px;
+    if (colour != other) px.b = std::make_shared<const Bytes>(std::move(other));
+    px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
     if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
@@ -836,9 +855,9 @@ class Planner {
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
-      return LossyRule{q, p.near};
+      return LossyRule{View(q), p.near};
     })
-                       : encode([](const Pixels& q) { return ExactRule{q}; });
+                       : encode([](const Pixels& q) { return ExactRule{View(q)}; });
   }
 
   Frame finish(Prepared& p) {
