@@ -39,6 +39,11 @@ class Trie {
       length_[s] = 1;
     }
   }
+  // What a table for this code size holds, and what this one holds.
+  static std::size_t bytesFor(int minCodeSize) {
+    return (std::size_t(kMaxCodes) << minCodeSize) * sizeof(std::uint16_t) + kMaxCodes * kBytesPerCode;
+  }
+  std::size_t bytes() const { return child_.size() * sizeof(std::uint16_t) + kMaxCodes * kBytesPerCode; }
   std::uint16_t child(unsigned node, unsigned s) const { return child_[node * alphabet_ + s]; }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
   std::uint16_t sibling(unsigned code) const { return sibling_[code]; }
@@ -73,6 +78,8 @@ class Trie {
   }
 
  private:
+  // firstChild_, sibling_, parent_, length_ and symbol_
+  static constexpr std::size_t kBytesPerCode = 4 * sizeof(std::uint16_t) + 1;
   int minCodeSize_ = 0;
   unsigned alphabet_ = 0;
   std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;

@@ -22,6 +22,7 @@
 #include "gif/lzw_search.h"
 #include "gif/palette.h"
 #include "gif/pool.h"
+#include "gif/tables.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -189,26 +190,15 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
-// One table on each thread, set up once for all the encodings that thread
-// runs and as large as the largest code size among them; an encoding holds
-// it from start to end.
-lzw::Trie& trieFor(int size) {
-  thread_local std::optional<lzw::Trie> trie;
-  if (!trie)
-    trie.emplace(size);
-  else if (trie->minCodeSize() != size)
-    trie->reshape(size);
-  return *trie;
-}
-
 template <class Rule>
-Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
+Encoded encodeWith(const Rule& rule, Tables& tables, lzw::SearchOptions o) {
   auto indices = [&] {
     unsigned top = 0;
     for (std::size_t i = 0; i < rule.px.n; ++i) top |= rule.px.a[i] | rule.px.b[i];
     return bitsFor(top);
   };
-  lzw::Trie& trie = trieFor(indices());
+  Tables::Lease lease = tables.lend(indices());
+  lzw::Trie& trie = lease.trie();
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
@@ -243,7 +233,7 @@ constexpr unsigned kLossyShorterBy = 4;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               std::size_t budgetBytes, bool& interlace) {
+               Tables& tables, std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -274,7 +264,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
+        first[o][v] = encodeWith(make(ways[o][v]), tables, {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
   pool.run(jobs);
@@ -305,19 +295,21 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
-                      .clearPoints(kClearPointsPerLife);
+      {
+        Tables::Lease lease = tables.lend(first[o][pick[o]].minCodeSize);
+        clears[o] = lzw::SearchEncoder(rules[o], lease.trie(), {}).clearPoints(kClearPointsPerLife);
+      }
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 3; ++k)
         after.push_back([&, o, k] {
           tried[o][2 + k] =
-              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+              encodeWith(rules[o], tables, {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
         });
       pool.run(after);
     });
     if (lossy)
       jobs.push_back([&, o] {
-        tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
+        tried[o][1] = encodeWith(rules[o], tables, {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
       });
   }
   pool.run(jobs);
@@ -412,8 +404,9 @@ class Planner {
   // source never was transparent and that entry would double the table.
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
-  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
+  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Tables& tables,
+          Progress* progress)
+      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool), tables_(tables) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -852,7 +845,7 @@ class Planner {
   void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, tables_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -916,6 +909,7 @@ class Planner {
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
+  Tables& tables_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -923,12 +917,22 @@ class Planner {
 
 }  // namespace
 
+// The LZW tables the encodings under way may hold at once: room for three
+// of the largest, as many smaller ones as fit.
+constexpr std::size_t kTablesBytes = std::size_t(7) << 20;
+
+// What a plan holds for each pixel of the screen, at most (its screens and
+// a frame's pixels), and how much of that the plans may hold at once.
+constexpr std::size_t kPlanBytesPerPixel = 12;
+constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
+
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
 // the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
+  Tables tables(kTablesBytes);
   Progress progress(options.progress);
   std::size_t frames = 0;
   for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
@@ -942,16 +946,25 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
   Bytes best = encode(stream);
   // Ties go to the earlier plan; a plan given up was larger than one before.
+  // Plans of a large picture run one after the other: each holds its own
+  // screens, and its frames' searches keep the threads busy on their own.
+  // Each plan is bounded by what was smallest when the round began, so the
+  // bytes are the same either way.
+  const std::size_t planBytes = std::size_t(stream.width) * stream.height * kPlanBytesPerPixel;
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, plans[i].slot ? &progress : nullptr);
+        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, tables, plans[i].slot ? &progress : nullptr);
         plans[i].bytes = planner.run();
         plans[i].slotDoubles = planner.slotDoubles_;
       });
-    pool.run(jobs);
+    if (planBytes * (to - from) <= kPlansSideBySideBytes) {
+      pool.run(jobs);
+    } else {
+      for (auto& job : jobs) job();
+    }
     for (std::size_t i = from; i < to; ++i)
       if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
   };
