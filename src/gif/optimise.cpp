@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "gif/canvas.h"
+#include "gif/cells.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
@@ -333,10 +334,11 @@ constexpr int kBound2 = 500, kBound1 = 2000;
 
 // Whether the source's next frame shows a pixel opaque, from this frame's
 // disposal and the next image alone: no second screen is kept for it.
+template <class Cell>
 class NextView {
  public:
-  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Rgba>& screen,
-           const canvas::Patch& saved)
+  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Cell>& screen,
+           const canvas::BasicPatch<Cell>& saved)
       : s_(s),
         next_(next),
         screen_(screen),
@@ -355,8 +357,8 @@ class NextView {
   bool opaque(std::size_t x, std::size_t y) const {
     if (draws(x, y)) return true;
     const bool disposed = (disposal_ == 2 || disposal_ == 3) && inside(area_, x, y);
-    if (!disposed) return screen_[y * s_.width + x].a != 0;
-    return disposal_ == 3 && saved_.at(x, y).a != 0;
+    if (!disposed) return cells::Cells<Cell>::opaque(screen_[y * s_.width + x]);
+    return disposal_ == 3 && cells::Cells<Cell>::opaque(saved_.at(x, y));
   }
 
  private:
@@ -375,8 +377,8 @@ class NextView {
 
   const Stream& s_;
   const Image& next_;
-  const std::vector<Rgba>& screen_;
-  const canvas::Patch& saved_;
+  const std::vector<Cell>& screen_;
+  const canvas::BasicPatch<Cell>& saved_;
   canvas::Rect area_, nextArea_;
   unsigned disposal_;
   std::vector<std::size_t> storedRow_;
@@ -398,15 +400,26 @@ class Progress {
   std::size_t done_ = 0, total_ = 0;
 };
 
+// Cell: what its screens hold for a pixel (see cells.h).
+template <class Cell>
 class Planner {
+  using Screen = std::vector<Cell>;
+  using Patch = canvas::BasicPatch<Cell>;
+
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
-  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Tables& tables,
-          Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool), tables_(tables) {
+  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
+          Pool& pool, Tables& tables, Progress* progress)
+      : src_(s),
+        cells_(colours),
+        progress_(progress),
+        slot_(slot),
+        limit_(limitBytes),
+        pool_(pool),
+        tables_(tables) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -448,10 +461,10 @@ class Planner {
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
       if (const Image* im = std::get_if<Image>(&b)) images.push_back(im);
-    SourceWalk source(src_);
+    SourceWalk source(src_, cells_);
     std::size_t at = 0;
-    std::vector<Rgba> ours(w * h);
-    canvas::Patch oursSaved;
+    Screen ours(w * h);
+    Patch oursSaved;
     std::optional<Image> prevOurs;
     const Image* prevSource = nullptr;
     struct Pending {
@@ -497,7 +510,7 @@ class Planner {
           region.push_back(canvas::onScreen(out, *prevOurs));
         dispose(ours, oursSaved, *prevOurs, out);
       }
-      std::optional<NextView> next;
+      std::optional<NextView<Cell>> next;
       if (following) next.emplace(src_, im, *following, source.screen, source.saved);
       std::unique_ptr<Prepared> frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
@@ -515,7 +528,7 @@ class Planner {
         searchFrame(*frame, left());
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
-        canvas::draw(out, done.image, ours);
+        canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
         if (progress_) progress_->frameDone();
         if (over()) return std::nullopt;
         continue;
@@ -558,12 +571,14 @@ class Planner {
   // The source as a viewer shows it, one image at a time.
   struct SourceWalk {
     const Stream& s;
-    std::vector<Rgba> screen;
-    canvas::Patch saved;
-    canvas::Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
+    const cells::Cells<Cell>& cells;
+    Screen screen;
+    Patch saved;
+    Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
-    explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
+    SourceWalk(const Stream& st, const cells::Cells<Cell>& c)
+        : s(st), cells(c), screen(std::size_t(st.width) * st.height) {}
     const Image* next() {
       while (block < s.blocks.size() && !std::holds_alternative<Image>(s.blocks[block])) ++block;
       if (block == s.blocks.size()) return nullptr;
@@ -571,16 +586,22 @@ class Planner {
       if (last) dispose(screen, saved, *last, s);
       if (im->control && im->control->disposal == 3) saved.save(screen, s.width, canvas::onScreen(s, *im));
       if (before) before->save(screen, s.width, canvas::onScreen(s, *im));
-      canvas::draw(s, *im, screen);
+      canvas::drawCells(s, *im, cells.of(tableOf(s, *im)), screen);
       return last = im;
     }
   };
 
   static unsigned disposalOf(const Image& im) { return im.control ? im.control->disposal : 0; }
 
-  static void dispose(std::vector<Rgba>& screen, const canvas::Patch& saved, const Image& im, const Stream& s) {
+  static const ColourTable* tableOf(const Stream& s, const Image& im) {
+    return im.local ? &*im.local : s.global ? &*s.global : nullptr;
+  }
+
+  static bool opaque(Cell c) { return cells::Cells<Cell>::opaque(c); }
+
+  static void dispose(Screen& screen, const Patch& saved, const Image& im, const Stream& s) {
     unsigned d = disposalOf(im);
-    if (d == 2) canvas::fill(screen, s.width, canvas::onScreen(s, im), nullptr);
+    if (d == 2) canvas::clear(screen, s.width, canvas::onScreen(s, im));
     if (d == 3) saved.restore(screen, s.width);
   }
 
@@ -612,7 +633,10 @@ class Planner {
     // Only the image's area changes, but for what the one before it
     // disposed of: each frame looks at those alone.
     const Image* last = nullptr;
-    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image& im) {
+    SourceWalk walk(src_, cells_);
+    while (const Image* drawn = walk.next()) {
+      const Image& im = *drawn;
+      const Screen& screen = walk.screen;
       std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
       if (!last)
         areas = {canvas::Rect{0, 0, src_.width, src_.height}};
@@ -622,13 +646,13 @@ class Planner {
       for (const canvas::Rect& r : areas)
         for (std::size_t y = r.y0; y < r.y1; ++y)
           for (std::size_t x = r.x0; x < r.x1; ++x) {
-            const Rgba& c = screen[y * src_.width + x];
+            const Rgba& c = cells_.rgba(screen[y * src_.width + x]);
             seeThrough |= !c.a;
             if (!c.a || overflow) continue;
             all.add(c);
             if (all.colours.size() > 256) overflow = true;
           }
-    });
+    }
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
@@ -661,8 +685,8 @@ class Planner {
   std::vector<palette::Usage> usage(const Table& all) const {
     const std::size_t W = src_.width;
     std::vector<palette::Usage> frames;
-    canvas::Patch before;
-    SourceWalk walk(src_);
+    Patch before;
+    SourceWalk walk(src_, cells_);
     walk.before = &before;
     while (const Image* im = walk.next()) {
       palette::Usage u;
@@ -670,16 +694,16 @@ class Planner {
       std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
       for (std::size_t y = r.y0; y < r.y1; ++y)
         for (std::size_t x = r.x0; x < r.x1; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
-          if (t == b || !t.a) continue;
-          u.entries.set(all.index.at(key(t)));
+          const Cell t = walk.screen[y * W + x], b = before.at(x, y);
+          if (t == b || !opaque(t)) continue;
+          u.entries.set(all.index.at(key(cells_.rgba(t))));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
       for (std::size_t y = y0; y < y1 && !u.spare && mayUseTransparency(*im); ++y)
         for (std::size_t x = x0; x < x1 && !u.spare; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
-          u.spare = t == b || !t.a;
+          const Cell t = walk.screen[y * W + x], b = before.at(x, y);
+          u.spare = t == b || !opaque(t);
         }
       if (im == firstImage_ && firstTransparent()) u.spare = true;
       frames.push_back(u);
@@ -693,8 +717,8 @@ class Planner {
   // `region`: the rectangles outside which `before` and `target` are the
   // same and the next screen shows nothing transparent that this one
   // shows opaque: what a frame costs follows them, not the screen.
-  std::unique_ptr<Prepared> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                                 const NextView* next, const std::vector<canvas::Rect>& region) {
+  std::unique_ptr<Prepared> plan(const Image& im, const Screen& before, const Screen& target,
+                                 const NextView<Cell>* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
     auto each = [&](auto f) {
       for (const canvas::Rect& r : region)
@@ -709,14 +733,14 @@ class Planner {
     if ((d == 2 || d == 3) && next) {
       keepInstead = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
-        if (target[i].a && !next->opaque(x, y)) keepInstead = false;
+        if (opaque(target[i]) && !next->opaque(x, y)) keepInstead = false;
       });
       if (keepInstead) d = 1;
     }
     const bool disposes = d == 2 || d == 3;
     std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
     each([&](std::size_t x, std::size_t y, std::size_t i) {
-      if (changed(before[i], target[i]) || (disposes && next && target[i].a && !next->opaque(x, y))) {
+      if (changed(before[i], target[i]) || (disposes && next && opaque(target[i]) && !next->opaque(x, y))) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x + 1);
         y0 = std::min(y0, y);
@@ -731,7 +755,7 @@ class Planner {
       bool fits = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-        bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+        bool opaqueAfter = inside ? (d == 3 && opaque(before[i])) : opaque(target[i]);
         if (opaqueAfter && !next->opaque(x, y)) fits = false;
       });
       if (!fits) {
@@ -752,8 +776,8 @@ class Planner {
     if (!global_) {
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
-          const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) local.add(t);
+          const Cell t = target[y * W + x], b = before[y * W + x];
+          if (opaque(t) && changed(b, t)) local.add(cells_.rgba(t));
         }
       if (local.colours.size() > 256) return nullptr;
       // Colours that stay may be written as themselves where the table has
@@ -764,7 +788,7 @@ class Planner {
         for (room = 4; room < local.colours.size() + 1 && room < 256;) room *= 2;
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() + 1 < room; ++y)
         for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() + 1 < room; ++x)
-          if (target[y * W + x].a) local.add(target[y * W + x]);
+          if (opaque(target[y * W + x])) local.add(cells_.rgba(target[y * W + x]));
       if (local.colours.size() < 256) local.addTransparent();
     }
     std::optional<std::uint8_t> trans;
@@ -774,8 +798,8 @@ class Planner {
       palette::Set drawn;
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
-          const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) drawn.set(global_->index.at(key(t)));
+          const Cell t = target[y * W + x], b = before[y * W + x];
+          if (opaque(t) && changed(b, t)) drawn.set(global_->index.at(key(cells_.rgba(t))));
         }
       const std::size_t entries = global_->model().colours.size();
       for (std::size_t e = 0; e < entries && !trans; ++e)
@@ -799,7 +823,8 @@ class Planner {
           colour[i] = other[i] = trans.value_or(0);
           continue;
         }
-        const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
+        const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
+        const Rgba& t = cells_.rgba(tc);
         if (bound_ && t.a) {
           if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
             if (close.empty()) close.assign(n, kNotNear);
@@ -808,7 +833,7 @@ class Planner {
         }
         auto found = t.a ? table->index.find(key(t)) : table->index.end();
         bool known = found != table->index.end();
-        bool same = !changed(b, t);
+        bool same = !changed(b, tc);
         if (known) {
           colour[i] = found->second;
           other[i] = same && trans ? *trans : found->second;
@@ -893,14 +918,16 @@ class Planner {
     return it->second;
   }
 
-  bool changed(const Rgba& before, const Rgba& target) const {
-    if (before.a != target.a) return true;
-    if (!target.a) return false;
+  bool changed(Cell before, Cell target) const {
+    if (opaque(before) != opaque(target)) return true;
+    if (!opaque(target)) return false;
     if (!bound_) return !(before == target);
-    return distance(Rgb{before.r, before.g, before.b}, target) > bound_;
+    const Rgba &b = cells_.rgba(before), &t = cells_.rgba(target);
+    return distance(Rgb{b.r, b.g, b.b}, t) > bound_;
   }
 
   const Stream& src_;
+  cells::Cells<Cell> cells_;
   Progress* progress_;
   int bound_ = 0;
   std::size_t images_ = 0;
@@ -921,9 +948,10 @@ class Planner {
 // of the largest, as many smaller ones as fit.
 constexpr std::size_t kTablesBytes = std::size_t(7) << 20;
 
-// What a plan holds for each pixel of the screen, at most (its screens and
-// a frame's pixels), and how much of that the plans may hold at once.
-constexpr std::size_t kPlanBytesPerPixel = 12;
+// What a plan holds for each pixel of the screen besides its two screens, at
+// most: a frame's pixels in both row orders and what may be written instead.
+// And how much the plans under way may hold at once.
+constexpr std::size_t kPlanFrameBytesPerPixel = 4;
 constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 
 // A lossy method also tries what each stricter method finds, which stays
@@ -950,15 +978,30 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   // screens, and its frames' searches keep the threads busy on their own.
   // Each plan is bounded by what was smallest when the round began, so the
   // bytes are the same either way.
-  const std::size_t planBytes = std::size_t(stream.width) * stream.height * kPlanBytesPerPixel;
+  // The screens hold a byte a pixel where the source has at most 255
+  // colours, two where it has at most 65535, the colour itself beyond.
+  const cells::ColourList colours(stream);
+  const std::size_t ids = colours.byId.size();
+  const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
+  const std::size_t planBytes =
+      std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
+  auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, tables,
+                          plan.slot ? &progress : nullptr);
+    plan.bytes = planner.run();
+    plan.slotDoubles = planner.slotDoubles_;
+  };
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
-        Planner planner(stream, plans[i].method, plans[i].slot, limit, pool, tables, plans[i].slot ? &progress : nullptr);
-        plans[i].bytes = planner.run();
-        plans[i].slotDoubles = planner.slotDoubles_;
+        if (cellBytes == 1)
+          runPlan.operator()<std::uint8_t>(plans[i], limit);
+        else if (cellBytes == 2)
+          runPlan.operator()<std::uint16_t>(plans[i], limit);
+        else
+          runPlan.operator()<Rgba>(plans[i], limit);
       });
     if (planBytes * (to - from) <= kPlansSideBySideBytes) {
       pool.run(jobs);
