@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "gif/gif.h"
@@ -15,18 +16,23 @@ inline std::uint32_t rgbKey(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
 }
 
-// Id 0 for transparency, then each colour of the stream's tables once, and
-// opaque black: what an index past the end of its table draws.
+// Id 0 for transparency, then each colour the source's images draw, once:
+// the entries of its tables that pixels use, and opaque black where an index
+// lies past the end of its table.
 struct ColourList {
   std::vector<Rgba> byId{Rgba{}};
   std::unordered_map<std::uint32_t, std::uint32_t> idOf;
   explicit ColourList(const Stream& s) {
-    add({0, 0, 0});
-    if (s.global)
-      for (const Rgb& c : s.global->colours) add(c);
-    for (const Block& b : s.blocks)
-      if (const Image* im = std::get_if<Image>(&b); im && im->local)
-        for (const Rgb& c : im->local->colours) add(c);
+    for (const Block& b : s.blocks) {
+      const Image* im = std::get_if<Image>(&b);
+      if (!im) continue;
+      std::array<bool, 256> used{};
+      for (std::uint8_t v : im->pixels) used[v] = true;
+      if (im->control && im->control->transparent) used[*im->control->transparent] = false;
+      const ColourTable* table = im->local ? &*im->local : s.global ? &*s.global : nullptr;
+      for (unsigned i = 0; i < 256; ++i)
+        if (used[i]) add(table && i < table->colours.size() ? table->colours[i] : Rgb{});
+    }
   }
   void add(const Rgb& c) {
     if (idOf.emplace(rgbKey(c.r, c.g, c.b), std::uint32_t(byId.size())).second) byId.push_back({c.r, c.g, c.b, 255});
@@ -40,12 +46,15 @@ class Cells {
   explicit Cells(const ColourList& list) : list_(list) {}
   static bool opaque(Cell c) { return c != 0; }
   const Rgba& rgba(Cell c) const { return list_.byId[c]; }
-  // The cell each index of the table draws.
+  // The cell each index of the table draws. A colour off the list is one no
+  // pixel is drawn with: the optimiser's own tables hold only colours the
+  // source showed, and black for entries that draw nothing.
   std::array<Cell, 256> of(const ColourTable* table) const {
     std::array<Cell, 256> cell{};
     for (unsigned i = 0; i < 256; ++i) {
       const Rgb c = table && i < table->colours.size() ? table->colours[i] : Rgb{};
-      cell[i] = Cell(list_.idOf.at(rgbKey(c.r, c.g, c.b)));
+      auto found = list_.idOf.find(rgbKey(c.r, c.g, c.b));
+      cell[i] = found == list_.idOf.end() ? Cell{} : Cell(found->second);
     }
     return cell;
   }
