@@ -164,7 +164,7 @@ class SearchEncoder {
         watch.best = &best;
         watch.base = best[begin / step];
       }
-      BitSink sink;
+      BitSink sink{BitSink::Counting{}};
       Codes codes(minCodeSize_);
       range(sink, codes, begin, n, false, &watch);
     };

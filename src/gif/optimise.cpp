@@ -71,30 +71,38 @@ struct Pixels {
   std::shared_ptr<const Bytes> b;                        // the other symbol allowed; null where each is a's
   std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
-  // pixel's colour, kNotNear for none; null for none at all.
+  // pixel's colour, kNotNear (kNotNearSmall) for none; both null for none at
+  // all. A byte a pixel while `near` is short, two beyond.
+  std::shared_ptr<const std::vector<std::uint8_t>> closeSmall;
   std::shared_ptr<const std::vector<std::uint16_t>> close;
   std::size_t size() const { return a->size(); }
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
+constexpr std::uint8_t kNotNearSmall = 0xFF;
 
 // The symbols of one way of writing a frame, as the encoder reads them.
 struct View {
   const std::uint8_t* a = nullptr;
   const std::uint8_t* b = nullptr;    // a where each is a's
   const std::uint8_t* any = nullptr;  // null for none
+  const std::uint8_t* closeSmall = nullptr;
   const std::uint16_t* close = nullptr;
   std::size_t n = 0;
   explicit View(const Pixels& px)
       : a(px.a->data()),
         b(px.b ? px.b->data() : a),
         any(px.any ? px.any->data() : nullptr),
+        closeSmall(px.closeSmall ? px.closeSmall->data() : nullptr),
         close(px.close ? px.close->data() : nullptr),
         n(px.size()) {}
   std::size_t size() const { return n; }
   std::uint8_t other(std::size_t i) const { return b[i]; }
   bool anyAt(std::size_t i) const { return any && any[i]; }
-  std::uint16_t closeAt(std::size_t i) const { return close ? close[i] : kNotNear; }
+  std::uint16_t closeAt(std::size_t i) const {
+    if (closeSmall) return closeSmall[i] == kNotNearSmall ? kNotNear : closeSmall[i];
+    return close ? close[i] : kNotNear;
+  }
 };
 
 // For each colour a frame shows, the entries of its table within the bound.
@@ -239,7 +247,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   if (!px.b) {
     ways[0].push_back(std::move(px));
   } else {
-    Pixels opaque{px.a, nullptr, px.any, px.close}, clear{px.b, nullptr, px.any, px.close};
+    Pixels opaque{px.a, nullptr, px.any, px.closeSmall, px.close};
+    Pixels clear{px.b, nullptr, px.any, px.closeSmall, px.close};
     ways[0].push_back(std::move(px));
     ways[0].push_back(std::move(opaque));  // all as their colour
     ways[0].push_back(std::move(clear));   // all transparent
@@ -251,11 +260,13 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       using Rows = std::remove_cvref_t<decltype(*rows)>;
       return rows ? std::make_shared<const Rows>(interlaced(*rows, width, true)) : nullptr;
     };
-    auto a = stored(given.a), b = stored(given.b);
-    ways[1].push_back({a, b, stored(given.any), stored(given.close)});
+    auto a = stored(given.a), b = stored(given.b), any = stored(given.any);
+    auto closeSmall = stored(given.closeSmall);
+    auto close = stored(given.close);
+    ways[1].push_back({a, b, any, closeSmall, close});
     if (b) {
-      ways[1].push_back({a, nullptr, ways[1][0].any, ways[1][0].close});
-      ways[1].push_back({b, nullptr, ways[1][0].any, ways[1][0].close});
+      ways[1].push_back({a, nullptr, any, closeSmall, close});
+      ways[1].push_back({b, nullptr, any, closeSmall, close});
     }
   }
 
@@ -811,6 +822,7 @@ class Planner {
     colour.resize(n);
     other.resize(n);
     std::vector<std::uint8_t> any;
+    std::vector<std::uint8_t> closeSmall;
     std::vector<std::uint16_t> close;
     Near near;
     std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
@@ -827,8 +839,18 @@ class Planner {
         const Rgba& t = cells_.rgba(tc);
         if (bound_ && t.a) {
           if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
-            if (close.empty()) close.assign(n, kNotNear);
-            close[i] = c;
+            if (close.empty() && c < kNotNearSmall) {
+              if (closeSmall.empty()) closeSmall.assign(n, kNotNearSmall);
+              closeSmall[i] = std::uint8_t(c);
+            } else {
+              if (close.empty()) {
+                close.assign(n, kNotNear);
+                for (std::size_t k = 0; k < closeSmall.size(); ++k)
+                  if (closeSmall[k] != kNotNearSmall) close[k] = closeSmall[k];
+                closeSmall = {};
+              }
+              close[i] = c;
+            }
           }
         }
         auto found = t.a ? table->index.find(key(t)) : table->index.end();
@@ -847,6 +869,7 @@ class Planner {
     if (colour != other) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
+    if (!closeSmall.empty()) px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
     if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
     auto p = std::make_unique<Prepared>();
