@@ -534,12 +534,21 @@ class Planner {
       prevOurs->height = planned.height;
       prevOurs->control = planned.control;
       prevSource = &im;
+      // Once the last image is planned the screens have served: the search
+      // of a picture of one large frame runs without them.
+      auto lastPlanned = [&] {
+        ours = Screen{};
+        oursSaved = Patch{};
+        source.screen = Screen{};
+        source.saved = Patch{};
+      };
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
+        if (!following) lastPlanned();
         searchFrame(*frame, left());
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
-        canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
+        if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
         if (progress_) progress_->frameDone();
         if (over()) return std::nullopt;
         continue;
@@ -552,6 +561,7 @@ class Planner {
         std::copy_n(source.screen.begin() + std::ptrdiff_t(y * w + box.x0), box.x1 - box.x0,
                     ours.begin() + std::ptrdiff_t(y * w + box.x0));
       pending.push_back({nullptr, std::move(frame)});
+      if (!following) lastPlanned();
       if (++inFlight >= kFramesAhead) flush();
       if (over()) return std::nullopt;
     }
@@ -817,10 +827,18 @@ class Planner {
         if (!drawn[e]) trans = std::uint8_t(e);
     }
 
+    // `other` only from the first pixel where it differs from `colour`.
     Bytes colour, other;
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
     colour.resize(n);
-    other.resize(n);
+    auto setOther = [&](std::size_t i, std::uint8_t v) {
+      if (other.empty() && v == colour[i]) return;
+      if (other.empty()) {
+        other.resize(n);
+        std::copy_n(colour.begin(), i, other.begin());
+      }
+      other[i] = v;
+    };
     std::vector<std::uint8_t> any;
     std::vector<std::uint8_t> closeSmall;
     std::vector<std::uint16_t> close;
@@ -832,7 +850,8 @@ class Planner {
         if (sx >= W || sy >= src_.height) {
           if (any.empty()) any.assign(n, 0);
           any[i] = 1;
-          colour[i] = other[i] = trans.value_or(0);
+          colour[i] = trans.value_or(0);
+          setOther(i, colour[i]);
           continue;
         }
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
@@ -858,15 +877,16 @@ class Planner {
         bool same = !changed(b, tc);
         if (known) {
           colour[i] = found->second;
-          other[i] = same && trans ? *trans : found->second;
+          setOther(i, same && trans ? *trans : found->second);
         } else if (same && trans) {
-          colour[i] = other[i] = *trans;
+          colour[i] = *trans;
+          setOther(i, *trans);
         } else {
           return nullptr;  // neither its colour nor transparency can draw it
         }
       }
     Pixels px;
-    if (colour != other) px.b = std::make_shared<const Bytes>(std::move(other));
+    if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
     if (!closeSmall.empty()) px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
