@@ -987,9 +987,16 @@ class Planner {
 
 }  // namespace
 
-// The LZW tables the encodings under way may hold at once: room for three
-// of the largest, as many smaller ones as fit.
-constexpr std::size_t kTablesBytes = std::size_t(7) << 20;
+// The LZW tables the encodings under way may hold at once. For a small
+// picture, whose memory is mostly the process's own, a table for each of
+// up to 16 threads; the larger the picture, the fewer, down to two of the
+// largest from a million pixels on.
+std::size_t tablesBudget(std::size_t canvasPixels) {
+  constexpr std::size_t kMostBytes = std::size_t(32) << 20, kBytesPerPixel = 32;
+  const std::size_t least = 2 * lzw::Trie::bytesFor(8);
+  const std::size_t room = canvasPixels < kMostBytes / kBytesPerPixel ? kMostBytes - canvasPixels * kBytesPerPixel : 0;
+  return std::max(least, room);
+}
 
 // What a plan holds for each pixel of the screen besides its two screens, at
 // most: a frame's pixels in both row orders and what may be written instead.
@@ -1003,7 +1010,7 @@ constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
-  Tables tables(kTablesBytes);
+  Tables tables(tablesBudget(std::size_t(stream.width) * stream.height));
   Progress progress(options.progress);
   std::size_t frames = 0;
   for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
