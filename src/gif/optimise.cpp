@@ -1010,7 +1010,7 @@ constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
-  Tables tables(tablesBudget(std::size_t(stream.width) * stream.height));
+  Tables tables(options.tableBytes ? options.tableBytes : tablesBudget(std::size_t(stream.width) * stream.height));
   Progress progress(options.progress);
   std::size_t frames = 0;
   for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
