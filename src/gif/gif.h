@@ -115,9 +115,6 @@ struct OptimiseOptions {
   // Worker threads for the trial encodings; 0 for the cores this process may
   // use. The bytes written never depend on it.
   int threads = 0;
-  // How much the LZW tables of the encodings under way may hold at once; 0
-  // for what the picture's size gives. Neither changes the bytes written.
-  std::size_t tableBytes = 0;
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames

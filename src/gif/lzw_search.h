@@ -8,6 +8,7 @@
 // furthest. Clears come either when the table is full or where clearPoints()
 // places them: the caller tries both and keeps the smaller.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,55 +20,69 @@ namespace gif::lzw {
 class Trie {
  public:
   explicit Trie(int minCodeSize)
-      : firstChild_(kMaxCodes, 0),
+      : slots_(kSlots, kEmpty),
+        slotOf_(kMaxCodes, 0),
+        firstChild_(kMaxCodes, 0),
         sibling_(kMaxCodes, 0),
         parent_(kMaxCodes, 0),
         symbol_(kMaxCodes, 0),
-        length_(kMaxCodes, 1) {
+        length_(kMaxCodes, 1),
+        children_(kMaxCodes, 0) {
     reshape(minCodeSize);
   }
-  // The same table for another code size: it keeps the room it has, so one
-  // table serves a thread's encodings of every size.
+  // The same table for another code size: one table serves a thread's
+  // encodings of every size.
   void reshape(int minCodeSize) {
     reset();
     minCodeSize_ = minCodeSize;
     alphabet_ = 1u << minCodeSize;
-    if (child_.size() < std::size_t(kMaxCodes) << minCodeSize)
-      child_.resize(std::size_t(kMaxCodes) << minCodeSize, 0);
     for (unsigned s = 0; s < alphabet_; ++s) {
       symbol_[s] = std::uint8_t(s);
       length_[s] = 1;
     }
   }
-  // What a table for this code size holds, and what this one holds.
-  static std::size_t bytesFor(int minCodeSize) {
-    return (std::size_t(kMaxCodes) << minCodeSize) * sizeof(std::uint16_t) + kMaxCodes * kBytesPerCode;
+  std::uint16_t child(unsigned node, unsigned s) const {
+    const std::uint32_t k = keyOf(node, s);
+    for (std::uint32_t h = hash(k);; h = (h + 1) & (kSlots - 1)) {
+      const std::uint32_t v = slots_[h];
+      if (v == kEmpty) return 0;
+      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
+    }
   }
-  std::size_t bytes() const { return child_.size() * sizeof(std::uint16_t) + kMaxCodes * kBytesPerCode; }
-  std::uint16_t child(unsigned node, unsigned s) const { return child_[node * alphabet_ + s]; }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
   std::uint16_t sibling(unsigned code) const { return sibling_[code]; }
+  unsigned children(unsigned node) const { return children_[node]; }
   std::uint8_t symbol(unsigned code) const { return symbol_[code]; }
   unsigned length(unsigned code) const { return length_[code]; }
   unsigned parent(unsigned code) const { return parent_[code]; }
   unsigned alphabet() const { return alphabet_; }
   int minCodeSize() const { return minCodeSize_; }
+  // The longest string the table holds: no match can be longer.
+  unsigned longestString() const { return longestString_; }
 
   void add(unsigned node, unsigned s, unsigned code) {
-    child_[node * alphabet_ + s] = std::uint16_t(code);
+    const std::uint32_t k = keyOf(node, s);
+    std::uint32_t h = hash(k);
+    while (slots_[h] != kEmpty) h = (h + 1) & (kSlots - 1);
+    slots_[h] = k << 12 | code;
+    slotOf_[code] = std::uint16_t(h);
     sibling_[code] = firstChild_[node];
     firstChild_[node] = std::uint16_t(code);
+    ++children_[node];
     parent_[code] = std::uint16_t(node);
     symbol_[code] = std::uint8_t(s);
     length_[code] = std::uint16_t(length_[node] + 1);
+    longestString_ = std::max(longestString_, unsigned(length_[code]));
     defined_.push_back(std::uint16_t(code));
   }
   void reset() {
     for (std::uint16_t code : defined_) {
-      child_[parent_[code] * alphabet_ + symbol_[code]] = 0;
+      slots_[slotOf_[code]] = kEmpty;
       firstChild_[parent_[code]] = 0;
+      children_[parent_[code]] = 0;
     }
     defined_.clear();
+    longestString_ = 1;
   }
   // The string of `code`, written at out[0 .. length).
   void spell(unsigned code, std::uint8_t* out) const {
@@ -78,13 +93,22 @@ class Trie {
   }
 
  private:
-  // firstChild_, sibling_, parent_, length_ and symbol_
-  static constexpr std::size_t kBytesPerCode = 4 * sizeof(std::uint16_t) + 1;
+  // The children live in one small open-addressed table rather than a
+  // table of every node by every symbol: that one is megabytes, and each
+  // step of a walk would miss the cache. Four slots a code keeps probes
+  // short; a slot holds node, symbol and child in 32 bits.
+  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0xFFFFFFFF;
+  static std::uint32_t keyOf(unsigned node, unsigned s) { return std::uint32_t(node) << 8 | s; }
+  static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
+
   int minCodeSize_ = 0;
   unsigned alphabet_ = 0;
-  std::vector<std::uint16_t> child_, firstChild_, sibling_, parent_;
+  unsigned longestString_ = 1;
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint16_t> slotOf_, firstChild_, sibling_, parent_;
   std::vector<std::uint8_t> symbol_;
   std::vector<std::uint16_t> length_;
+  std::vector<std::uint16_t> children_;
   std::vector<std::uint16_t> defined_;
 };
 
@@ -199,7 +223,6 @@ class SearchEncoder {
   }
 
  private:
-  static constexpr std::size_t kMaxActive = 24;
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
 
   // What a trial run reports at each multiple of `step` it passes (and at
@@ -285,17 +308,30 @@ class SearchEncoder {
     unsigned length = 0;
   };
 
+  // The strings a walk follows at once: past this many, later ones are
+  // dropped. Held in place, as a walk is the innermost loop of the search.
+  static constexpr std::size_t kMaxActive = 24;
+  struct Nodes {
+    std::array<std::uint16_t, kMaxActive> at;
+    std::size_t size = 0;
+    void add(unsigned code) {
+      if (size < kMaxActive) at[size++] = std::uint16_t(code);
+    }
+  };
+
   Match longest(std::size_t pos) {
-    active_.clear();
-    rule_.first(pos, [&](unsigned s) { active_.push_back(std::uint16_t(s)); });
+    Nodes a, b;
+    Nodes* active = &a;
+    Nodes* next = &b;
+    rule_.first(pos, [&](unsigned s) { active->add(s); });
     Match m;
-    if (active_.empty()) return m;
-    m = {active_[0], 1};
+    if (!active->size) return m;
+    m = {active->at[0], 1};
     std::size_t p = pos + 1;
     while (p < end_) {
-      if (active_.size() == 1) {
+      if (active->size == 1) {
         // One string so far and pixels with one symbol each: a plain walk.
-        unsigned node = active_[0];
+        unsigned node = active->at[0];
         int s;
         while (p < end_ && (s = rule_.only(p)) >= 0) {
           unsigned c = trie_.child(node, unsigned(s));
@@ -303,19 +339,16 @@ class SearchEncoder {
           node = c;
           ++p;
         }
-        active_[0] = std::uint16_t(node);
+        active->at[0] = std::uint16_t(node);
         m = {node, unsigned(p - pos)};
         if (p >= end_) break;
       }
-      next_.clear();
-      for (std::uint16_t node : active_) {
-        rule_.extend(trie_, node, p, [&](unsigned code) {
-          if (next_.size() < kMaxActive) next_.push_back(std::uint16_t(code));
-        });
-      }
-      if (next_.empty()) break;
-      std::swap(active_, next_);
-      m = {active_[0], unsigned(p - pos + 1)};
+      next->size = 0;
+      for (std::size_t k = 0; k < active->size; ++k)
+        rule_.extend(trie_, active->at[k], p, [&](unsigned code) { next->add(code); });
+      if (!next->size) break;
+      std::swap(active, next);
+      m = {active->at[0], unsigned(p - pos + 1)};
       ++p;
     }
     return m;
@@ -349,6 +382,13 @@ class SearchEncoder {
       trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
       for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
+        // A shorter phrase reaches no further than its length and the
+        // longest string there is (or the entry about to be defined): in
+        // long runs that rules out all but the longest match unwalked.
+        if (l < m.length) {
+          const unsigned most = l + std::max(trie_.longestString(), l + 1);
+          if (most < options_.lookahead || most - (options_.lookahead - 1) <= bestReach) break;
+        }
         unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {
@@ -396,7 +436,6 @@ class SearchEncoder {
   Trie& trie_;
   std::vector<std::uint8_t> chosen_ = std::vector<std::uint8_t>(kWindow);
   std::size_t base_ = 0;  // the pixel chosen_[0] stands for
-  std::vector<std::uint16_t> active_, next_;
   unsigned nextEntry_ = 0;
   int pending_ = -1;
   std::size_t end_ = 0;

@@ -14,16 +14,15 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <unordered_map>
 
 #include "gif/canvas.h"
 #include "gif/cells.h"
+#include "gif/colour_map.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
 #include "gif/lzw_search.h"
 #include "gif/palette.h"
 #include "gif/pool.h"
-#include "gif/tables.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -41,12 +40,10 @@ int distance(const Rgb& a, const Rgba& b) {
 
 struct Table {
   std::vector<Rgb> colours;  // the entry for transparency among them, black
-  std::unordered_map<std::uint32_t, std::uint8_t> index;
+  ColourMap<std::uint8_t> index;
   std::optional<std::uint8_t> transparent;
   void add(const Rgba& c) {
-    if (index.count(key(c))) return;
-    index[key(c)] = std::uint8_t(colours.size());
-    colours.push_back({c.r, c.g, c.b});
+    if (index.emplace(key(c), std::uint8_t(colours.size())).second) colours.push_back({c.r, c.g, c.b});
   }
   void addTransparent() {
     transparent = std::uint8_t(colours.size());
@@ -152,8 +149,16 @@ struct LossyRule {
     // A string no longer than this has nothing to extend it: most of the
     // table's strings are such, and a close pixel's entries are many.
     if (!t.firstChild(node)) return;
-    // A few close entries each, against up to all the node's children.
     const Close& close = near[near_];
+    // Whichever is fewer: the node's children, each checked against the
+    // pixel's close entries, or those entries, each looked up.
+    if (t.children(node) <= close.list.size()) {
+      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
+        const unsigned s = t.symbol(c);
+        if (close.set[s] || s == px.a[i] || s == px.other(i)) add(c);
+      }
+      return;
+    }
     for (std::uint8_t s : close.list) {
       if (s >= t.alphabet()) break;
       if (unsigned c = t.child(node, s)) add(c);
@@ -199,15 +204,25 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
+// One table on each thread, set up once for all the encodings that thread
+// runs; an encoding holds it from start to end.
+lzw::Trie& trieFor(int size) {
+  thread_local std::optional<lzw::Trie> trie;
+  if (!trie)
+    trie.emplace(size);
+  else if (trie->minCodeSize() != size)
+    trie->reshape(size);
+  return *trie;
+}
+
 template <class Rule>
-Encoded encodeWith(const Rule& rule, Tables& tables, lzw::SearchOptions o) {
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
   auto indices = [&] {
     unsigned top = 0;
     for (std::size_t i = 0; i < rule.px.n; ++i) top |= rule.px.a[i] | rule.px.b[i];
     return bitsFor(top);
   };
-  Tables::Lease lease = tables.lend(indices());
-  lzw::Trie& trie = lease.trie();
+  lzw::Trie& trie = trieFor(indices());
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
@@ -219,9 +234,9 @@ Encoded encodeWith(const Rule& rule, Tables& tables, lzw::SearchOptions o) {
 // First: pixels that stay written as the parse prefers, all as their
 // colour, or all transparent, in both row orders, each parsed greedily with
 // a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other. Then greedy
-// and flexible parsing with margins of 1 and 3 with clears where a search
-// places them, and for lossy
+// interlaced one where it comes within a tenth of the other. Then flexible
+// parsing with margins of 1 and 3 with clears where a search places them
+// (greedy parsing there never won), and for lossy
 // frames, whose parse the clear search fits less well, flexible parsing
 // with a margin of 3 and a clear whenever the table fills. The margins won
 // most often on real pictures, but which one wins for a given frame is hard
@@ -242,7 +257,7 @@ constexpr unsigned kLossyShorterBy = 4;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               Tables& tables, std::size_t budgetBytes, bool& interlace) {
+               std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -276,7 +291,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        first[o][v] = encodeWith(make(ways[o][v]), tables, {lzw::ClearPolicy::WhenFull, 0, {}});
+        first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
   pool.run(jobs);
@@ -291,9 +306,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
   std::vector<std::size_t> clears[2];
-  // Per order: the first pass, the lossy one, and the three with clears.
+  // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
-  for (int o = 0; o < kept; ++o) tried[o].resize(5);
+  for (int o = 0; o < kept; ++o) tried[o].resize(4);
   // What the first round found bounds the rest: an encoding that grows
   // past it cannot be chosen, whichever thread runs what first.
   std::size_t bound = budgetBytes;
@@ -302,26 +317,24 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
-  static constexpr unsigned kLookahead[] = {0, 1, 3};
+  static constexpr unsigned kLookahead[] = {1, 3};
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      {
-        Tables::Lease lease = tables.lend(first[o][pick[o]].minCodeSize);
-        clears[o] = lzw::SearchEncoder(rules[o], lease.trie(), {}).clearPoints(kClearPointsPerLife);
-      }
+      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
+                      .clearPoints(kClearPointsPerLife);
       std::vector<std::function<void()>> after;
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
           tried[o][2 + k] =
-              encodeWith(rules[o], tables, {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
         });
       pool.run(after);
     });
     if (lossy)
       jobs.push_back([&, o] {
-        tried[o][1] = encodeWith(rules[o], tables, {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
+        tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
       });
   }
   pool.run(jobs);
@@ -423,14 +436,13 @@ class Planner {
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
   Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
-          Pool& pool, Tables& tables, Progress* progress)
+          Pool& pool, Progress* progress)
       : src_(s),
         cells_(colours),
         progress_(progress),
         slot_(slot),
         limit_(limitBytes),
-        pool_(pool),
-        tables_(tables) {
+        pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -458,8 +470,7 @@ class Planner {
     if (global_) {
       out.global = global_->model();
       if (auto bg = backgroundColour()) {
-        auto at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}));
-        if (at != global_->index.end()) out.background = at->second;
+        if (const auto* at = global_->index.find(key(Rgba{bg->r, bg->g, bg->b, 255}))) out.background = *at;
       } else if (src_.background < out.global->colours.size()) {
         out.background = src_.background;
       }
@@ -717,7 +728,7 @@ class Planner {
         for (std::size_t x = r.x0; x < r.x1; ++x) {
           const Cell t = walk.screen[y * W + x], b = before.at(x, y);
           if (t == b || !opaque(t)) continue;
-          u.entries.set(all.index.at(key(cells_.rgba(t))));
+          u.entries.set(*all.index.find(key(cells_.rgba(t))));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
@@ -820,7 +831,7 @@ class Planner {
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
           const Cell t = target[y * W + x], b = before[y * W + x];
-          if (opaque(t) && changed(b, t)) drawn.set(global_->index.at(key(cells_.rgba(t))));
+          if (opaque(t) && changed(b, t)) drawn.set(*global_->index.find(key(cells_.rgba(t))));
         }
       const std::size_t entries = global_->model().colours.size();
       for (std::size_t e = 0; e < entries && !trans; ++e)
@@ -843,7 +854,7 @@ class Planner {
     std::vector<std::uint8_t> closeSmall;
     std::vector<std::uint16_t> close;
     Near near;
-    std::unordered_map<std::uint32_t, std::uint16_t> nearOf;
+    ColourMap<std::uint16_t> nearOf;
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -872,12 +883,11 @@ class Planner {
             }
           }
         }
-        auto found = t.a ? table->index.find(key(t)) : table->index.end();
-        bool known = found != table->index.end();
+        const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
         bool same = !changed(b, tc);
-        if (known) {
-          colour[i] = found->second;
-          setOther(i, same && trans ? *trans : found->second);
+        if (found) {
+          colour[i] = *found;
+          setOther(i, same && trans ? *trans : *found);
         } else if (same && trans) {
           colour[i] = *trans;
           setOther(i, *trans);
@@ -913,7 +923,7 @@ class Planner {
   void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, tables_, budget, out.interlaced);
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -945,20 +955,21 @@ class Planner {
   // The entries of the table a lossy pixel of colour t may take, kNotNear
   // where that is its own alone.
   std::uint16_t nearIndex(const Rgba& t, const Table& table, std::optional<std::uint8_t> trans, Near& near,
-                          std::unordered_map<std::uint32_t, std::uint16_t>& nearOf) const {
+                          ColourMap<std::uint16_t>& nearOf) const {
     auto [it, fresh] = nearOf.emplace(key(t), kNotNear);
-    if (!fresh) return it->second;
+    if (!fresh) return *it;
     palette::Set set;
-    for (const auto& entry : table.index)
-      if (entry.second != trans && distance(table.colours[entry.second], t) <= bound_) set.set(entry.second);
+    table.index.forEach([&](std::uint32_t, std::uint8_t e) {
+      if (e != trans && distance(table.colours[e], t) <= bound_) set.set(e);
+    });
     if (set.count() > 1) {
-      it->second = std::uint16_t(near.size());
+      *it = std::uint16_t(near.size());
       Close close{set, {}};
       for (unsigned e = 0; e < 256; ++e)
         if (set[e]) close.list.push_back(std::uint8_t(e));
       near.push_back(std::move(close));
     }
-    return it->second;
+    return *it;
   }
 
   bool changed(Cell before, Cell target) const {
@@ -979,24 +990,12 @@ class Planner {
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
-  Tables& tables_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
 };
 
 }  // namespace
-
-// The LZW tables the encodings under way may hold at once. For a small
-// picture, whose memory is mostly the process's own, a table for each of
-// up to 16 threads; the larger the picture, the fewer, down to two of the
-// largest from a million pixels on.
-std::size_t tablesBudget(std::size_t canvasPixels) {
-  constexpr std::size_t kMostBytes = std::size_t(32) << 20, kBytesPerPixel = 32;
-  const std::size_t least = 2 * lzw::Trie::bytesFor(8);
-  const std::size_t room = canvasPixels < kMostBytes / kBytesPerPixel ? kMostBytes - canvasPixels * kBytesPerPixel : 0;
-  return std::max(least, room);
-}
 
 // What a plan holds for each pixel of the screen besides its two screens, at
 // most: a frame's pixels in both row orders and what may be written instead.
@@ -1010,7 +1009,6 @@ constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
-  Tables tables(options.tableBytes ? options.tableBytes : tablesBudget(std::size_t(stream.width) * stream.height));
   Progress progress(options.progress);
   std::size_t frames = 0;
   for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
@@ -1036,7 +1034,7 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
   auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, tables,
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool,
                           plan.slot ? &progress : nullptr);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;

@@ -14,14 +14,13 @@ int Pool::cores() {
   return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Pool::Pool(int threads) {
-  const int n = threads > 0 ? threads : cores();
-  for (int i = 1; i < n; ++i) workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-}
+// Workers start as batches first need them: a small file's few trials then
+// pay for no threads they would not use.
+Pool::Pool(int threads) : most_(std::size_t((threads > 0 ? threads : cores()) - 1)) {}
 
 Pool::~Pool() {
   for (auto& w : workers_) w.request_stop();
-  ready_.notify_all();
+  work_.notify_all();
 }
 
 void Pool::execute(Task task, std::unique_lock<std::mutex>& lock) {
@@ -34,12 +33,12 @@ void Pool::execute(Task task, std::unique_lock<std::mutex>& lock) {
   }
   lock.lock();
   if (error && !task.batch->error) task.batch->error = error;
-  if (--task.batch->left == 0) ready_.notify_all();
+  if (--task.batch->left == 0) done_.notify_all();
 }
 
 void Pool::work(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  while (ready_.wait(lock, stop, [&] { return !queue_.empty(); })) {
+  while (work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
     Task task = queue_.front();
     queue_.pop_front();
     execute(task, lock);
@@ -50,15 +49,22 @@ void Pool::run(std::vector<std::function<void()>>& jobs) {
   if (jobs.empty()) return;
   Batch batch;
   std::unique_lock lock(mutex_);
+  while (workers_.size() < std::min(most_, jobs.size() - 1))
+    workers_.emplace_back([this](std::stop_token stop) { work(stop); });
   batch.left = jobs.size();
   for (auto& job : jobs) queue_.push_back({&job, &batch});
-  ready_.notify_all();
+  // The caller takes one of its jobs itself.
+  const std::size_t helpers = std::min(jobs.size() - 1, workers_.size());
+  if (helpers == workers_.size())
+    work_.notify_all();
+  else
+    for (std::size_t i = 0; i < helpers; ++i) work_.notify_one();
   // The caller takes only its own jobs: one of another batch could keep it
   // long after its own are done. Once none is queued, the rest are running.
   while (batch.left) {
     auto mine = std::find_if(queue_.begin(), queue_.end(), [&](const Task& t) { return t.batch == &batch; });
     if (mine == queue_.end()) {
-      ready_.wait(lock, [&] { return batch.left == 0; });
+      done_.wait(lock, [&] { return batch.left == 0; });
       break;
     }
     Task task = *mine;

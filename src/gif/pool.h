@@ -41,8 +41,13 @@ class Pool {
   void execute(Task task, std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
-  std::condition_variable_any ready_;
+  // Workers wait on `work_` for jobs, callers on `done_` for their batches:
+  // one job wakes one worker, and a finished batch wakes no worker at all.
+  // Waking every thread for every job cost more CPU than small jobs did.
+  std::condition_variable_any work_;
+  std::condition_variable done_;
   std::deque<Task> queue_;
+  std::size_t most_;  // workers at most
   std::vector<std::jthread> workers_;
 };
 

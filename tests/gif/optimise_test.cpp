@@ -433,16 +433,6 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   }
 }
 
-// However little room the LZW tables get, encodings wait for it in turn:
-// with room for one table at a time the bytes are those of one thread.
-TEST(GifOptimise, TheBytesDoNotDependOnTheRoomForTables) {
-  for (const auto& [name, s] : fixtures())
-    for (int method : {3, 1}) {
-      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
-      EXPECT_EQ(gif::optimise(s, {method, {}, 5, 1}), gif::optimise(s, {method, {}, 1}));
-    }
-}
-
 // Frames with local tables of colours of their own, more in all than two
 // bytes can number: the optimiser's screens then hold the colours
 // themselves, and every frame still shows what it showed.
