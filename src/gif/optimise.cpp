@@ -73,6 +73,10 @@ struct Pixels {
   std::shared_ptr<const std::vector<std::uint8_t>> closeSmall;
   std::shared_ptr<const std::vector<std::uint16_t>> close;
   std::size_t size() const { return a->size(); }
+  std::size_t bytes() const {
+    auto of = [](const auto& v) { return v ? v->size() * sizeof((*v)[0]) : 0; };
+    return of(a) + of(b) + of(any) + of(closeSmall) + of(close);
+  }
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
@@ -244,8 +248,11 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // worse than greedy. Ties go to the earlier way, whatever ran first.
 // Lossless frames planned ahead of their search, to be searched side by
 // side: enough to keep the threads busy, few enough that their pixels stay
-// a small part of the memory.
+// a small part of the memory. Large frames go fewer at a time: those ahead
+// hold no more bytes than the screen has pixels (or a megabyte), whatever
+// the threads, and one larger than that goes alone.
 constexpr std::size_t kFramesAhead = 16;
+constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
@@ -494,7 +501,8 @@ class Planner {
       std::unique_ptr<Prepared> frame;
     };
     std::vector<Pending> pending;
-    std::size_t inFlight = 0;
+    std::size_t inFlight = 0, inFlightBytes = 0;
+    const std::size_t aheadBytes = std::max(w * h, kFramesAheadLeastBytes);
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
@@ -511,6 +519,7 @@ class Planner {
       }
       pending.clear();
       inFlight = 0;
+      inFlightBytes = 0;
     };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
@@ -571,9 +580,10 @@ class Planner {
       for (std::size_t y = box.y0; y < box.y1; ++y)
         std::copy_n(source.screen.begin() + std::ptrdiff_t(y * w + box.x0), box.x1 - box.x0,
                     ours.begin() + std::ptrdiff_t(y * w + box.x0));
+      inFlightBytes += frame->px.bytes();
       pending.push_back({nullptr, std::move(frame)});
       if (!following) lastPlanned();
-      if (++inFlight >= kFramesAhead) flush();
+      if (++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) flush();
       if (over()) return std::nullopt;
     }
     flush();
