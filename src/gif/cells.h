@@ -35,7 +35,8 @@ struct ColourList {
     }
   }
   void add(const Rgb& c) {
-    if (idOf.emplace(rgbKey(c.r, c.g, c.b), std::uint32_t(byId.size())).second) byId.push_back({c.r, c.g, c.b, 255});
+    if (idOf.emplace(rgbKey(c.r, c.g, c.b), std::uint32_t(byId.size())).second)
+      byId.push_back({c.r, c.g, c.b, 255});
   }
 };
 

@@ -148,10 +148,7 @@ class SearchEncoder {
   // With a table of the caller's, to spare setting up a new one for each
   // encoding of the same pixels.
   SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
-      : rule_(rule),
-        minCodeSize_(trie.minCodeSize()),
-        options_(std::move(options)),
-        trie_(trie) {}
+      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie) {}
 
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);

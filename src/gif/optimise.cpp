@@ -444,12 +444,7 @@ class Planner {
   // smaller; it is the same as without a limit where it is not given up.
   Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
           Pool& pool, Progress* progress)
-      : src_(s),
-        cells_(colours),
-        progress_(progress),
-        slot_(slot),
-        limit_(limitBytes),
-        pool_(pool) {
+      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -909,7 +904,8 @@ class Planner {
     if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
-    if (!closeSmall.empty()) px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
+    if (!closeSmall.empty())
+      px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
     if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
     auto p = std::make_unique<Prepared>();
@@ -1044,8 +1040,7 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
   auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool,
-                          plan.slot ? &progress : nullptr);
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;
   };
