@@ -18,11 +18,14 @@ inline std::uint32_t rgbKey(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 // Id 0 for transparency, then each colour the source's images draw, once:
 // the entries of its tables that pixels use, and opaque black where an index
-// lies past the end of its table.
+// lies past the end of its table. And the background colour: the optimiser's
+// global table keeps it where the screen shows through, and a lossy pixel may
+// be drawn with it though no image of the source is.
 struct ColourList {
   std::vector<Rgba> byId{Rgba{}};
   std::unordered_map<std::uint32_t, std::uint32_t> idOf;
   explicit ColourList(const Stream& s) {
+    if (s.global && s.background < s.global->colours.size()) add(s.global->colours[s.background]);
     for (const Block& b : s.blocks) {
       const Image* im = std::get_if<Image>(&b);
       if (!im) continue;
