@@ -246,7 +246,7 @@ normal_cap=$((16 << 30))
 
 # runSet SET: every file of the set through every method; one line per file
 # and method in $work/SET.tsv:
-#   file key bytes cpu rss_kb psnr status wall1 wall4 same_bytes_at_1_and_4 rss1_kb rss4_kb
+#   file key bytes cpu rss_kb psnr status wall1 wall4 same_bytes_at_1_and_4 cpu1 rss1_kb rss4_kb
 # and one per file in $work/SET.files.tsv: file bytes width height frames version.
 runSet() {
   local set=$1 dir="$work/src/$1" out="$work/out/$1"
@@ -257,7 +257,7 @@ runSet() {
   : > "$ftsv"
   : > "$work/$set.compositor"
   : > "$work/$set.timing"
-  local src name o key w h frames p w1 w4 same m n
+  local src name o key w h frames p w1 w4 c1 same m n
   for src in "$dir"/*; do
     name=$(basename "$src")
     o="$out/$name"
@@ -281,7 +281,7 @@ runSet() {
       if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
         p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" "$d_src" "$(delays "$o.$key")" || true)
       fi
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t-\t-\t-\t-\t-\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t-\t-\t-\t-\t-\t-\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
         "$R_cpu" "$R_rss" "$p" "$R_status" >> "$tsv"
     done
     for m in 1 2 3; do
@@ -290,6 +290,7 @@ runSet() {
       # outputs must then be the same bytes whatever the threads.
       best $normal_limit $normal_cap env PIXTRIM_THREADS=1 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t1"
       w1=$R_wall
+      c1=$R_cpu
       local r1=$R_rss
       best $normal_limit $normal_cap env PIXTRIM_THREADS=4 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t4"
       w4=$R_wall
@@ -304,8 +305,8 @@ runSet() {
         [ "$d_out" = "$d_src" ] || echo "$name $key (${d_src%,} cs became ${d_out%,})" >> "$work/$set.timing"
       fi
       [ "$R_status" = ok ] || R_status="$R_status: $R_err"
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
-        "$R_cpu" "$R_rss" "$p" "$R_status" "$w1" "$w4" "$same" "$r1" "$r4" >> "$tsv"
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
+        "$R_cpu" "$R_rss" "$p" "$R_status" "$w1" "$w4" "$same" "$c1" "$r1" "$r4" >> "$tsv"
       rm -f "$o.$key.t1" "$o.$key.t4"
     done
     n=ok
@@ -447,21 +448,23 @@ reportSet() {
   local big_name big_px
   read -r big_name big_px <<<"$(awk -F'\t' '{print $1, $3 * $4}' "$ftsv" | sort -k2 -n | tail -n1)"
   say ""
-  say "| | CPU per MB | wall per MB, PIXTRIM_THREADS=1 | wall per MB, =4 | peak RSS, largest | peak RSS, median | RSS bytes per canvas pixel on $big_name ($big_px px) |"
-  say "|---|---|---|---|---|---|---|"
+  say "| | CPU per MB | CPU per MB, PIXTRIM_THREADS=1 | wall per MB, PIXTRIM_THREADS=1 | wall per MB, =4 | peak RSS, largest | peak RSS, median | RSS bytes per canvas pixel on $big_name ($big_px px) |"
+  say "|---|---|---|---|---|---|---|---|"
   for k in m3 m2 m1 g3 l20 l80; do
-    local w1 w4 rss_big label
+    local c1 w1 w4 rss_big label
     label=$k
     case $k in g3) label="gifsicle -O3" ;; l20) label="gifsicle --lossy=20" ;; l80) label="gifsicle --lossy=80" ;; esac
     if [[ $k == m* ]]; then
+      c1="$(per_mb "$(col "$tsv" $k 11 | sum)" "$mb") s"
       w1="$(per_mb "$(col "$tsv" $k 8 | sum)" "$mb") s"
       w4="$(per_mb "$(col "$tsv" $k 9 | sum)" "$mb") s"
     else
+      c1="-"
       w1="-"
       w4="-"
     fi
     rss_big=$(awk -F'\t' -v k="$k" -v f="$big_name" '$1 == f && $2 == k {print $5}' "$tsv")
-    say "| $label | $(per_mb "${cpu[$k]}" "$mb") s | $w1 | $w4 | $(awk -v r="${rss_max[$k]}" 'BEGIN{printf "%.1f MB", r / 1024}') | $(col "$tsv" $k 5 | median | awk '{printf "%.1f MB", $1 / 1024}') | $(awk -v r="$rss_big" -v p="$big_px" 'BEGIN{printf "%.1f", r * 1024 / p}') |"
+    say "| $label | $(per_mb "${cpu[$k]}" "$mb") s | $c1 | $w1 | $w4 | $(awk -v r="${rss_max[$k]}" 'BEGIN{printf "%.1f MB", r / 1024}') | $(col "$tsv" $k 5 | median | awk '{printf "%.1f MB", $1 / 1024}') | $(awk -v r="$rss_big" -v p="$big_px" 'BEGIN{printf "%.1f", r * 1024 / p}') |"
   done
   # Memory on the largest pictures, where the process's own baseline no
   # longer hides what the compressor holds per pixel.
@@ -474,7 +477,7 @@ reportSet() {
   while read -r bf bp; do
     for pair in "m3 g3" "m2 l20" "m1 l80"; do
       read -r k theirs <<<"$pair"
-      read -r r1 r4 rd <<<"$(awk -F'\t' -v k="$k" -v f="$bf" '$1 == f && $2 == k {print $11, $12, $5}' "$tsv")"
+      read -r r1 r4 rd <<<"$(awk -F'\t' -v k="$k" -v f="$bf" '$1 == f && $2 == k {print $12, $13, $5}' "$tsv")"
       rg=$(awk -F'\t' -v k="$theirs" -v f="$bf" '$1 == f && $2 == k {print $5}' "$tsv")
       say "| $bf ($bp) | $k | $(rssPerPixel "$r1" "$bp") | $(rssPerPixel "$r4" "$bp") | $(rssPerPixel "$rd" "$bp") | $(rssPerPixel "$rg" "$bp") | $(awk -v a="$r1" -v b="$r4" -v c="$rd" -v g="$rg" 'BEGIN{m = a; if (b > m) m = b; if (c > m) m = c; printf (g > 0 ? "%.2f" : "-"), (g > 0 ? m / g : 0)}') |"
     done

@@ -193,9 +193,10 @@ void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::
                         std::to_string(o.maxCanvasPixels) + " at byte " + std::to_string(at));
 }
 
+// `screen` is the screen grown to hold every frame so far.
 // `image` is filled as it is read: when the data ends inside its LZW data it
 // holds the pixels given so far.
-void readImage(Cursor& in, Image& image, const DecodeOptions& options) {
+void readImage(Cursor& in, Image& image, ScreenSize& screen, const DecodeOptions& options) {
   const std::size_t start = in.pos() - 1;  // at its separator
   image.left = in.le16("an image descriptor");
   image.top = in.le16("an image descriptor");
@@ -203,6 +204,15 @@ void readImage(Cursor& in, Image& image, const DecodeOptions& options) {
   image.height = in.le16("an image descriptor");
   if (std::uint64_t(image.width) * image.height > options.maxCanvasPixels)
     tooLarge(start, image.width, image.height, options);
+  // One pixel far out grows the screen to hold it: a tiny file can claim a
+  // vast canvas this way too.
+  screen = grownScreen(screen.width, screen.height, image);
+  if (std::uint64_t(screen.width) * screen.height > options.maxCanvasPixels)
+    throw DecodeError(Kind::TooLarge, start,
+                      "a frame at " + std::to_string(image.left) + "," + std::to_string(image.top) +
+                          " grows the screen to " + std::to_string(screen.width) + " x " +
+                          std::to_string(screen.height) + " pixels, over the limit of " +
+                          std::to_string(options.maxCanvasPixels) + " at byte " + std::to_string(start));
   unsigned packed = in.byte("an image descriptor");
   image.interlaced = packed & 0x40;
   if (packed & 0x80) {
@@ -280,6 +290,7 @@ Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
     s.global->sorted = s.globalSorted = packed & 0x08;
   }
 
+  ScreenSize screen{s.width, s.height};
   bool anyImage = false, trailer = false;
   std::size_t pendingControl = SIZE_MAX;  // its index in s.blocks
   auto attach = [&](Image& image) {
@@ -310,7 +321,7 @@ Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options)
     } else if (kind == 0x2C) {
       Image image;
       try {
-        readImage(in, image, options);
+        readImage(in, image, screen, options);
       } catch (const DecodeError& cut) {
         // With no whole frame before it there is nothing to keep: the file is
         // cut, not a shorter animation.

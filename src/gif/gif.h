@@ -3,6 +3,7 @@
 // bytes, optimised by one of three methods, and composited into frames.
 // Nothing here knows the compressor's command line or its files; the program
 // in src/pixtrim builds on this library alone.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,8 +84,30 @@ struct DecodeError : std::runtime_error {
 struct DecodeOptions {
   // A screen or a frame of more pixels than this is refused (TooLarge)
   // before anything is allocated for it: a few bytes can claim 65535 × 65535.
+  // So is a frame where the screen grown to hold it (`grownScreen`) would be.
   std::uint64_t maxCanvasPixels = std::uint64_t(1) << 28;
 };
+
+struct ScreenSize {
+  std::uint16_t width = 0, height = 0;
+};
+
+// The screen of width × height grown to hold `image` too, as far as a screen
+// reaches (65535 pixels either way).
+ScreenSize grownScreen(std::uint16_t width, std::uint16_t height, const Image& image);
+// Grows the stream's screen to hold every frame, the way gifsicle and gifdiff
+// read such a file, so that nothing a frame holds is cut off by the screen;
+// true where it grew. Call it before `optimise` for output that gifdiff finds
+// identical to the source.
+bool growScreen(Stream& stream);
+// Gives each frame whose data ended early (Image::complete() is false) the
+// rest of its pixels as index 0, as gifsicle and gifdiff read it (and
+// ImageMagick, where it reads such a frame at all), where a viewer's decoder
+// may leave them undrawn: what the frame shows is then one thing to every
+// reader. Frames are filled in file order while
+// the pixels added stay within `maxPixels`, since a few bytes can claim many
+// large frames. True where it filled any.
+bool completeShortFrames(Stream& stream, std::uint64_t maxPixels);
 
 // Never trusts a claimed size for allocation. Kept as a viewer shows them
 // (each has its fixture in tests/gif/decode_test.cpp):
@@ -115,6 +138,18 @@ struct OptimiseOptions {
   // Worker threads for the trial encodings; 0 for the cores this process may
   // use. The bytes written never depend on it.
   int threads = 0;
+  // How far past the method's own result a stricter method's plans are
+  // followed before they are given up, so that their sizes are known that
+  // close (`Optimised::stricterBytes`). The bytes never depend on it.
+  std::size_t stricterMarginBytes = 0;
+};
+
+struct Optimised {
+  std::vector<std::uint8_t> bytes;
+  // By method: what `optimise` gives for each method stricter than the one
+  // asked, in bytes, where that is at most stricterMarginBytes over `bytes`;
+  // nullopt where it is more, and for the method asked and the looser ones.
+  std::array<std::optional<std::size_t>, 4> stricterBytes;
 };
 
 // The smallest stream the method finds. Extensions keep their order; frames
@@ -124,6 +159,8 @@ struct OptimiseOptions {
 // method weighs what each stricter one finds: bytes(1) <= bytes(2) <= bytes(3).
 // Never larger than a faithful re-encoding (`encode`).
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options);
+// The same, with the sizes of the stricter methods' results found on the way.
+Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options);
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,10 @@ class Trie {
   std::vector<std::uint16_t> defined_;
 };
 
+// Runs every job of a list, on whatever threads it has, and returns when all
+// are done.
+using Runner = std::function<void(std::vector<std::function<void()>>&)>;
+
 // WhenFull: a clear code whenever the table fills. At: clears at
 // SearchOptions::clears alone, a full table kept frozen in between.
 enum class ClearPolicy { WhenFull, At };
@@ -171,26 +176,19 @@ class SearchEncoder {
   // every stretch that starts there and ends at a later point, clear code
   // included. The points lie 1/pointsPerLife of the first table's life
   // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels).
-  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
+  // Trials go kTrialsAtOnce points at a time, each knowing the costs found
+  // before its group: a group can run side by side (with `run`, on tables
+  // of their own) and the points come out the same however it is run.
+  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife, const Runner& run = {}) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
     options_.lookahead = 0;
-    Watch watch;
     constexpr std::size_t kNone = SIZE_MAX;
     std::vector<std::size_t> best;
-    auto trial = [&](std::size_t begin, std::size_t step) {
-      watch = Watch{};
-      watch.step = step;
-      if (begin) {
-        watch.best = &best;
-        watch.base = best[begin / step];
-      }
-      BitSink sink{BitSink::Counting{}};
-      Codes codes(minCodeSize_);
-      range(sink, codes, begin, n, false, &watch);
-    };
-    trial(0, kMinStep);
-    const std::size_t life = watch.filled ? watch.filled : n;
+    Watch first;
+    first.step = kMinStep;
+    trial(0, first);
+    const std::size_t life = first.filled ? first.filled : n;
     const std::size_t maxPoints = 8 * pointsPerLife;
     const std::size_t step = std::max({kMinStep, life / pointsPerLife / kMinStep * kMinStep,
                                        (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
@@ -198,9 +196,7 @@ class SearchEncoder {
     best.assign(points + 1, kNone);
     std::vector<std::size_t> from(points + 1, 0);
     best[0] = std::size_t(minCodeSize_ + 1);
-    for (std::size_t k = 0; k < points; ++k) {
-      if (best[k] == kNone) continue;
-      if (k) trial(k * step, step);
+    auto take = [&](std::size_t k, const Watch& watch) {
       for (std::size_t w = 0; w < watch.at.size(); ++w) {
         if (watch.at[w] < n && watch.at[w] % step) continue;
         std::size_t j = watch.at[w] >= n ? points : watch.at[w] / step;
@@ -210,6 +206,32 @@ class SearchEncoder {
           from[j] = k;
         }
       }
+    };
+    take(0, first);
+    // Big enough that a table of its own costs little beside the trial.
+    const bool apart = run && n >= kPixelsForTrialsApart;
+    std::array<Watch, kTrialsAtOnce> group;
+    for (std::size_t k0 = 1; k0 < points; k0 += kTrialsAtOnce) {
+      const std::size_t k1 = std::min(points, k0 + kTrialsAtOnce);
+      std::vector<std::function<void()>> jobs;
+      for (std::size_t k = k0; k < k1; ++k) {
+        Watch& watch = group[k - k0];
+        watch = Watch{};
+        watch.step = step;
+        watch.best = &best;
+        watch.base = best[k];
+        if (best[k] == kNone) continue;
+        if (apart)
+          jobs.push_back([this, k, step, &watch] {
+            SearchEncoder alone(rule_, minCodeSize_, options_);
+            alone.trial(k * step, watch);
+          });
+        else
+          trial(k * step, watch);
+      }
+      if (apart) run(jobs);
+      for (std::size_t k = k0; k < k1; ++k)
+        if (group[k - k0].base != kNone) take(k, group[k - k0]);
     }
     options_.lookahead = lookahead;
     std::vector<std::size_t> cuts;
@@ -221,6 +243,7 @@ class SearchEncoder {
 
  private:
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
+  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -236,6 +259,13 @@ class SearchEncoder {
     std::size_t base = 0;
     bool behind = false;  // no better than the best known way to the last point
   };
+
+  // A greedy trial run from a fresh table at `begin`, reported to `watch`.
+  void trial(std::size_t begin, Watch& watch) {
+    BitSink sink{BitSink::Counting{}};
+    Codes codes(minCodeSize_);
+    range(sink, codes, begin, rule_.size(), false, &watch);
+  }
 
   // Records the points a trial run has passed; false where it falls behind.
   bool watched(Watch& watch, std::size_t pos, std::size_t end, std::size_t& next, std::size_t bits, int width) {

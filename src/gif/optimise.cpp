@@ -219,14 +219,16 @@ lzw::Trie& trieFor(int size) {
   return *trie;
 }
 
+// The code size the symbols a frame's pixels may be written as need.
+int codeSizeFor(const View& px) {
+  unsigned top = 0;
+  for (std::size_t i = 0; i < px.n; ++i) top |= px.a[i] | px.b[i];
+  return bitsFor(top);
+}
+
 template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
-  auto indices = [&] {
-    unsigned top = 0;
-    for (std::size_t i = 0; i < rule.px.n; ++i) top |= rule.px.a[i] | rule.px.b[i];
-    return bitsFor(top);
-  };
-  lzw::Trie& trie = trieFor(indices());
+  lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
@@ -293,6 +295,12 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   }
 
   std::vector<Encoded> first[2];
+  std::vector<std::size_t> clears[2];
+  lzw::Runner trials;
+  if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
+  auto placeClears = [&](int o, const auto& rule) {
+    clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+  };
   std::vector<std::function<void()>> jobs;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
@@ -301,6 +309,10 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
+  // With one way to write the pixels, the rows in their own order go on
+  // whatever the first round finds: their clears are placed beside it.
+  const bool placedEarly = ways[0].size() == 1;
+  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
@@ -312,7 +324,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
-  std::vector<std::size_t> clears[2];
   // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(4);
@@ -329,8 +340,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
-                      .clearPoints(kClearPointsPerLife);
+      if (o > 0 || !placedEarly) placeClears(o, rules[o]);
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
@@ -643,7 +653,7 @@ class Planner {
   }
 
   bool mayUseTransparency(const Image& im) const {
-    if (&im == firstImage_) return firstTransparent();
+    if (&im == firstImage_) return clearFirst_;
     return src_.version != "87a" || im.control.has_value();
   }
 
@@ -690,6 +700,10 @@ class Planner {
             if (all.colours.size() > 256) overflow = true;
           }
     }
+    // Without a global table the screen shows through where nothing is
+    // drawn; with the one we write it would show its background colour,
+    // unless the first image is transparent. GIF87a has no way to say so.
+    clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
@@ -742,7 +756,7 @@ class Planner {
           const Cell t = walk.screen[y * W + x], b = before.at(x, y);
           u.spare = t == b || !opaque(t);
         }
-      if (im == firstImage_ && firstTransparent()) u.spare = true;
+      if (im == firstImage_ && clearFirst_) u.spare = true;
       frames.push_back(u);
     }
     return frames;
@@ -920,7 +934,7 @@ class Planner {
     p->px = std::move(px);
     p->near = std::move(near);
     p->trans = trans;
-    p->forceTransparent = &im == firstImage_ && firstTransparent();
+    p->forceTransparent = &im == firstImage_ && clearFirst_;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
   }
@@ -992,6 +1006,7 @@ class Planner {
   int bound_ = 0;
   std::size_t images_ = 0;
   const Image* firstImage_ = nullptr;
+  bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
@@ -1013,6 +1028,14 @@ constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 // within its bound, and keeps the smallest: the looser the bound, the smaller
 // the file or the same. The plans run side by side.
 std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& options) {
+  return optimiseWithSizes(stream, options).bytes;
+}
+
+// A plan that finishes gives the same bytes whatever its limit, which only
+// decides when it is given up: a stricter method's own result is the smallest
+// of a faithful encoding and its plans and theirs, so it is known wherever
+// all of those that finished here are, and those given up were larger.
+Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(options.threads);
   Progress progress(options.progress);
@@ -1027,6 +1050,12 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
   Bytes best = encode(stream);
+  // The stream as it came may win on a tiny file; its background index must
+  // still point into its table, as the plans' does.
+  constexpr std::size_t kBackgroundByte = 11;
+  if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
+  const std::size_t faithful = best.size();
+  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
   // Ties go to the earlier plan; a plan given up was larger than one before.
   // Plans of a large picture run one after the other: each holds its own
   // screens, and its frames' searches keep the threads busy on their own.
@@ -1049,20 +1078,23 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
+        const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
         if (cellBytes == 1)
-          runPlan.operator()<std::uint8_t>(plans[i], limit);
+          runPlan.operator()<std::uint8_t>(plans[i], limit + margin);
         else if (cellBytes == 2)
-          runPlan.operator()<std::uint16_t>(plans[i], limit);
+          runPlan.operator()<std::uint16_t>(plans[i], limit + margin);
         else
-          runPlan.operator()<Rgba>(plans[i], limit);
+          runPlan.operator()<Rgba>(plans[i], limit + margin);
       });
     if (planBytes * (to - from) <= kPlansSideBySideBytes) {
       pool.run(jobs);
     } else {
       for (auto& job : jobs) job();
     }
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
+      if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
       if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
+    }
   };
   progress.expect(frames * plans.size());
   // The method's own plan first: what it finds bounds the stricter ones,
@@ -1076,7 +1108,15 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
     if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
   runAll(firstRound, plans.size());
   if (options.progress) options.progress(1.0);
-  return best;
+  Optimised out;
+  for (int m = method + 1; m <= 3; ++m) {
+    std::size_t size = faithful;
+    for (const auto& [planned, bytes] : finished)
+      if (planned >= m) size = std::min(size, bytes);
+    if (size <= best.size() + options.stricterMarginBytes) out.stricterBytes[std::size_t(m)] = size;
+  }
+  out.bytes = std::move(best);
+  return out;
 }
 
 }  // namespace gif

@@ -232,6 +232,12 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   } catch (const gif::DecodeError& e) {
     job.fail(decodeStatus(e.kind), source, decodeFailure(e));
   }
+  // Read as gifdiff reads it, which is what lossless means here: frames that
+  // stick out of the screen are kept whole on a screen grown to hold them,
+  // and a frame's missing pixels are index 0. The facts and the picture below
+  // show the screen the archive gets.
+  gif::growScreen(stream);
+  gif::completeShortFrames(stream, o.maxPixels);
   const std::optional<Header> earlier = findHeader(stream);
   if (earlier && !o.acceptHeader)
     job.fail(AlreadyProcessed, source, "was made by pixtrim already; -i takes it again");
@@ -285,23 +291,30 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   opt.method = o.method;
   opt.threads = int(std::max(1u, f.threads));
   if (!f.quiet) opt.progress = [&](double done) { progress.update(done); };
-  std::vector<std::uint8_t> result = gif::optimise(stream, opt);
+  Header h;
+  h.method = o.method;
+  h.sourceSize = bytes.size();
+  h.checksum = crc32Of(bytesOf(bytes));
+  h.date = env.now.tv_sec;
+  WrittenSizes sizes;
+  sizes.source = bytes.size();
+  sizes.header = headerBytes(h);
+  if (!o.noHeader) opt.stricterMarginBytes = headerMargin(o.method, sizes.header);
+  gif::Optimised optimised = gif::optimiseWithSizes(stream, opt);
+  std::vector<std::uint8_t> result = std::move(optimised.bytes);
+  sizes.stricter = optimised.stricterBytes;
   if (!o.textOnly && !f.quiet) progress.finish();
 
-  // Never larger: the header goes only where it still leaves the file smaller.
-  bool headerAdded = false, keptSource = false, headerDropped = false;
+  // Never larger: the header goes only where the file stays smaller than the
+  // source and no larger than a stricter method would write it.
+  bool headerAdded = false, keptSource = false, headerDropped = false, headerOverStricter = false;
   if (!o.noHeader) {
-    Header h;
-    h.method = o.method;
-    h.sourceSize = bytes.size();
-    h.checksum = crc32Of(bytesOf(bytes));
-    h.date = env.now.tv_sec;
-    std::vector<std::uint8_t> marked = withHeader(result, h);
-    if (marked.size() < bytes.size()) {
-      result = std::move(marked);
+    if (headerFits(o.method, result.size(), sizes)) {
+      result = withHeader(std::move(result), h);
       headerAdded = true;
     } else {
       headerDropped = result.size() < bytes.size();
+      headerOverStricter = result.size() + sizes.header < bytes.size();
     }
   }
   if (result.size() >= bytes.size()) {
@@ -365,7 +378,9 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
                                savingText(bytes.size(), result.size()) + " saved: ",
                            arcShown, "");
   if (headerAdded) trace.notes.push_back("pixtrim header added");
-  if (headerDropped) trace.notes.push_back("no pixtrim header: it would have made the file larger");
+  if (headerDropped)
+    trace.notes.push_back(headerOverStricter ? "no pixtrim header: a stricter method would then write less"
+                                             : "no pixtrim header: it would have made the file larger");
   if (madeBackup) trace.notes.push_back("original kept as " + printable(nameOf(bak)));
   trace.after = result.size();
   trace.keptSource = keptSource;

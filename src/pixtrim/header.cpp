@@ -150,4 +150,44 @@ std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> encoded, const He
   return encoded;
 }
 
+std::size_t headerBytes(const Header& h) {
+  std::size_t n = 3;  // introducer, label, terminator
+  for (const auto& block : headerExtension(h).blocks) n += 1 + block.size();
+  return n;
+}
+
+// Each stricter level may itself lose its header to the one above it, so a
+// method must see as many headers past its stream as there are levels above.
+std::size_t headerMargin(int method, std::size_t header) {
+  return header * std::size_t(3 - std::clamp(method, 1, 3));
+}
+
+namespace {
+
+bool fits(int method, std::size_t stream, const WrittenSizes& sizes, std::uint64_t unknownAbove);
+
+// No more than what method `method` writes: its stream with the header where
+// that provably fits, its stream alone (or the source) otherwise. A size not
+// known is more than `unknownAbove`.
+std::uint64_t writtenAtLeast(int method, const WrittenSizes& sizes, std::uint64_t unknownAbove) {
+  const std::optional<std::size_t>& stream = sizes.stricter[std::size_t(method)];
+  if (!stream) return std::min<std::uint64_t>(unknownAbove + 1, sizes.source);
+  if (fits(method, *stream, sizes, unknownAbove)) return std::uint64_t(*stream) + sizes.header;
+  return std::min<std::uint64_t>(*stream, sizes.source);
+}
+
+bool fits(int method, std::size_t stream, const WrittenSizes& sizes, std::uint64_t unknownAbove) {
+  const std::uint64_t marked = std::uint64_t(stream) + sizes.header;
+  if (marked >= sizes.source) return false;
+  for (int m = method + 1; m <= 3; ++m)
+    if (writtenAtLeast(m, sizes, unknownAbove) < marked) return false;
+  return true;
+}
+
+}  // namespace
+
+bool headerFits(int method, std::size_t stream, const WrittenSizes& sizes) {
+  return fits(std::clamp(method, 1, 3), stream, sizes, std::uint64_t(stream) + headerMargin(method, sizes.header));
+}
+
 }  // namespace pixtrim

@@ -378,6 +378,9 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
   cutComment.insert(cutComment.end(), {0x21, 0xFE, 5, 'a'});
   Bytes wide = header(4, 2, 4);
   image(wide, frame(0, 0, 4, 2), 9, giftest::lzwCodes(9, {512, 0, 300, 513}));
+  Bytes farPixel = header(1, 1, 2);
+  image(farPixel, frame(65535, 65535, 1, 1), 2, giftest::lzwCodes(2, {4, 1, 5}));
+  farPixel.push_back(0x3B);
   Bytes undefined = header(4, 2, 4);
   image(undefined, frame(0, 0, 4, 2), 2, giftest::lzwCodes(2, {4, 0, 7, 5}));
   struct Case {
@@ -398,6 +401,7 @@ TEST(GifDecode, BadInputSaysWhatAndWhere) {
       {"a code not yet defined", undefined, Kind::Damaged, data + 2},
       {"an index past 255", wide, Kind::Damaged, data + 2 + 2},
       {"a screen over the budget", header(20000, 20000, 4), Kind::TooLarge, 6},
+      {"one pixel far out, the screen grown to hold it over the budget", farPixel, Kind::TooLarge, 13 + 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The three methods: m3 identical by gifdiff, what the lossy ones keep, frames and tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "gif/fixtures.h"
@@ -380,6 +381,18 @@ std::vector<Raw> realFaults() {
     covered.push_back(0x3B);
     all.push_back({"a background index of 255, never seen", covered});
   }
+  {
+    // No global table: the screen shows through where the picture leaves a
+    // border, which the background colour of a global table would cover.
+    gif::Stream s;
+    s.width = 24;
+    s.height = 18;
+    gif::Image im = giftest::picture(20, 14, [](auto x, auto y) { return (x + 2 * y) % 4; });
+    im.left = im.top = 2;
+    im.local = giftest::palette(4);
+    s.blocks.push_back(im);
+    all.push_back({"no global table and a border undrawn", gif::encode(s)});
+  }
   return all;
 }
 
@@ -411,6 +424,130 @@ TEST(GifOptimise, RealFaultsKeepTimingBackgroundAndTransparency) {
   }
 }
 
+// Frames that stick out of the screen they are on: gifsicle and gifdiff read
+// the screen as grown to hold them, and so does every method, which keeps
+// each frame where it lies. The data of the frame far below ends early, as
+// in the file it was found in: its missing pixels are index 0 to gifdiff.
+TEST(GifOptimise, AScreenTooSmallForItsFramesGrowsToHoldThem) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint16_t width, height;  // as gifsicle reads the screen
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = screenOf(16, 16, 8, 0);
+    gif::Image im = giftest::picture(126, 16, [](auto x, auto y) { return (x / 3 + y) % 7; });
+    im.control = giftest::control(0, 3);
+    frameOf(b, im);
+    b.push_back(0x3B);
+    cases.push_back({"a frame wider than the screen", b, 126, 16});
+  }
+  {
+    // Its data ends after 200 of its 2016 pixels, most of them transparent.
+    Bytes b = screenOf(16, 16, 8, 0);
+    gif::writer::extension(b, gif::Extension{0xF9, {{1, 0, 0, 3}}});
+    gif::Image im;
+    im.left = 2;
+    im.width = 126;
+    im.height = 16;
+    std::vector<unsigned> codes{8};
+    for (int i = 0; i < 200; ++i) codes.push_back(unsigned(i >= 130 && i < 138 ? 1 + i % 5 : 3));
+    gif::writer::image(b, im, 3, giftest::lzwCodes(3, codes));
+    b.push_back(0x3B);
+    cases.push_back({"a frame wider than the screen, its data cut short", b, 128, 16});
+  }
+  {
+    Bytes b = screenOf(20, 22, 4, 0);
+    gif::writer::extension(b, giftest::comment("far below"));
+    gif::writer::extension(b, gif::Extension{0xF9, {{1, 0, 0, 1}}});
+    gif::Image im;
+    im.top = 40960;
+    im.width = 20;
+    im.height = 22;
+    std::vector<unsigned> codes{4};
+    for (int i = 0; i < 435; ++i) codes.push_back(unsigned(i >= 200 && i < 210 ? 2 + i % 2 : 1));
+    gif::writer::image(b, im, 2, giftest::lzwCodes(2, codes));
+    b.push_back(0x3B);
+    cases.push_back({"a frame far below the screen, its data cut short", b, 20, 40982});
+  }
+  {
+    Bytes b = screenOf(4, 4, 4, 0);
+    gif::Image im = giftest::picture(2, 2, [](auto x, auto y) { return 1 + (x + y) % 3; });
+    im.left = 65534;
+    frameOf(b, im);
+    b.push_back(0x3B);
+    // No screen reaches past 65535 pixels: the column beyond stays cut off.
+    cases.push_back({"a frame at the screen's farthest reach", b, 65535, 4});
+  }
+  const bool gifdiff = giftest::have("gifdiff");
+  for (const auto& c : cases) {
+    gif::Stream s = gif::decode(c.bytes);
+    ASSERT_TRUE(gif::growScreen(s)) << c.name;
+    gif::completeShortFrames(s, std::uint64_t(1) << 28);
+    EXPECT_EQ(s.width, c.width) << c.name;
+    EXPECT_EQ(s.height, c.height) << c.name;
+    const auto want = gif::composite(s);
+    for (int method : {3, 2, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " method " + std::to_string(method));
+      const Bytes out = gif::optimise(s, {method, {}});
+      const gif::Stream back = gif::decode(out);
+      EXPECT_EQ(back.width, c.width);
+      EXPECT_EQ(back.height, c.height);
+      // Every frame keeps its place: what is drawn where.
+      const auto got = gif::composite(back);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t f = 0; f < got.size(); ++f)
+        for (std::size_t i = 0; i < got[f].size(); ++i) ASSERT_EQ(got[f][i].a, want[f][i].a) << "pixel " << i;
+      if (method == 3) {
+        EXPECT_TRUE(got == want);
+        if (gifdiff && c.width < 65535) {
+          std::string x = giftest::tempFile(c.bytes, "a.gif"), y = giftest::tempFile(out, "b.gif");
+          EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
+        }
+      }
+    }
+  }
+}
+
+// A frame whose data ends early, plain and interlaced, with its missing
+// pixels filled: gifdiff reads the source so, and the filled frame written
+// whole is identical to it.
+TEST(GifOptimise, MissingPixelsAreIndexZeroAsGifdiffReadsThem) {
+  if (!giftest::have("gifdiff")) GTEST_SKIP() << "no gifdiff";
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "rows in order");
+    Bytes b = screenOf(12, 20, 8, 0);
+    gif::Image im;
+    im.width = 12;
+    im.height = 20;
+    im.interlaced = interlaced;
+    std::vector<unsigned> codes{8};
+    for (int i = 0; i < 100; ++i) codes.push_back(unsigned(1 + i / 5 % 7));
+    gif::writer::image(b, im, 3, giftest::lzwCodes(3, codes));
+    b.push_back(0x3B);
+    gif::Stream s = gif::decode(b);
+    ASSERT_EQ(std::get<gif::Image>(s.blocks.at(0)).pixels.size(), 100u);
+    EXPECT_TRUE(gif::completeShortFrames(s, 240));
+    EXPECT_FALSE(gif::completeShortFrames(s, 240));
+    const Bytes whole = gif::encode(s);
+    const std::string x = giftest::tempFile(b, "a.gif"), y = giftest::tempFile(whole, "b.gif");
+    EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + y), 0);
+    const std::string z = giftest::tempFile(gif::optimise(s, {3, {}}), "c.gif");
+    EXPECT_EQ(giftest::run("gifdiff -q " + x + " " + z), 0);
+  }
+  // Past the budget a frame stays as it was given.
+  Bytes b = screenOf(12, 20, 8, 0);
+  gif::Image im;
+  im.width = 12;
+  im.height = 20;
+  gif::writer::image(b, im, 3, giftest::lzwCodes(3, {8, 1, 2, 3}));
+  b.push_back(0x3B);
+  gif::Stream s = gif::decode(b);
+  EXPECT_FALSE(gif::completeShortFrames(s, 236));
+  EXPECT_EQ(std::get<gif::Image>(s.blocks.at(0)).pixels.size(), 3u);
+}
+
 // Trial encodings run side by side; which finishes first must not matter.
 // The fixtures have several frames, and the noise several clear points.
 TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
@@ -431,6 +568,63 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
     EXPECT_LE(sizes[1], sizes[2]) << name;
     EXPECT_LE(sizes[2], sizes[3]) << name;
   }
+  // A still large enough that its clear-point trials run side by side.
+  gif::Stream big;
+  big.width = 320;
+  big.height = 240;
+  big.global = giftest::palette(64);
+  big.blocks.push_back(giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
+  for (int method : {3, 1}) {
+    EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
+  }
+}
+
+// A lossy method's plans of the stricter methods tell their sizes, where
+// within the margin, as those methods find them alone; the margin never
+// changes the bytes.
+TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
+  std::vector<Fixture> all = fixtures();
+  all.resize(3);
+  {
+    // Near colours in smooth waves: the lossy methods find less than -m3.
+    gif::Stream s;
+    s.width = s.height = 24;
+    gif::ColourTable t;
+    for (int i = 0; i < 128; ++i)
+      t.colours.push_back({std::uint8_t(i * 2), std::uint8_t(255 - i * 2), std::uint8_t((i * 37) % 256)});
+    s.global = t;
+    s.blocks.push_back(giftest::picture(24, 24, [](auto x, auto y) {
+      return std::min(127, int(128 * (0.5 + 0.25 * std::sin(x * 0.21) + 0.25 * std::cos(y * 0.17 + x * 0.05))));
+    }));
+    all.push_back({"near colours in waves", s});
+  }
+  int known = 0, unknown = 0;
+  for (const auto& [name, s] : all) {
+    Bytes bytes[4];
+    std::size_t alone[4] = {};
+    for (int method : {1, 2, 3}) alone[method] = (bytes[method] = gif::optimise(s, {method, {}})).size();
+    for (int method : {1, 2})
+      for (std::size_t margin : {0u, 40u}) {
+        SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " +
+                     std::to_string(margin));
+        gif::OptimiseOptions o{method, {}};
+        o.stricterMarginBytes = margin;
+        const gif::Optimised got = gif::optimiseWithSizes(s, o);
+        EXPECT_EQ(got.bytes, bytes[method]);
+        for (int m = 0; m <= method; ++m) EXPECT_FALSE(got.stricterBytes[m].has_value());
+        for (int m = method + 1; m <= 3; ++m)
+          if (got.stricterBytes[m]) {
+            ++known;
+            EXPECT_EQ(*got.stricterBytes[m], alone[m]) << "method " << m;
+          } else {
+            ++unknown;
+            EXPECT_GT(alone[m], alone[method] + margin) << "method " << m;
+          }
+      }
+  }
+  // The streams show both kinds.
+  EXPECT_GT(known, 0);
+  EXPECT_GT(unknown, 0);
 }
 
 // Frames with local tables of colours of their own, more in all than two

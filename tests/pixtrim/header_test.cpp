@@ -2,6 +2,8 @@
 // still read, and other programs' extensions left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -111,6 +113,52 @@ TEST(PixtrimHeaderForm, ToolsReadAnArchiveThatCarriesIt) {
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(readText(dir / "convert.err"), "");
   EXPECT_TRUE(std::filesystem::exists(dir / "frame-2.png"));
+}
+
+// What each method writes when it runs alone: the stricter methods' streams
+// reach it only as close as its margin.
+std::uint64_t writtenBy(int method, const std::array<std::size_t, 4>& stream, std::uint64_t source,
+                        std::size_t header) {
+  WrittenSizes sizes;
+  sizes.source = source;
+  sizes.header = header;
+  for (int m = method + 1; m <= 3; ++m)
+    if (stream[m] <= stream[method] + headerMargin(method, header)) sizes.stricter[m] = stream[m];
+  if (headerFits(method, stream[method], sizes)) return stream[method] + header;
+  return std::min<std::uint64_t>(stream[method], source);
+}
+
+TEST(PixtrimHeaderRule, ALooserMethodNeverWritesMore) {
+  // A 327-byte source whose three streams take the header only after the
+  // lossy methods: none of them may then write more than -m3's 313.
+  const std::array<std::size_t, 4> found{0, 301, 306, 313};
+  EXPECT_EQ(writtenBy(3, found, 327, 17), 313u);
+  EXPECT_EQ(writtenBy(2, found, 327, 17), 306u);
+  EXPECT_EQ(writtenBy(1, found, 327, 17), 301u);
+  // Where it fits everywhere, every method keeps it.
+  EXPECT_EQ(writtenBy(1, found, 400, 17), 318u);
+  EXPECT_EQ(writtenBy(3, found, 400, 17), 330u);
+  // Far enough below the stricter streams, it stays.
+  EXPECT_EQ(writtenBy(1, {0, 280, 306, 313}, 327, 17), 297u);
+  EXPECT_EQ(writtenBy(1, {0, 290, 306, 313}, 327, 17), 290u);  // 307 would pass -m2's 306
+
+  // Every order of streams around a source, the header 17 or 3 bytes.
+  for (std::size_t header : {3u, 17u})
+    for (std::uint64_t source = 30; source <= 60; ++source)
+      for (std::size_t s3 = 20; s3 <= 64; ++s3)
+        for (std::size_t s2 = 20; s2 <= s3; ++s2)
+          for (std::size_t s1 = 20; s1 <= s2; ++s1) {
+            const std::array<std::size_t, 4> s{0, s1, s2, s3};
+            const std::uint64_t w1 = writtenBy(1, s, source, header), w2 = writtenBy(2, s, source, header),
+                                w3 = writtenBy(3, s, source, header);
+            ASSERT_LE(w1, w2) << s1 << " " << s2 << " " << s3 << " of " << source << ", header " << header;
+            ASSERT_LE(w2, w3) << s1 << " " << s2 << " " << s3 << " of " << source << ", header " << header;
+            ASSERT_LE(w3, source);
+            // The header is dropped only where it must be.
+            if (s1 + header <= s2 && s2 + header <= s3 && s3 + header < source) {
+              ASSERT_EQ(w1, s1 + header);
+            }
+          }
 }
 
 }  // namespace

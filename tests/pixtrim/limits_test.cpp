@@ -40,6 +40,44 @@ TEST(PixtrimBudget, ACanvasOverTheBudgetIsRefusedWithItsOwnStatus) {
   wide.width = 10, wide.height = 10;
   const std::string framed = dir.write("framed.gif", gif::encode(wide));
   EXPECT_EQ(program.run({framed, dir / "c.gif"}, withEnv("PIXTRIM_MAX_PIXELS", "2000")).status, 14);
+
+  // So does the screen grown to hold a frame that lies outside it: one pixel
+  // far out claims all the space up to it.
+  gif::Stream dot = still(1, 1);
+  std::get<gif::Image>(dot.blocks.at(0)).left = 50;
+  const std::string out50 = dir.write("dot50.gif", gif::encode(dot));
+  EXPECT_EQ(program.run({out50, dir / "d.gif"}, withEnv("PIXTRIM_MAX_PIXELS", "50")).status, 14);
+  EXPECT_EQ(program.run({out50, dir / "e.gif"}, withEnv("PIXTRIM_MAX_PIXELS", "51")).status, 0);
+  auto& far = std::get<gif::Image>(dot.blocks.at(0));
+  far.left = far.top = 65535;
+  const std::string farthest = dir.write("farthest.gif", gif::encode(dot));
+  const Result grown = program.run({"-m3", farthest, dir / "f.gif"});
+  EXPECT_EQ(grown.status, 14) << grown.out << grown.err;
+  EXPECT_NE(grown.err.find("grows the screen to 65535 x 65535"), std::string::npos) << grown.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.gif"));
+}
+
+// A frame that sticks out of its screen: the facts show the screen grown to
+// hold it, as the archive has it and gifdiff reads both.
+TEST(PixtrimScreen, AScreenTooSmallForItsFrameIsShownAndWrittenGrown) {
+  Folder dir;
+  Program program(dir);
+  gif::Stream s = still(126, 16);
+  s.width = s.height = 16;
+  const std::string src = dir.write("wide.gif", uncompressed(s));
+  for (int m = 1; m <= 3; ++m) {
+    SCOPED_TRACE(m);
+    const std::string out = dir / ("m" + std::to_string(m) + ".gif");
+    const Result r = program.run({"-m" + std::to_string(m), "-t", src, out});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("GIF89a, 126 x 16, "), std::string::npos) << r.out;
+    const gif::Stream back = gif::decode(readBytes(out));
+    EXPECT_EQ(back.width, 126);
+    EXPECT_EQ(back.height, 16);
+    if (m == 3) {
+      EXPECT_TRUE(sameFrames(src, out));
+    }
+  }
 }
 
 TEST(PixtrimBudget, MalformedSettingsAreUsageErrors) {
