@@ -149,16 +149,11 @@ class SearchEncoder {
         minCodeSize_(minCodeSize),
         options_(std::move(options)),
         own_(std::in_place, minCodeSize),
-        trie_(*own_),
-        chosen_(rule.size()) {}
+        trie_(*own_) {}
   // With a table of the caller's, to spare setting up a new one for each
   // encoding of the same pixels.
   SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
-      : rule_(rule),
-        minCodeSize_(trie.minCodeSize()),
-        options_(std::move(options)),
-        trie_(trie),
-        chosen_(rule.size()) {}
+      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie) {}
 
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);
@@ -175,8 +170,6 @@ class SearchEncoder {
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
   }
-
-  const std::vector<std::uint8_t>& chosen() const { return chosen_; }
 
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
@@ -269,7 +262,7 @@ class SearchEncoder {
 
   // A greedy trial run from a fresh table at `begin`, reported to `watch`.
   void trial(std::size_t begin, Watch& watch) {
-    BitSink sink;
+    BitSink sink{BitSink::Counting{}};
     Codes codes(minCodeSize_);
     range(sink, codes, begin, rule_.size(), false, &watch);
   }
@@ -311,9 +304,9 @@ class SearchEncoder {
       Phrase p = choose(pos);
       if (pending_ >= 0 && nextEntry_ < kMaxCodes) {
         if (p.virtualEntry) {
-          trie_.add(unsigned(pending_), chosen_[pos - trie_.length(unsigned(pending_))], nextEntry_);
-        } else if (!trie_.child(unsigned(pending_), chosen_[pos])) {
-          trie_.add(unsigned(pending_), chosen_[pos], nextEntry_);
+          trie_.add(unsigned(pending_), *chosen(pos - trie_.length(unsigned(pending_))), nextEntry_);
+        } else if (!trie_.child(unsigned(pending_), *chosen(pos))) {
+          trie_.add(unsigned(pending_), *chosen(pos), nextEntry_);
         }
         ++nextEntry_;
       }
@@ -401,18 +394,19 @@ class SearchEncoder {
 
   Phrase choose(std::size_t pos) {
     Match m = longest(pos);
-    const std::uint8_t* prevString = pending_ >= 0 ? &chosen_[pos - trie_.length(unsigned(pending_))] : nullptr;
+    slide(pos);
+    const std::uint8_t* prevString = pending_ >= 0 ? chosen(pos - trie_.length(unsigned(pending_))) : nullptr;
     unsigned v = virtualLength(pending_, pos, prevString);
     if (v > m.length) {
-      std::copy(prevString, prevString + v - 1, &chosen_[pos]);
-      chosen_[pos + v - 1] = prevString[0];
+      std::copy(prevString, prevString + v - 1, chosen(pos));
+      *chosen(pos + v - 1) = prevString[0];
       // Found only if the walk dropped it: the string is in the table already.
       if (unsigned code = trie_.child(unsigned(pending_), prevString[0])) return {code, v, false};
       return {0, v, true};
     }
     unsigned node = m.node;
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
-      trie_.spell(node, &chosen_[pos]);
+      trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
       for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
         // A shorter phrase reaches no further than its length and the
@@ -431,8 +425,24 @@ class SearchEncoder {
       }
       while (trie_.length(node) > bestLen) node = trie_.parent(node);
     }
-    trie_.spell(node, &chosen_[pos]);
+    trie_.spell(node, chosen(pos));
     return {node, trie_.length(node), false};
+  }
+
+  // The symbols chosen are read back no further than the phrase before, and
+  // written no further ahead than one phrase and the virtual entry's symbol:
+  // a window of a few table lengths holds them, whatever the frame's size.
+  static constexpr std::size_t kReach = kMaxCodes + 2, kWindow = 4 * kReach;
+  std::uint8_t* chosen(std::size_t pos) { return &chosen_[pos - base_]; }
+  const std::uint8_t* chosen(std::size_t pos) const { return &chosen_[pos - base_]; }
+  // Moves the window so that it holds [pos - kReach, pos + kReach). A range
+  // that starts over from a fresh table reads nothing before its start.
+  void slide(std::size_t pos) {
+    if (pos >= base_ && pos + kReach <= base_ + kWindow) return;
+    const std::size_t from = pos > kReach ? pos - kReach : 0;
+    if (from > base_ && from < base_ + kWindow)
+      std::copy(chosen_.begin() + std::ptrdiff_t(from - base_), chosen_.end(), chosen_.begin());
+    base_ = from;
   }
 
   // The virtual entry's reach after taking the first l symbols of the string
@@ -442,8 +452,8 @@ class SearchEncoder {
     std::size_t at = pos + l;
     if (at + l + 1 > end_) return 0;
     for (unsigned k = 0; k < l; ++k)
-      if (!rule_.allows(at + k, chosen_[pos + k])) return 0;
-    return rule_.allows(at + l, chosen_[pos]) ? l + 1 : 0;
+      if (!rule_.allows(at + k, *chosen(pos + k))) return 0;
+    return rule_.allows(at + l, *chosen(pos)) ? l + 1 : 0;
   }
 
   const Rule& rule_;
@@ -451,7 +461,8 @@ class SearchEncoder {
   SearchOptions options_;
   std::optional<Trie> own_;
   Trie& trie_;
-  std::vector<std::uint8_t> chosen_;
+  std::vector<std::uint8_t> chosen_ = std::vector<std::uint8_t>(kWindow);
+  std::size_t base_ = 0;  // the pixel chosen_[0] stands for
   unsigned nextEntry_ = 0;
   int pending_ = -1;
   std::size_t end_ = 0;

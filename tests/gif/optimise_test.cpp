@@ -631,6 +631,24 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
   EXPECT_GT(unknown, 0);
 }
 
+// Frames with local tables of colours of their own, more in all than two
+// bytes can number: the optimiser's screens then hold the colours
+// themselves, and every frame still shows what it showed.
+TEST(GifOptimise, MoreColoursThanTwoBytesNumberStayExact) {
+  gif::Stream s;
+  s.width = s.height = 16;
+  for (unsigned f = 0; f < 270; ++f) {
+    gif::Image im = giftest::picture(16, 16, [](auto x, auto y) { return y * 16 + x; });
+    im.local = giftest::palette(256, f + 100);
+    im.control = giftest::control(f % 3 == 2 ? 2 : 1, f % 5 == 4 ? std::optional<std::uint8_t>(7) : std::nullopt);
+    s.blocks.push_back(im);
+  }
+  const Bytes out = gif::optimise(s, {3, {}, 4});
+  auto want = gif::composite(s), got = gif::composite(gif::decode(out));
+  ASSERT_EQ(want.size(), got.size());
+  for (std::size_t f = 0; f < want.size(); ++f) EXPECT_TRUE(want[f] == got[f]) << "frame " << f;
+}
+
 TEST(GifOptimise, ExtensionsKeepTheirPlaceAndProgressIsReported) {
   gif::Stream s = giftest::animation();
   std::vector<double> seen;
