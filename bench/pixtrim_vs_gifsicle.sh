@@ -246,7 +246,7 @@ normal_cap=$((16 << 30))
 
 # runSet SET: every file of the set through every method; one line per file
 # and method in $work/SET.tsv:
-#   file key bytes cpu rss_kb psnr status wall1 wall4 same_bytes_at_1_and_4 cpu1
+#   file key bytes cpu rss_kb psnr status wall1 wall4 same_bytes_at_1_and_4 cpu1 rss1_kb rss4_kb
 # and one per file in $work/SET.files.tsv: file bytes width height frames version.
 runSet() {
   local set=$1 dir="$work/src/$1" out="$work/out/$1"
@@ -281,7 +281,7 @@ runSet() {
       if [ "$R_status" = ok ] && coalesce "$o.$key" "$o.rgba"; then
         p=$("$build/rgbapsnr" "$o.src.rgba" "$o.rgba" "$d_src" "$(delays "$o.$key")" || true)
       fi
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t-\t-\t-\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t-\t-\t-\t-\t-\t-\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
         "$R_cpu" "$R_rss" "$p" "$R_status" >> "$tsv"
     done
     for m in 1 2 3; do
@@ -291,8 +291,10 @@ runSet() {
       best $normal_limit $normal_cap env PIXTRIM_THREADS=1 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t1"
       w1=$R_wall
       c1=$R_cpu
+      local r1=$R_rss
       best $normal_limit $normal_cap env PIXTRIM_THREADS=4 "$pixtrim" -m$m -h -t -l -o "$src" "$o.$key.t4"
       w4=$R_wall
+      local r4=$R_rss
       same=yes
       cmp -s "$o.$key.t1" "$o.$key.t4" || same=no
       best $normal_limit $normal_cap "$pixtrim" -m$m -t -l -o "$src" "$o.$key"
@@ -303,8 +305,8 @@ runSet() {
         [ "$d_out" = "$d_src" ] || echo "$name $key (${d_src%,} cs became ${d_out%,})" >> "$work/$set.timing"
       fi
       [ "$R_status" = ok ] || R_status="$R_status: $R_err"
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
-        "$R_cpu" "$R_rss" "$p" "$R_status" "$w1" "$w4" "$same" "$c1" >> "$tsv"
+      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$key" "$(size "$o.$key" 2>/dev/null || echo 0)" \
+        "$R_cpu" "$R_rss" "$p" "$R_status" "$w1" "$w4" "$same" "$c1" "$r1" "$r4" >> "$tsv"
       rm -f "$o.$key.t1" "$o.$key.t4"
     done
     n=ok
@@ -338,6 +340,11 @@ interpolate() {
           printf "%.2f %s %s\n", v, l[i], l[i + 1]; exit
         }
     }'
+}
+
+# rssPerPixel KB PIXELS: "12.3 MB (5.7 B/px)"
+rssPerPixel() {
+  awk -v r="$1" -v p="$2" 'BEGIN{if (r == "" || r == "-" || p == 0) print "-"; else printf "%.1f MB (%.1f B/px)", r / 1024, r * 1024 / p}'
 }
 
 reportSet() {
@@ -459,6 +466,22 @@ reportSet() {
     rss_big=$(awk -F'\t' -v k="$k" -v f="$big_name" '$1 == f && $2 == k {print $5}' "$tsv")
     say "| $label | $(per_mb "${cpu[$k]}" "$mb") s | $c1 | $w1 | $w4 | $(awk -v r="${rss_max[$k]}" 'BEGIN{printf "%.1f MB", r / 1024}') | $(col "$tsv" $k 5 | median | awk '{printf "%.1f MB", $1 / 1024}') | $(awk -v r="$rss_big" -v p="$big_px" 'BEGIN{printf "%.1f", r * 1024 / p}') |"
   done
+  # Memory on the largest pictures, where the process's own baseline no
+  # longer hides what the compressor holds per pixel.
+  say ""
+  say "Peak RSS on the largest files of the set, and bytes of it per canvas pixel, at PIXTRIM_THREADS=1, =4 and the default (every core):"
+  say ""
+  say "| file (canvas pixels) | method | threads 1 | threads 4 | default | gifsicle at that loss | most of ours / gifsicle |"
+  say "|---|---|---|---|---|---|---|"
+  local bf bp theirs r1 r4 rd rg
+  while read -r bf bp; do
+    for pair in "m3 g3" "m2 l20" "m1 l80"; do
+      read -r k theirs <<<"$pair"
+      read -r r1 r4 rd <<<"$(awk -F'\t' -v k="$k" -v f="$bf" '$1 == f && $2 == k {print $12, $13, $5}' "$tsv")"
+      rg=$(awk -F'\t' -v k="$theirs" -v f="$bf" '$1 == f && $2 == k {print $5}' "$tsv")
+      say "| $bf ($bp) | $k | $(rssPerPixel "$r1" "$bp") | $(rssPerPixel "$r4" "$bp") | $(rssPerPixel "$rd" "$bp") | $(rssPerPixel "$rg" "$bp") | $(awk -v a="$r1" -v b="$r4" -v c="$rd" -v g="$rg" 'BEGIN{m = a; if (b > m) m = b; if (c > m) m = c; printf (g > 0 ? "%.2f" : "-"), (g > 0 ? m / g : 0)}') |"
+    done
+  done <<<"$(awk -F'\t' '{print $1, $3 * $4}' "$ftsv" | sort -k2 -n | tail -n2 | sort -k2 -nr)"
   say ""
   say "Files of set $set (package: path):"
   local -n entries="set_$(echo "$set" | tr AB ab)"

@@ -225,6 +225,8 @@ void readImage(Cursor& in, Image& image, ScreenSize& screen, const DecodeOptions
     in.damaged(at, "LZW minimum code size " + std::to_string(image.minCodeSize));
   const std::size_t total = std::size_t(image.width) * image.height;
   decodeLzw(in, image.minCodeSize, total, image.pixels);
+  // The pixels grew as they came: what they hold is kept for the whole run.
+  image.pixels.shrink_to_fit();
   if (image.interlaced && image.complete() && total) {
     std::vector<std::uint8_t> rows(total);
     for (std::size_t r = 0; r < image.height; ++r)

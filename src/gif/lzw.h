@@ -43,11 +43,20 @@ class Codes {
 
 class BitSink {
  public:
+  BitSink() = default;
+  // One that only counts: a trial run that wants the bits, not the codes,
+  // keeps no copy of a frame's worth of them.
+  struct Counting {};
+  explicit BitSink(Counting) : counting_(true) {}
   // Four bytes at a time: every trial encoding writes through here.
   void put(unsigned code, int width) {
     acc_ |= std::uint64_t(code) << count_;
     count_ += width;
-    if (count_ >= 32) {
+    if (count_ >= 32 && counting_) {
+      counted_ += 4;
+      acc_ >>= 32;
+      count_ -= 32;
+    } else if (count_ >= 32) {
       const std::uint8_t four[4] = {std::uint8_t(acc_), std::uint8_t(acc_ >> 8), std::uint8_t(acc_ >> 16),
                                     std::uint8_t(acc_ >> 24)};
       out_.insert(out_.end(), four, four + 4);
@@ -55,7 +64,7 @@ class BitSink {
       count_ -= 32;
     }
   }
-  std::size_t bits() const { return out_.size() * 8 + std::size_t(count_); }
+  std::size_t bits() const { return (out_.size() + counted_) * 8 + std::size_t(count_); }
   std::vector<std::uint8_t> finish() {
     for (; count_ > 0; count_ -= 8, acc_ >>= 8) out_.push_back(std::uint8_t(acc_));
     acc_ = 0;
@@ -67,6 +76,8 @@ class BitSink {
   std::vector<std::uint8_t> out_;
   std::uint64_t acc_ = 0;
   int count_ = 0;
+  bool counting_ = false;
+  std::size_t counted_ = 0;  // bytes a counting sink has passed over
 };
 
 // The smallest minimum code size that holds every index (at least 2).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -112,6 +113,10 @@ class Trie {
   std::vector<std::uint16_t> defined_;
 };
 
+// Runs every job of a list, on whatever threads it has, and returns when all
+// are done.
+using Runner = std::function<void(std::vector<std::function<void()>>&)>;
+
 // WhenFull: a clear code whenever the table fills. At: clears at
 // SearchOptions::clears alone, a full table kept frozen in between.
 enum class ClearPolicy { WhenFull, At };
@@ -144,16 +149,11 @@ class SearchEncoder {
         minCodeSize_(minCodeSize),
         options_(std::move(options)),
         own_(std::in_place, minCodeSize),
-        trie_(*own_),
-        chosen_(rule.size()) {}
+        trie_(*own_) {}
   // With a table of the caller's, to spare setting up a new one for each
   // encoding of the same pixels.
   SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
-      : rule_(rule),
-        minCodeSize_(trie.minCodeSize()),
-        options_(std::move(options)),
-        trie_(trie),
-        chosen_(rule.size()) {}
+      : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie) {}
 
   std::vector<std::uint8_t> run() {
     Codes codes(minCodeSize_);
@@ -171,33 +171,24 @@ class SearchEncoder {
     return sink.finish();
   }
 
-  const std::vector<std::uint8_t>& chosen() const { return chosen_; }
-
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
   // every stretch that starts there and ends at a later point, clear code
   // included. The points lie 1/pointsPerLife of the first table's life
   // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels).
-  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife) {
+  // Trials go kTrialsAtOnce points at a time, each knowing the costs found
+  // before its group: a group can run side by side (with `run`, on tables
+  // of their own) and the points come out the same however it is run.
+  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife, const Runner& run = {}) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
     options_.lookahead = 0;
-    Watch watch;
     constexpr std::size_t kNone = SIZE_MAX;
     std::vector<std::size_t> best;
-    auto trial = [&](std::size_t begin, std::size_t step) {
-      watch = Watch{};
-      watch.step = step;
-      if (begin) {
-        watch.best = &best;
-        watch.base = best[begin / step];
-      }
-      BitSink sink;
-      Codes codes(minCodeSize_);
-      range(sink, codes, begin, n, false, &watch);
-    };
-    trial(0, kMinStep);
-    const std::size_t life = watch.filled ? watch.filled : n;
+    Watch first;
+    first.step = kMinStep;
+    trial(0, first);
+    const std::size_t life = first.filled ? first.filled : n;
     const std::size_t maxPoints = 8 * pointsPerLife;
     const std::size_t step = std::max({kMinStep, life / pointsPerLife / kMinStep * kMinStep,
                                        (n / maxPoints + kMinStep - 1) / kMinStep * kMinStep});
@@ -205,9 +196,7 @@ class SearchEncoder {
     best.assign(points + 1, kNone);
     std::vector<std::size_t> from(points + 1, 0);
     best[0] = std::size_t(minCodeSize_ + 1);
-    for (std::size_t k = 0; k < points; ++k) {
-      if (best[k] == kNone) continue;
-      if (k) trial(k * step, step);
+    auto take = [&](std::size_t k, const Watch& watch) {
       for (std::size_t w = 0; w < watch.at.size(); ++w) {
         if (watch.at[w] < n && watch.at[w] % step) continue;
         std::size_t j = watch.at[w] >= n ? points : watch.at[w] / step;
@@ -217,6 +206,32 @@ class SearchEncoder {
           from[j] = k;
         }
       }
+    };
+    take(0, first);
+    // Big enough that a table of its own costs little beside the trial.
+    const bool apart = run && n >= kPixelsForTrialsApart;
+    std::array<Watch, kTrialsAtOnce> group;
+    for (std::size_t k0 = 1; k0 < points; k0 += kTrialsAtOnce) {
+      const std::size_t k1 = std::min(points, k0 + kTrialsAtOnce);
+      std::vector<std::function<void()>> jobs;
+      for (std::size_t k = k0; k < k1; ++k) {
+        Watch& watch = group[k - k0];
+        watch = Watch{};
+        watch.step = step;
+        watch.best = &best;
+        watch.base = best[k];
+        if (best[k] == kNone) continue;
+        if (apart)
+          jobs.push_back([this, k, step, &watch] {
+            SearchEncoder alone(rule_, minCodeSize_, options_);
+            alone.trial(k * step, watch);
+          });
+        else
+          trial(k * step, watch);
+      }
+      if (apart) run(jobs);
+      for (std::size_t k = k0; k < k1; ++k)
+        if (group[k - k0].base != kNone) take(k, group[k - k0]);
     }
     options_.lookahead = lookahead;
     std::vector<std::size_t> cuts;
@@ -228,6 +243,7 @@ class SearchEncoder {
 
  private:
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
+  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,
@@ -243,6 +259,13 @@ class SearchEncoder {
     std::size_t base = 0;
     bool behind = false;  // no better than the best known way to the last point
   };
+
+  // A greedy trial run from a fresh table at `begin`, reported to `watch`.
+  void trial(std::size_t begin, Watch& watch) {
+    BitSink sink{BitSink::Counting{}};
+    Codes codes(minCodeSize_);
+    range(sink, codes, begin, rule_.size(), false, &watch);
+  }
 
   // Records the points a trial run has passed; false where it falls behind.
   bool watched(Watch& watch, std::size_t pos, std::size_t end, std::size_t& next, std::size_t bits, int width) {
@@ -281,9 +304,9 @@ class SearchEncoder {
       Phrase p = choose(pos);
       if (pending_ >= 0 && nextEntry_ < kMaxCodes) {
         if (p.virtualEntry) {
-          trie_.add(unsigned(pending_), chosen_[pos - trie_.length(unsigned(pending_))], nextEntry_);
-        } else if (!trie_.child(unsigned(pending_), chosen_[pos])) {
-          trie_.add(unsigned(pending_), chosen_[pos], nextEntry_);
+          trie_.add(unsigned(pending_), *chosen(pos - trie_.length(unsigned(pending_))), nextEntry_);
+        } else if (!trie_.child(unsigned(pending_), *chosen(pos))) {
+          trie_.add(unsigned(pending_), *chosen(pos), nextEntry_);
         }
         ++nextEntry_;
       }
@@ -371,18 +394,19 @@ class SearchEncoder {
 
   Phrase choose(std::size_t pos) {
     Match m = longest(pos);
-    const std::uint8_t* prevString = pending_ >= 0 ? &chosen_[pos - trie_.length(unsigned(pending_))] : nullptr;
+    slide(pos);
+    const std::uint8_t* prevString = pending_ >= 0 ? chosen(pos - trie_.length(unsigned(pending_))) : nullptr;
     unsigned v = virtualLength(pending_, pos, prevString);
     if (v > m.length) {
-      std::copy(prevString, prevString + v - 1, &chosen_[pos]);
-      chosen_[pos + v - 1] = prevString[0];
+      std::copy(prevString, prevString + v - 1, chosen(pos));
+      *chosen(pos + v - 1) = prevString[0];
       // Found only if the walk dropped it: the string is in the table already.
       if (unsigned code = trie_.child(unsigned(pending_), prevString[0])) return {code, v, false};
       return {0, v, true};
     }
     unsigned node = m.node;
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
-      trie_.spell(node, &chosen_[pos]);
+      trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
       for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
         // A shorter phrase reaches no further than its length and the
@@ -401,8 +425,24 @@ class SearchEncoder {
       }
       while (trie_.length(node) > bestLen) node = trie_.parent(node);
     }
-    trie_.spell(node, &chosen_[pos]);
+    trie_.spell(node, chosen(pos));
     return {node, trie_.length(node), false};
+  }
+
+  // The symbols chosen are read back no further than the phrase before, and
+  // written no further ahead than one phrase and the virtual entry's symbol:
+  // a window of a few table lengths holds them, whatever the frame's size.
+  static constexpr std::size_t kReach = kMaxCodes + 2, kWindow = 4 * kReach;
+  std::uint8_t* chosen(std::size_t pos) { return &chosen_[pos - base_]; }
+  const std::uint8_t* chosen(std::size_t pos) const { return &chosen_[pos - base_]; }
+  // Moves the window so that it holds [pos - kReach, pos + kReach). A range
+  // that starts over from a fresh table reads nothing before its start.
+  void slide(std::size_t pos) {
+    if (pos >= base_ && pos + kReach <= base_ + kWindow) return;
+    const std::size_t from = pos > kReach ? pos - kReach : 0;
+    if (from > base_ && from < base_ + kWindow)
+      std::copy(chosen_.begin() + std::ptrdiff_t(from - base_), chosen_.end(), chosen_.begin());
+    base_ = from;
   }
 
   // The virtual entry's reach after taking the first l symbols of the string
@@ -412,8 +452,8 @@ class SearchEncoder {
     std::size_t at = pos + l;
     if (at + l + 1 > end_) return 0;
     for (unsigned k = 0; k < l; ++k)
-      if (!rule_.allows(at + k, chosen_[pos + k])) return 0;
-    return rule_.allows(at + l, chosen_[pos]) ? l + 1 : 0;
+      if (!rule_.allows(at + k, *chosen(pos + k))) return 0;
+    return rule_.allows(at + l, *chosen(pos)) ? l + 1 : 0;
   }
 
   const Rule& rule_;
@@ -421,7 +461,8 @@ class SearchEncoder {
   SearchOptions options_;
   std::optional<Trie> own_;
   Trie& trie_;
-  std::vector<std::uint8_t> chosen_;
+  std::vector<std::uint8_t> chosen_ = std::vector<std::uint8_t>(kWindow);
+  std::size_t base_ = 0;  // the pixel chosen_[0] stands for
   unsigned nextEntry_ = 0;
   int pending_ = -1;
   std::size_t end_ = 0;

@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "gif/canvas.h"
+#include "gif/cells.h"
 #include "gif/colour_map.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
@@ -62,21 +64,47 @@ struct Table {
 // leave out what is not there: for a large frame each byte a pixel costs
 // here is a megabyte or more.
 struct Pixels {
-  std::vector<std::uint8_t> a;                           // the colour
-  std::vector<std::uint8_t> b;                           // the other symbol allowed; empty where each is a's
+  std::shared_ptr<const Bytes> a;                        // the colour
+  std::shared_ptr<const Bytes> b;                        // the other symbol allowed; null where each is a's
   std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
   // Lossy: which of `near` holds the other entries close enough to the
-  // pixel's colour, kNotNear for none; null for none at all.
+  // pixel's colour, kNotNear (kNotNearSmall) for none; both null for none at
+  // all. A byte a pixel while `near` is short, two beyond.
+  std::shared_ptr<const std::vector<std::uint8_t>> closeSmall;
   std::shared_ptr<const std::vector<std::uint16_t>> close;
-  std::size_t size() const { return a.size(); }
-  std::uint8_t other(std::size_t i) const { return b.empty() ? a[i] : b[i]; }
-  bool anyAt(std::size_t i) const { return any && (*any)[i]; }
-  std::uint16_t closeAt(std::size_t i) const;
+  std::size_t size() const { return a->size(); }
+  std::size_t bytes() const {
+    auto of = [](const auto& v) { return v ? v->size() * sizeof((*v)[0]) : 0; };
+    return of(a) + of(b) + of(any) + of(closeSmall) + of(close);
+  }
 };
 
 constexpr std::uint16_t kNotNear = 0xFFFF;
+constexpr std::uint8_t kNotNearSmall = 0xFF;
 
-std::uint16_t Pixels::closeAt(std::size_t i) const { return close ? (*close)[i] : kNotNear; }
+// The symbols of one way of writing a frame, as the encoder reads them.
+struct View {
+  const std::uint8_t* a = nullptr;
+  const std::uint8_t* b = nullptr;    // a where each is a's
+  const std::uint8_t* any = nullptr;  // null for none
+  const std::uint8_t* closeSmall = nullptr;
+  const std::uint16_t* close = nullptr;
+  std::size_t n = 0;
+  explicit View(const Pixels& px)
+      : a(px.a->data()),
+        b(px.b ? px.b->data() : a),
+        any(px.any ? px.any->data() : nullptr),
+        closeSmall(px.closeSmall ? px.closeSmall->data() : nullptr),
+        close(px.close ? px.close->data() : nullptr),
+        n(px.size()) {}
+  std::size_t size() const { return n; }
+  std::uint8_t other(std::size_t i) const { return b[i]; }
+  bool anyAt(std::size_t i) const { return any && any[i]; }
+  std::uint16_t closeAt(std::size_t i) const {
+    if (closeSmall) return closeSmall[i] == kNotNearSmall ? kNotNear : closeSmall[i];
+    return close ? close[i] : kNotNear;
+  }
+};
 
 // For each colour a frame shows, the entries of its table within the bound.
 struct Close {
@@ -86,7 +114,7 @@ struct Close {
 using Near = std::vector<Close>;
 
 struct ExactRule {
-  const Pixels& px;
+  View px;
   std::size_t size() const { return px.size(); }
   template <class F>
   void first(std::size_t i, F add) const {
@@ -108,7 +136,7 @@ struct ExactRule {
 };
 
 struct LossyRule {
-  const Pixels& px;
+  View px;
   const Near& near;
   std::size_t size() const { return px.size(); }
   template <class F>
@@ -181,8 +209,7 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
 }
 
 // One table on each thread, set up once for all the encodings that thread
-// runs and as large as the largest code size among them; an encoding holds
-// it from start to end.
+// runs; an encoding holds it from start to end.
 lzw::Trie& trieFor(int size) {
   thread_local std::optional<lzw::Trie> trie;
   if (!trie)
@@ -192,15 +219,16 @@ lzw::Trie& trieFor(int size) {
   return *trie;
 }
 
+// The code size the symbols a frame's pixels may be written as need.
+int codeSizeFor(const View& px) {
+  unsigned top = 0;
+  for (std::size_t i = 0; i < px.n; ++i) top |= px.a[i] | px.b[i];
+  return bitsFor(top);
+}
+
 template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
-  auto indices = [&] {
-    unsigned top = 0;
-    for (std::uint8_t v : rule.px.a) top |= v;
-    for (std::uint8_t v : rule.px.b) top |= v;
-    return bitsFor(top);
-  };
-  lzw::Trie& trie = trieFor(indices());
+  lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   e.codes = enc.run();
@@ -212,18 +240,22 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
 // First: pixels that stay written as the parse prefers, all as their
 // colour, or all transparent, in both row orders, each parsed greedily with
 // a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other. Then flexible
-// parsing with margins of 1 and 3 with clears where a search places them
-// (greedy parsing there never won), and for lossy
-// frames, whose parse the clear search fits less well, flexible parsing
-// with a margin of 3 and a clear whenever the table fills. The margins won
-// most often on real pictures, but which one wins for a given frame is hard
-// to foretell, and on some periodic pictures flexible parsing does far
-// worse than greedy. Ties go to the earlier way, whatever ran first.
+// interlaced one where it comes within a tenth of the other (lossless, a
+// fiftieth). Then flexible parsing with margins of 1 and 3 with clears
+// where a search places them (greedy parsing there never won), and for
+// lossy frames, whose parse the clear search fits less well, flexible
+// parsing with a margin of 3 and a clear whenever the table fills. The
+// margins won most often on real pictures, but which one wins for a given
+// frame is hard to foretell, and on some periodic pictures flexible parsing
+// does far worse than greedy. Ties go to the earlier way, whatever ran
+// first.
 // Lossless frames planned ahead of their search, to be searched side by
 // side: enough to keep the threads busy, few enough that their pixels stay
-// a small part of the memory.
+// a small part of the memory. Large frames go fewer at a time: those ahead
+// hold no more bytes than the screen has pixels (or a megabyte), whatever
+// the threads, and one larger than that goes alone.
 constexpr std::size_t kFramesAhead = 16;
+constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
@@ -237,10 +269,11 @@ template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                std::size_t budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
-  if (px.b.empty()) {
+  if (!px.b) {
     ways[0].push_back(std::move(px));
   } else {
-    Pixels opaque{px.a, {}, px.any, px.close}, clear{px.b, {}, px.any, px.close};
+    Pixels opaque{px.a, nullptr, px.any, px.closeSmall, px.close};
+    Pixels clear{px.b, nullptr, px.any, px.closeSmall, px.close};
     ways[0].push_back(std::move(px));
     ways[0].push_back(std::move(opaque));  // all as their colour
     ways[0].push_back(std::move(clear));   // all transparent
@@ -248,16 +281,28 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   const Pixels& given = ways[0][0];
   const int orders = height > 2 ? 2 : 1;
   if (orders == 2) {
-    auto any = given.any ? std::make_shared<const std::vector<std::uint8_t>>(interlaced(*given.any, width, true))
-                         : nullptr;
-    auto close = given.close
-                     ? std::make_shared<const std::vector<std::uint16_t>>(interlaced(*given.close, width, true))
-                     : nullptr;
-    for (const Pixels& p : ways[0])
-      ways[1].push_back({interlaced(p.a, width, true), interlaced(p.b, width, true), any, close});
+    auto stored = [&](const auto& rows) {
+      using Rows = std::remove_cvref_t<decltype(*rows)>;
+      return rows ? std::make_shared<const Rows>(interlaced(*rows, width, true)) : nullptr;
+    };
+    auto a = stored(given.a), b = stored(given.b), any = stored(given.any);
+    auto closeSmall = stored(given.closeSmall);
+    auto close = stored(given.close);
+    ways[1].push_back({a, b, any, closeSmall, close});
+    if (b) {
+      ways[1].push_back({a, nullptr, any, closeSmall, close});
+      ways[1].push_back({b, nullptr, any, closeSmall, close});
+    }
   }
 
   std::vector<Encoded> first[2];
+  std::vector<std::size_t> clears[2];
+  lzw::Runner trials;
+  if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
+  auto placeClears = [&](int o, const auto& rule) {
+    clears[o] =
+        lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+  };
   std::vector<std::function<void()>> jobs;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
@@ -266,18 +311,24 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
+  // With one way to write the pixels, the rows in their own order go on
+  // whatever the first round finds: their clears are placed beside it.
+  const bool placedEarly = ways[0].size() == 1;
+  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
     for (std::size_t v = 1; v < first[o].size(); ++v)
       if (first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
   const std::size_t normal = first[0][pick[0]].codes.size();
-  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + normal / 10 ? 2 : 1;
+  // Lossless, the interlaced order seldom wins from further back, and the
+  // search over both costs half as much again.
+  const std::size_t within = lossy ? normal / 10 : normal / 50;
+  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + within ? 2 : 1;
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
-  std::vector<std::size_t> clears[2];
   // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(4);
@@ -294,8 +345,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      clears[o] = lzw::SearchEncoder(rules[o], trieFor(first[o][pick[o]].minCodeSize), {})
-                      .clearPoints(kClearPointsPerLife);
+      if (o > 0 || !placedEarly) placeClears(o, rules[o]);
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
@@ -330,10 +380,11 @@ constexpr int kBound2 = 500, kBound1 = 2000;
 
 // Whether the source's next frame shows a pixel opaque, from this frame's
 // disposal and the next image alone: no second screen is kept for it.
+template <class Cell>
 class NextView {
  public:
-  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Rgba>& screen,
-           const canvas::Patch& saved)
+  NextView(const Stream& s, const Image& current, const Image& next, const std::vector<Cell>& screen,
+           const canvas::BasicPatch<Cell>& saved)
       : s_(s),
         next_(next),
         screen_(screen),
@@ -352,8 +403,8 @@ class NextView {
   bool opaque(std::size_t x, std::size_t y) const {
     if (draws(x, y)) return true;
     const bool disposed = (disposal_ == 2 || disposal_ == 3) && inside(area_, x, y);
-    if (!disposed) return screen_[y * s_.width + x].a != 0;
-    return disposal_ == 3 && saved_.at(x, y).a != 0;
+    if (!disposed) return cells::Cells<Cell>::opaque(screen_[y * s_.width + x]);
+    return disposal_ == 3 && cells::Cells<Cell>::opaque(saved_.at(x, y));
   }
 
  private:
@@ -372,8 +423,8 @@ class NextView {
 
   const Stream& s_;
   const Image& next_;
-  const std::vector<Rgba>& screen_;
-  const canvas::Patch& saved_;
+  const std::vector<Cell>& screen_;
+  const canvas::BasicPatch<Cell>& saved_;
   canvas::Rect area_, nextArea_;
   unsigned disposal_;
   std::vector<std::size_t> storedRow_;
@@ -395,14 +446,20 @@ class Progress {
   std::size_t done_ = 0, total_ = 0;
 };
 
+// Cell: what its screens hold for a pixel (see cells.h).
+template <class Cell>
 class Planner {
+  using Screen = std::vector<Cell>;
+  using Patch = canvas::BasicPatch<Cell>;
+
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
-  Planner(const Stream& s, int method, bool slot, std::size_t limitBytes, Pool& pool, Progress* progress)
-      : src_(s), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
+  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
+          Pool& pool, Progress* progress)
+      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -443,10 +500,10 @@ class Planner {
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
       if (const Image* im = std::get_if<Image>(&b)) images.push_back(im);
-    SourceWalk source(src_);
+    SourceWalk source(src_, cells_);
     std::size_t at = 0;
-    std::vector<Rgba> ours(w * h);
-    canvas::Patch oursSaved;
+    Screen ours(w * h);
+    Patch oursSaved;
     std::optional<Image> prevOurs;
     const Image* prevSource = nullptr;
     struct Pending {
@@ -454,7 +511,8 @@ class Planner {
       std::unique_ptr<Prepared> frame;
     };
     std::vector<Pending> pending;
-    std::size_t inFlight = 0;
+    std::size_t inFlight = 0, inFlightBytes = 0;
+    const std::size_t aheadBytes = std::max(w * h, kFramesAheadLeastBytes);
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
@@ -471,6 +529,7 @@ class Planner {
       }
       pending.clear();
       inFlight = 0;
+      inFlightBytes = 0;
     };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
@@ -492,7 +551,7 @@ class Planner {
           region.push_back(canvas::onScreen(out, *prevOurs));
         dispose(ours, oursSaved, *prevOurs, out);
       }
-      std::optional<NextView> next;
+      std::optional<NextView<Cell>> next;
       if (following) next.emplace(src_, im, *following, source.screen, source.saved);
       std::unique_ptr<Prepared> frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
@@ -505,12 +564,21 @@ class Planner {
       prevOurs->height = planned.height;
       prevOurs->control = planned.control;
       prevSource = &im;
+      // Once the last image is planned the screens have served: the search
+      // of a picture of one large frame runs without them.
+      auto lastPlanned = [&] {
+        ours = Screen{};
+        oursSaved = Patch{};
+        source.screen = Screen{};
+        source.saved = Patch{};
+      };
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
+        if (!following) lastPlanned();
         searchFrame(*frame, left());
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
-        canvas::draw(out, done.image, ours);
+        if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
         if (progress_) progress_->frameDone();
         if (over()) return std::nullopt;
         continue;
@@ -522,8 +590,10 @@ class Planner {
       for (std::size_t y = box.y0; y < box.y1; ++y)
         std::copy_n(source.screen.begin() + std::ptrdiff_t(y * w + box.x0), box.x1 - box.x0,
                     ours.begin() + std::ptrdiff_t(y * w + box.x0));
+      inFlightBytes += frame->px.bytes();
       pending.push_back({nullptr, std::move(frame)});
-      if (++inFlight >= kFramesAhead) flush();
+      if (!following) lastPlanned();
+      if (++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) flush();
       if (over()) return std::nullopt;
     }
     flush();
@@ -553,12 +623,14 @@ class Planner {
   // The source as a viewer shows it, one image at a time.
   struct SourceWalk {
     const Stream& s;
-    std::vector<Rgba> screen;
-    canvas::Patch saved;
-    canvas::Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
+    const cells::Cells<Cell>& cells;
+    Screen screen;
+    Patch saved;
+    Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
-    explicit SourceWalk(const Stream& st) : s(st), screen(std::size_t(st.width) * st.height) {}
+    SourceWalk(const Stream& st, const cells::Cells<Cell>& c)
+        : s(st), cells(c), screen(std::size_t(st.width) * st.height) {}
     const Image* next() {
       while (block < s.blocks.size() && !std::holds_alternative<Image>(s.blocks[block])) ++block;
       if (block == s.blocks.size()) return nullptr;
@@ -566,16 +638,22 @@ class Planner {
       if (last) dispose(screen, saved, *last, s);
       if (im->control && im->control->disposal == 3) saved.save(screen, s.width, canvas::onScreen(s, *im));
       if (before) before->save(screen, s.width, canvas::onScreen(s, *im));
-      canvas::draw(s, *im, screen);
+      canvas::drawCells(s, *im, cells.of(tableOf(s, *im)), screen);
       return last = im;
     }
   };
 
   static unsigned disposalOf(const Image& im) { return im.control ? im.control->disposal : 0; }
 
-  static void dispose(std::vector<Rgba>& screen, const canvas::Patch& saved, const Image& im, const Stream& s) {
+  static const ColourTable* tableOf(const Stream& s, const Image& im) {
+    return im.local ? &*im.local : s.global ? &*s.global : nullptr;
+  }
+
+  static bool opaque(Cell c) { return cells::Cells<Cell>::opaque(c); }
+
+  static void dispose(Screen& screen, const Patch& saved, const Image& im, const Stream& s) {
     unsigned d = disposalOf(im);
-    if (d == 2) canvas::fill(screen, s.width, canvas::onScreen(s, im), nullptr);
+    if (d == 2) canvas::clear(screen, s.width, canvas::onScreen(s, im));
     if (d == 3) saved.restore(screen, s.width);
   }
 
@@ -607,7 +685,10 @@ class Planner {
     // Only the image's area changes, but for what the one before it
     // disposed of: each frame looks at those alone.
     const Image* last = nullptr;
-    compositeEach(src_, [&](const std::vector<Rgba>& screen, const Image& im) {
+    SourceWalk walk(src_, cells_);
+    while (const Image* drawn = walk.next()) {
+      const Image& im = *drawn;
+      const Screen& screen = walk.screen;
       std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
       if (!last)
         areas = {canvas::Rect{0, 0, src_.width, src_.height}};
@@ -617,17 +698,19 @@ class Planner {
       for (const canvas::Rect& r : areas)
         for (std::size_t y = r.y0; y < r.y1; ++y)
           for (std::size_t x = r.x0; x < r.x1; ++x) {
-            const Rgba& c = screen[y * src_.width + x];
+            const Rgba& c = cells_.rgba(screen[y * src_.width + x]);
             seeThrough |= !c.a;
             if (!c.a || overflow) continue;
             all.add(c);
             if (all.colours.size() > 256) overflow = true;
           }
-    });
+    }
     // Without a global table the screen shows through where nothing is
     // drawn; with the one we write it would show its background colour,
-    // unless the first image is transparent. GIF87a has no way to say so.
+    // unless the first image is transparent. GIF87a has no way to say so:
+    // it keeps to tables of each image's own.
     clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
+    if (!src_.global && seeThrough && !clearFirst_) return true;  // local tables then
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
@@ -660,8 +743,8 @@ class Planner {
   std::vector<palette::Usage> usage(const Table& all) const {
     const std::size_t W = src_.width;
     std::vector<palette::Usage> frames;
-    canvas::Patch before;
-    SourceWalk walk(src_);
+    Patch before;
+    SourceWalk walk(src_, cells_);
     walk.before = &before;
     while (const Image* im = walk.next()) {
       palette::Usage u;
@@ -669,16 +752,16 @@ class Planner {
       std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
       for (std::size_t y = r.y0; y < r.y1; ++y)
         for (std::size_t x = r.x0; x < r.x1; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
-          if (t == b || !t.a) continue;
-          u.entries.set(*all.index.find(key(t)));
+          const Cell t = walk.screen[y * W + x], b = before.at(x, y);
+          if (t == b || !opaque(t)) continue;
+          u.entries.set(*all.index.find(key(cells_.rgba(t))));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
       for (std::size_t y = y0; y < y1 && !u.spare && mayUseTransparency(*im); ++y)
         for (std::size_t x = x0; x < x1 && !u.spare; ++x) {
-          const Rgba &t = walk.screen[y * W + x], &b = before.at(x, y);
-          u.spare = t == b || !t.a;
+          const Cell t = walk.screen[y * W + x], b = before.at(x, y);
+          u.spare = t == b || !opaque(t);
         }
       if (im == firstImage_ && clearFirst_) u.spare = true;
       frames.push_back(u);
@@ -692,8 +775,8 @@ class Planner {
   // `region`: the rectangles outside which `before` and `target` are the
   // same and the next screen shows nothing transparent that this one
   // shows opaque: what a frame costs follows them, not the screen.
-  std::unique_ptr<Prepared> plan(const Image& im, const std::vector<Rgba>& before, const std::vector<Rgba>& target,
-                                 const NextView* next, const std::vector<canvas::Rect>& region) {
+  std::unique_ptr<Prepared> plan(const Image& im, const Screen& before, const Screen& target,
+                                 const NextView<Cell>* next, const std::vector<canvas::Rect>& region) {
     const std::size_t W = src_.width, H = src_.height;
     auto each = [&](auto f) {
       for (const canvas::Rect& r : region)
@@ -708,14 +791,14 @@ class Planner {
     if ((d == 2 || d == 3) && next) {
       keepInstead = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
-        if (target[i].a && !next->opaque(x, y)) keepInstead = false;
+        if (opaque(target[i]) && !next->opaque(x, y)) keepInstead = false;
       });
       if (keepInstead) d = 1;
     }
     const bool disposes = d == 2 || d == 3;
     std::size_t x0 = W, y0 = H, x1 = 0, y1 = 0;
     each([&](std::size_t x, std::size_t y, std::size_t i) {
-      if (changed(before[i], target[i]) || (disposes && next && target[i].a && !next->opaque(x, y))) {
+      if (changed(before[i], target[i]) || (disposes && next && opaque(target[i]) && !next->opaque(x, y))) {
         x0 = std::min(x0, x);
         x1 = std::max(x1, x + 1);
         y0 = std::min(y0, y);
@@ -730,7 +813,7 @@ class Planner {
       bool fits = true;
       each([&](std::size_t x, std::size_t y, std::size_t i) {
         bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-        bool opaqueAfter = inside ? (d == 3 && before[i].a) : target[i].a != 0;
+        bool opaqueAfter = inside ? (d == 3 && opaque(before[i])) : opaque(target[i]);
         if (opaqueAfter && !next->opaque(x, y)) fits = false;
       });
       if (!fits) {
@@ -751,8 +834,8 @@ class Planner {
     if (!global_) {
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
-          const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) local.add(t);
+          const Cell t = target[y * W + x], b = before[y * W + x];
+          if (opaque(t) && changed(b, t)) local.add(cells_.rgba(t));
         }
       if (local.colours.size() > 256) return nullptr;
       // Colours that stay may be written as themselves where the table has
@@ -763,7 +846,7 @@ class Planner {
         for (room = 4; room < local.colours.size() + 1 && room < 256;) room *= 2;
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)) && local.colours.size() + 1 < room; ++y)
         for (std::size_t x = x0; x < std::min(x1, W) && local.colours.size() + 1 < room; ++x)
-          if (target[y * W + x].a) local.add(target[y * W + x]);
+          if (opaque(target[y * W + x])) local.add(cells_.rgba(target[y * W + x]));
       if (local.colours.size() < 256) local.addTransparent();
     }
     std::optional<std::uint8_t> trans;
@@ -773,19 +856,28 @@ class Planner {
       palette::Set drawn;
       for (std::size_t y = y0; y < std::min(y1, std::size_t(src_.height)); ++y)
         for (std::size_t x = x0; x < std::min(x1, W); ++x) {
-          const Rgba &t = target[y * W + x], &b = before[y * W + x];
-          if (t.a && changed(b, t)) drawn.set(*global_->index.find(key(t)));
+          const Cell t = target[y * W + x], b = before[y * W + x];
+          if (opaque(t) && changed(b, t)) drawn.set(*global_->index.find(key(cells_.rgba(t))));
         }
       const std::size_t entries = global_->model().colours.size();
       for (std::size_t e = 0; e < entries && !trans; ++e)
         if (!drawn[e]) trans = std::uint8_t(e);
     }
 
-    Pixels px;
+    // `other` only from the first pixel where it differs from `colour`.
+    Bytes colour, other;
     const std::size_t bw = x1 - x0, bh = y1 - y0, n = bw * bh;
-    px.a.resize(n);
-    px.b.resize(n);
+    colour.resize(n);
+    auto setOther = [&](std::size_t i, std::uint8_t v) {
+      if (other.empty() && v == colour[i]) return;
+      if (other.empty()) {
+        other.resize(n);
+        std::copy_n(colour.begin(), i, other.begin());
+      }
+      other[i] = v;
+    };
     std::vector<std::uint8_t> any;
+    std::vector<std::uint8_t> closeSmall;
     std::vector<std::uint16_t> close;
     Near near;
     ColourMap<std::uint16_t> nearOf;
@@ -795,29 +887,46 @@ class Planner {
         if (sx >= W || sy >= src_.height) {
           if (any.empty()) any.assign(n, 0);
           any[i] = 1;
-          px.a[i] = px.b[i] = trans.value_or(0);
+          colour[i] = trans.value_or(0);
+          setOther(i, colour[i]);
           continue;
         }
-        const Rgba &t = target[sy * W + sx], &b = before[sy * W + sx];
+        const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
+        const Rgba& t = cells_.rgba(tc);
         if (bound_ && t.a) {
           if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
-            if (close.empty()) close.assign(n, kNotNear);
-            close[i] = c;
+            if (close.empty() && c < kNotNearSmall) {
+              if (closeSmall.empty()) closeSmall.assign(n, kNotNearSmall);
+              closeSmall[i] = std::uint8_t(c);
+            } else {
+              if (close.empty()) {
+                close.assign(n, kNotNear);
+                for (std::size_t k = 0; k < closeSmall.size(); ++k)
+                  if (closeSmall[k] != kNotNearSmall) close[k] = closeSmall[k];
+                closeSmall = {};
+              }
+              close[i] = c;
+            }
           }
         }
         const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
-        bool same = !changed(b, t);
+        bool same = !changed(b, tc);
         if (found) {
-          px.a[i] = *found;
-          px.b[i] = same && trans ? *trans : *found;
+          colour[i] = *found;
+          setOther(i, same && trans ? *trans : *found);
         } else if (same && trans) {
-          px.a[i] = px.b[i] = *trans;
+          colour[i] = *trans;
+          setOther(i, *trans);
         } else {
           return nullptr;  // neither its colour nor transparency can draw it
         }
       }
-    if (px.a == px.b) px.b = {};
+    Pixels px;
+    if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
+    px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
+    if (!closeSmall.empty())
+      px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
     if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
 
     auto p = std::make_unique<Prepared>();
@@ -844,9 +953,9 @@ class Planner {
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
-      return LossyRule{q, p.near};
+      return LossyRule{View(q), p.near};
     })
-                       : encode([](const Pixels& q) { return ExactRule{q}; });
+                       : encode([](const Pixels& q) { return ExactRule{View(q)}; });
   }
 
   Frame finish(Prepared& p) {
@@ -890,14 +999,16 @@ class Planner {
     return *it;
   }
 
-  bool changed(const Rgba& before, const Rgba& target) const {
-    if (before.a != target.a) return true;
-    if (!target.a) return false;
+  bool changed(Cell before, Cell target) const {
+    if (opaque(before) != opaque(target)) return true;
+    if (!opaque(target)) return false;
     if (!bound_) return !(before == target);
-    return distance(Rgb{before.r, before.g, before.b}, target) > bound_;
+    const Rgba &b = cells_.rgba(before), &t = cells_.rgba(target);
+    return distance(Rgb{b.r, b.g, b.b}, t) > bound_;
   }
 
   const Stream& src_;
+  cells::Cells<Cell> cells_;
   Progress* progress_;
   int bound_ = 0;
   std::size_t images_ = 0;
@@ -913,6 +1024,12 @@ class Planner {
 };
 
 }  // namespace
+
+// What a plan holds for each pixel of the screen besides its two screens, at
+// most: a frame's pixels in both row orders and what may be written instead.
+// And how much the plans under way may hold at once.
+constexpr std::size_t kPlanFrameBytesPerPixel = 4;
+constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
@@ -947,18 +1064,40 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t faithful = best.size();
   std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
   // Ties go to the earlier plan; a plan given up was larger than one before.
+  // Plans of a large picture run one after the other: each holds its own
+  // screens, and its frames' searches keep the threads busy on their own.
+  // Each plan is bounded by what was smallest when the round began, so the
+  // bytes are the same either way.
+  // The screens hold a byte a pixel where the source has at most 255
+  // colours, two where it has at most 65535, the colour itself beyond.
+  const cells::ColourList colours(stream);
+  const std::size_t ids = colours.byId.size();
+  const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
+  const std::size_t planBytes =
+      std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
+  auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr);
+    plan.bytes = planner.run();
+    plan.slotDoubles = planner.slotDoubles_;
+  };
   auto runAll = [&](std::size_t from, std::size_t to) {
     const std::size_t limit = best.size();
     std::vector<std::function<void()>> jobs;
     for (std::size_t i = from; i < to; ++i)
       jobs.push_back([&, i] {
         const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
-        Planner planner(stream, plans[i].method, plans[i].slot, limit + margin, pool,
-                        plans[i].slot ? &progress : nullptr);
-        plans[i].bytes = planner.run();
-        plans[i].slotDoubles = planner.slotDoubles_;
+        if (cellBytes == 1)
+          runPlan.operator()<std::uint8_t>(plans[i], limit + margin);
+        else if (cellBytes == 2)
+          runPlan.operator()<std::uint16_t>(plans[i], limit + margin);
+        else
+          runPlan.operator()<Rgba>(plans[i], limit + margin);
       });
-    pool.run(jobs);
+    if (planBytes * (to - from) <= kPlansSideBySideBytes) {
+      pool.run(jobs);
+    } else {
+      for (auto& job : jobs) job();
+    }
     for (std::size_t i = from; i < to; ++i) {
       if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
       if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);

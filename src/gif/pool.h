@@ -26,6 +26,9 @@ class Pool {
   // the first exception one of them threw.
   void run(std::vector<std::function<void()>>& jobs);
 
+  // Threads at work in all, the caller's among them.
+  int threads() const { return int(most_) + 1; }
+
   static int cores();
 
  private:

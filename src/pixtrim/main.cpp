@@ -1,4 +1,5 @@
 // pixtrim: a GIF compressor, as the Shell calls it: pixtrim -X SOURCE ARCHIVE.
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,10 @@ std::string currentFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One heap for all the optimiser's threads: a heap of its own each kept
+  // what its thread had freed, 2 to 3 MB a thread on a large picture, for no
+  // time measurably saved. MALLOC_ARENA_MAX still has the last word.
+  if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 1);
   pixtrim::Surroundings env;
   env.programDir = programFolder(argv[0]);
   env.cwd = currentFolder();

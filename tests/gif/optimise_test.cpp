@@ -381,17 +381,20 @@ std::vector<Raw> realFaults() {
     covered.push_back(0x3B);
     all.push_back({"a background index of 255, never seen", covered});
   }
-  {
+  for (const char* version : {"89a", "87a"}) {
     // No global table: the screen shows through where the picture leaves a
     // border, which the background colour of a global table would cover.
     gif::Stream s;
+    s.version = version;
     s.width = 24;
     s.height = 18;
     gif::Image im = giftest::picture(20, 14, [](auto x, auto y) { return (x + 2 * y) % 4; });
     im.left = im.top = 2;
     im.local = giftest::palette(4);
     s.blocks.push_back(im);
-    all.push_back({"no global table and a border undrawn", gif::encode(s)});
+    all.push_back({version[1] == '9' ? "no global table and a border undrawn, GIF89a"
+                                     : "no global table and a border undrawn, GIF87a",
+                   gif::encode(s)});
   }
   return all;
 }
@@ -568,6 +571,16 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
     EXPECT_LE(sizes[1], sizes[2]) << name;
     EXPECT_LE(sizes[2], sizes[3]) << name;
   }
+  // A still large enough that its clear-point trials run side by side.
+  gif::Stream big;
+  big.width = 320;
+  big.height = 240;
+  big.global = giftest::palette(64);
+  big.blocks.push_back(
+      giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
+  for (int method : {3, 1}) {
+    EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
+  }
 }
 
 // A lossy method's plans of the stricter methods tell their sizes, where
@@ -616,6 +629,24 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
   // The streams show both kinds.
   EXPECT_GT(known, 0);
   EXPECT_GT(unknown, 0);
+}
+
+// Frames with local tables of colours of their own, more in all than two
+// bytes can number: the optimiser's screens then hold the colours
+// themselves, and every frame still shows what it showed.
+TEST(GifOptimise, MoreColoursThanTwoBytesNumberStayExact) {
+  gif::Stream s;
+  s.width = s.height = 16;
+  for (unsigned f = 0; f < 270; ++f) {
+    gif::Image im = giftest::picture(16, 16, [](auto x, auto y) { return y * 16 + x; });
+    im.local = giftest::palette(256, f + 100);
+    im.control = giftest::control(f % 3 == 2 ? 2 : 1, f % 5 == 4 ? std::optional<std::uint8_t>(7) : std::nullopt);
+    s.blocks.push_back(im);
+  }
+  const Bytes out = gif::optimise(s, {3, {}, 4});
+  auto want = gif::composite(s), got = gif::composite(gif::decode(out));
+  ASSERT_EQ(want.size(), got.size());
+  for (std::size_t f = 0; f < want.size(); ++f) EXPECT_TRUE(want[f] == got[f]) << "frame " << f;
 }
 
 TEST(GifOptimise, ExtensionsKeepTheirPlaceAndProgressIsReported) {
