@@ -63,7 +63,8 @@ Bytes plainGreedy(const Bytes& px, int minCodeSize) {
 Bytes runs(std::size_t n, unsigned colours, std::size_t longest, unsigned seed) {
   std::mt19937 rng(seed);
   Bytes px;
-  while (px.size() < n) px.insert(px.end(), std::min(n - px.size(), 1 + rng() % longest), std::uint8_t(rng() % colours));
+  while (px.size() < n)
+    px.insert(px.end(), std::min(n - px.size(), 1 + rng() % longest), std::uint8_t(rng() % colours));
   return px;
 }
 
@@ -76,7 +77,8 @@ TEST(GifLzwGreedy, TheBytesOfTheRuleAsItReads) {
       {"empty", {}, 2},
       {"one pixel", {3}, 2},
       {"one colour, table filled again and again", Bytes(600000, 1), 2},
-      {"two pixels of a colour at the very end", [] {
+      {"two pixels of a colour at the very end",
+       [] {
          Bytes b = runs(5000, 4, 9, 1);
          b.push_back(2);
          b.push_back(2);

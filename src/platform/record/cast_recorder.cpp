@@ -182,9 +182,7 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)),
-      path_(std::move(path)),
-      graphicsAttrs_(W * H) {
+    : fd_(std::move(fd)), path_(std::move(path)), graphicsAttrs_(W * H) {
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
@@ -341,8 +339,8 @@ void CastRecorder::compose(bool lit) {
   drawn_ = CursorLook{};
   if (cursor_.visible && lit) {
     for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-      std::fill_n(line(frame_.index, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW, EgaModel::CellW,
-                  indexOf(plain_.palette, cursor_.colour));
+      std::fill_n(line(frame_.index, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW,
+                  EgaModel::CellW, indexOf(plain_.palette, cursor_.colour));
     drawn_ = cursor_;
     cursorLines(drawn_);
   }
@@ -474,7 +472,8 @@ void CastRecorder::flush() {
   writeFrame(p.at, shown_, p.whole ? nullptr : &base_, p.lines);
 }
 
-void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines) {
+void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Picture* before,
+                              const Lines& lines) {
   int x0 = 0, y0 = 0, x1 = W - 1, y1 = H - 1;
   if (before) {
     // The smallest rectangle holding every pixel that changed.

@@ -264,31 +264,39 @@ TEST_F(Cast, AScreenShownAgainIsTheRightPicture) {
       {"the form", form},
       {"the menu again", menu},
       {"the form again", form},
-      {"the menu again, its background another colour", [&](EgaModel& m) {
+      {"the menu again, its background another colour",
+       [&](EgaModel& m) {
          menu(m);
          m.setPaletteEntry(1, 5);
        }},
       {"the form under that palette", form},
-      {"the menu, its first palette back", [&](EgaModel& m) {
+      {"the menu, its first palette back",
+       [&](EgaModel& m) {
          menu(m);
          m.setPaletteEntry(1, 1);
        }},
-      {"the form, its red the menu's yellow", [&](EgaModel& m) {
+      {"the form, its red the menu's yellow",
+       [&](EgaModel& m) {
          form(m);
          m.setPaletteEntry(4, m.paletteEntry(14));
        }},
-      {"the menu, the palette as it began", [&](EgaModel& m) {
+      {"the menu, the palette as it began",
+       [&](EgaModel& m) {
          menu(m);
          m.setPaletteEntry(4, 4);
        }},
       {"the cursor on the menu", [](EgaModel& m) { m.setCursor(10, 10, true); }},
       {"the graphics screen", [](EgaModel& m) { m.setMode(ScreenMode::Graphics); }},
-      {"the menu after it", [&](EgaModel& m) {
+      {"the menu after it",
+       [&](EgaModel& m) {
          m.setMode(ScreenMode::Text);
          menu(m);
          m.setCursor(10, 10, true);
        }},
-      {"one cell of the menu", [](EgaModel& m) { m.setCell(24, 79, Cell{'#', 0x1C}); }},
+      {"one cell of the menu",
+       [](EgaModel& m) {
+         m.setCell(24, 79, Cell{'#', 0x1C});
+       }},
   };
   menu(model_);
   rec_->show(model_, 0);
