@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <variant>
 
 #include "gif/gif.h"
 #include "pixtrim/failure.h"
@@ -29,6 +30,18 @@
 namespace pixtrim {
 
 namespace {
+
+// Threads by default: the cores, but no more than one for each 64K pixels of
+// pictures. A small file's few trials take longer to hand round than to run,
+// and each thread started costs CPU that its share of them does not repay.
+constexpr std::size_t kPixelsPerThread = std::size_t(1) << 16;
+
+int threadsFor(const gif::Stream& s) {
+  std::size_t pixels = 0;
+  for (const gif::Block& b : s.blocks)
+    if (const auto* im = std::get_if<gif::Image>(&b)) pixels += std::size_t(im->width) * im->height;
+  return int(std::clamp<std::size_t>(pixels / kPixelsPerThread, 1, 1024));
+}
 
 // Ends the job with its one line: the path as the user knows it, then what is wrong.
 struct Job {
@@ -290,6 +303,7 @@ void compress(const Options& o, const FileJob& f, const Surroundings& env, std::
   gif::OptimiseOptions opt;
   opt.method = o.method;
   opt.threads = int(std::max(1u, f.threads));
+  if (!o.threadsGiven) opt.threads = std::min(opt.threads, threadsFor(stream));
   if (!f.quiet) opt.progress = [&](double done) { progress.update(done); };
   Header h;
   h.method = o.method;

@@ -82,7 +82,10 @@ void applyEnvironment(Options& o, const char* maxPixels, const char* threads, un
   if (maxPixels && *maxPixels)
     o.maxPixels = positiveNumber("PIXTRIM_MAX_PIXELS", maxPixels, std::uint64_t(1) << 48);
   o.threads = cores > 0 ? cores : 1;
-  if (threads && *threads) o.threads = unsigned(positiveNumber("PIXTRIM_THREADS", threads, 1024));
+  if (threads && *threads) {
+    o.threads = unsigned(positiveNumber("PIXTRIM_THREADS", threads, 1024));
+    o.threadsGiven = true;
+  }
 }
 
 Options parseOptions(const std::vector<std::string>& args) {

@@ -24,6 +24,7 @@ struct Options {
   // From the environment (PIXTRIM_MAX_PIXELS, PIXTRIM_THREADS).
   std::uint64_t maxPixels = std::uint64_t(1) << 28;
   unsigned threads = 1;
+  bool threadsGiven = false;  // by PIXTRIM_THREADS: used as given, whatever the picture
 };
 
 // args excludes the program name. Throws Failure(Usage) with the line to show.
