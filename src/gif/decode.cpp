@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gif/gif.h"
+#include "gif/lzw.h"
 
 namespace gif {
 namespace {
@@ -131,21 +132,13 @@ class SubBlockBits {
   std::size_t offsets_[4] = {}, loaded_ = 0;
 };
 
-constexpr unsigned kMaxCodes = 4096;
+using lzw::kMaxCodes;
 
 // Appends to `out` (never past `limit` pixels) what the LZW data gives.
 void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::uint8_t>& out) {
   SubBlockBits bits(in);
   const unsigned clear = 1u << minCodeSize, eoi = clear + 1;
-  std::array<std::uint16_t, kMaxCodes> prefix{};
-  std::array<std::uint8_t, kMaxCodes> suffix{}, first{};
-  std::array<std::uint16_t, kMaxCodes> length{};
-  // Above 8 bits the alphabet has room for indices no table holds: they
-  // are refused where they occur.
-  for (unsigned c = 0; c < clear; ++c) {
-    suffix[c] = first[c] = std::uint8_t(c);
-    length[c] = 1;
-  }
+  lzw::Strings strings(minCodeSize);
   unsigned next = clear + 2, width = minCodeSize + 1;
   int prev = -1;
   unsigned code = 0;
@@ -166,22 +159,11 @@ void decodeLzw(Cursor& in, int minCodeSize, std::size_t limit, std::vector<std::
       in.damaged(at, "LZW code " + std::to_string(code) + " not yet defined");
     }
     if (prev >= 0 && next < kMaxCodes) {
-      prefix[next] = std::uint16_t(prev);
-      first[next] = first[prev];
-      suffix[next] = code == next ? first[prev] : first[code];
-      length[next] = std::uint16_t(length[prev] + 1);
+      strings.define(next, unsigned(prev), code);
       ++next;
       if (next == (1u << width) && width < 12) ++width;
     }
-    // Written backwards from the string's last pixel, cut at the image's end.
-    std::size_t len = length[code], base = out.size();
-    std::size_t keep = std::min(len, limit - base);
-    out.resize(base + keep);
-    unsigned c = code;
-    for (std::size_t i = len; i-- > 0;) {
-      if (i < keep) out[base + i] = suffix[c];
-      c = prefix[c];
-    }
+    strings.append(code, out, limit);
     prev = int(code);
   }
   bits.skipRest();

@@ -1,6 +1,8 @@
 #pragma once
 // LZW code streams as GIF stores them: codes of growing width, least
 // significant bit first, before they are cut into sub-blocks.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -78,6 +80,45 @@ class BitSink {
   int count_ = 0;
   bool counting_ = false;
   std::size_t counted_ = 0;  // bytes a counting sink has passed over
+};
+
+// The strings a decoder defines as it reads: for each code its last
+// symbol, the code of the rest, its first symbol and its length. Both the
+// reader of files and the optimiser's check of its own codes keep one.
+class Strings {
+ public:
+  // Codes below the clear code stand for themselves; above 8 bits the
+  // alphabet has room for indices no colour table holds, which the reader
+  // refuses where they occur.
+  explicit Strings(int minCodeSize) {
+    for (unsigned c = 0; c < (1u << minCodeSize); ++c) {
+      suffix_[c] = first_[c] = std::uint8_t(c);
+      length_[c] = 1;
+    }
+  }
+  unsigned length(unsigned code) const { return length_[code]; }
+  // The entry `at` a code read after `prev` defines: prev's string and the
+  // code's first symbol, or prev's own first where the code is that entry.
+  void define(unsigned at, unsigned prev, unsigned code) {
+    prefix_[at] = std::uint16_t(prev);
+    first_[at] = first_[prev];
+    suffix_[at] = code == at ? first_[prev] : first_[code];
+    length_[at] = std::uint16_t(length_[prev] + 1);
+  }
+  // Appends the code's string to `out`, cut so that out holds no more than
+  // `limit`; written backwards from the string's last symbol.
+  void append(unsigned code, std::vector<std::uint8_t>& out, std::size_t limit) const {
+    const std::size_t len = length_[code], base = out.size(), keep = std::min(len, limit - base);
+    out.resize(base + keep);
+    for (std::size_t i = len; i-- > 0;) {
+      if (i < keep) out[base + i] = suffix_[code];
+      code = prefix_[code];
+    }
+  }
+
+ private:
+  std::array<std::uint16_t, kMaxCodes> prefix_{}, length_{};
+  std::array<std::uint8_t, kMaxCodes> suffix_{}, first_{};
 };
 
 // The smallest minimum code size that holds every index (at least 2).

@@ -199,10 +199,8 @@ std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int
 }
 
 std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count) {
-  std::vector<std::uint16_t> prefix(kMaxCodes), length(kMaxCodes, 1);
-  std::vector<std::uint8_t> suffix(kMaxCodes), first(kMaxCodes);
+  Strings strings(minCodeSize);
   const unsigned clear = 1u << minCodeSize, eoi = clear + 1;
-  for (unsigned c = 0; c < clear && c < 256; ++c) suffix[c] = first[c] = std::uint8_t(c);
   std::vector<std::uint8_t> out;
   out.reserve(count);
   std::size_t bit = 0;
@@ -219,20 +217,11 @@ std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int m
     }
     if (code == eoi || code > next || (prev < 0 && code > clear)) break;
     if (prev >= 0 && next < kMaxCodes) {
-      prefix[next] = std::uint16_t(prev);
-      first[next] = first[prev];
-      suffix[next] = code == next ? first[prev] : first[code];
-      length[next] = std::uint16_t(length[prev] + 1);
+      strings.define(next, unsigned(prev), code);
       ++next;
       if (next == (1u << width) && width < 12) ++width;
     }
-    const std::size_t base = out.size(), len = std::min<std::size_t>(length[code], count - base);
-    out.resize(base + len);
-    unsigned c = code;
-    for (std::size_t i = length[code]; i-- > 0;) {
-      if (i < len) out[base + i] = suffix[c];
-      c = prefix[c];
-    }
+    strings.append(code, out, count);
     prev = int(code);
   }
   return out;

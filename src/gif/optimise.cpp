@@ -180,12 +180,6 @@ struct LossyRule {
   int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
 
-int bitsFor(unsigned top) {
-  int n = 2;
-  while (n < 8 && (top >> n)) ++n;
-  return n;
-}
-
 struct Encoded {
   Bytes codes;
   int minCodeSize = 2;
@@ -221,9 +215,8 @@ lzw::Trie& trieFor(int size) {
 
 // The code size the symbols a frame's pixels may be written as need.
 int codeSizeFor(const View& px) {
-  unsigned top = 0;
-  for (std::size_t i = 0; i < px.n; ++i) top |= px.a[i] | px.b[i];
-  return bitsFor(top);
+  const int a = lzw::minCodeSizeFor({px.a, px.n});
+  return px.b == px.a ? a : std::max(a, lzw::minCodeSizeFor({px.b, px.n}));
 }
 
 template <class Rule>
