@@ -4,10 +4,10 @@
 // itself where not. Most pictures then cost one byte a pixel a screen, not four.
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "gif/colour_map.h"
 #include "gif/gif.h"
 
 namespace gif::cells {
@@ -23,7 +23,7 @@ inline std::uint32_t rgbKey(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // be drawn with it though no image of the source is.
 struct ColourList {
   std::vector<Rgba> byId{Rgba{}};
-  std::unordered_map<std::uint32_t, std::uint32_t> idOf;
+  ColourMap<std::uint32_t> idOf;
   explicit ColourList(const Stream& s) {
     if (s.global && s.background < s.global->colours.size()) add(s.global->colours[s.background]);
     for (const Block& b : s.blocks) {
@@ -57,8 +57,8 @@ class Cells {
     std::array<Cell, 256> cell{};
     for (unsigned i = 0; i < 256; ++i) {
       const Rgb c = table && i < table->colours.size() ? table->colours[i] : Rgb{};
-      auto found = list_.idOf.find(rgbKey(c.r, c.g, c.b));
-      cell[i] = found == list_.idOf.end() ? Cell{} : Cell(found->second);
+      const std::uint32_t* found = list_.idOf.find(rgbKey(c.r, c.g, c.b));
+      cell[i] = found ? Cell(*found) : Cell{};
     }
     return cell;
   }

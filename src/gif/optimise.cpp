@@ -30,7 +30,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t key(const Rgba& c) { return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
+std::uint32_t key(const Rgba& c) { return cells::rgbKey(c.r, c.g, c.b); }
 
 // Squared colour distance, weighted for the eye's greater sensitivity to green.
 int distance(const Rgb& a, const Rgba& b) {
