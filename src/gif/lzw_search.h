@@ -296,6 +296,7 @@ class SearchEncoder {
       trie_.reset();
       nextEntry_ = clear + 2;
       pending_ = -1;
+      ahead_.pos = kNowhere;
     };
     fresh();
     const std::size_t startBits = sink.bits();
@@ -346,7 +347,10 @@ class SearchEncoder {
     }
   };
 
-  Match longest(std::size_t pos) {
+  // With kWatch, `touched` is set where the walk looks at the children of
+  // `watch`: a walk that does not stays the same once `watch` gains one.
+  template <bool kWatch = false>
+  Match longest(std::size_t pos, unsigned watch = 0, bool* touched = nullptr) {
     Nodes a, b;
     Nodes* active = &a;
     Nodes* next = &b;
@@ -361,6 +365,7 @@ class SearchEncoder {
         unsigned node = active->at[0];
         int s;
         while (p < end_ && (s = rule_.only(p)) >= 0) {
+          if constexpr (kWatch) *touched |= node == watch;
           unsigned c = trie_.child(node, unsigned(s));
           if (!c) return {node, unsigned(p - pos)};
           node = c;
@@ -371,6 +376,8 @@ class SearchEncoder {
         if (p >= end_) break;
       }
       next->size = 0;
+      if constexpr (kWatch)
+        for (std::size_t k = 0; k < active->size; ++k) *touched |= active->at[k] == watch;
       for (std::size_t k = 0; k < active->size; ++k)
         rule_.extend(trie_, active->at[k], p, [&](unsigned code) { next->add(code); });
       if (!next->size) break;
@@ -393,7 +400,8 @@ class SearchEncoder {
   }
 
   Phrase choose(std::size_t pos) {
-    Match m = longest(pos);
+    const Match m = ahead_.pos == pos ? ahead_.match : longest(pos);
+    ahead_.pos = kNowhere;
     slide(pos);
     const std::uint8_t* prevString = pending_ >= 0 ? chosen(pos - trie_.length(unsigned(pending_))) : nullptr;
     unsigned v = virtualLength(pending_, pos, prevString);
@@ -408,6 +416,13 @@ class SearchEncoder {
     if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
       trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
+      // The phrase after this one starts where the chosen one ends, and its
+      // longest match is walked here already: the table gains one entry
+      // before then, a child of the phrase before this one, which leaves
+      // that walk as it is unless it looked at that phrase's children.
+      Match after;
+      bool afterTouched = true;
+      const bool grows = pending_ >= 0 && nextEntry_ < kMaxCodes;
       for (unsigned l = m.length; l >= 1 && l + options_.shorterBy >= m.length; --l) {
         // A shorter phrase reaches no further than its length and the
         // longest string there is (or the entry about to be defined): in
@@ -416,13 +431,18 @@ class SearchEncoder {
           const unsigned most = l + std::max(trie_.longestString(), l + 1);
           if (most < options_.lookahead || most - (options_.lookahead - 1) <= bestReach) break;
         }
-        unsigned reach = l + std::max(longest(pos + l).length, virtualAfter(pos, l));
+        bool touched = false;
+        const Match next = grows ? longest<true>(pos + l, unsigned(pending_), &touched) : longest(pos + l);
+        unsigned reach = l + std::max(next.length, virtualAfter(pos, l));
         if (l < m.length) reach = reach >= options_.lookahead ? reach - (options_.lookahead - 1) : 0;
         if (reach > bestReach) {
           bestReach = reach;
           bestLen = l;
+          after = next;
+          afterTouched = touched;
         }
       }
+      if (!afterTouched) ahead_ = {pos + bestLen, after};
       while (trie_.length(node) > bestLen) node = trie_.parent(node);
     }
     trie_.spell(node, chosen(pos));
@@ -456,6 +476,14 @@ class SearchEncoder {
     return rule_.allows(at + l, *chosen(pos)) ? l + 1 : 0;
   }
 
+  // The longest match at a pixel ahead, walked while choosing the phrase
+  // before it; kNowhere for none.
+  static constexpr std::size_t kNowhere = SIZE_MAX;
+  struct Ahead {
+    std::size_t pos = kNowhere;
+    Match match;
+  };
+  Ahead ahead_;
   const Rule& rule_;
   int minCodeSize_;
   SearchOptions options_;
