@@ -166,10 +166,13 @@ class SearchEncoder {
       for (std::size_t c = 0; c < at.size() && sink.bits() <= options_.maxBits; ++c)
         range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
     }
-    if (sink.bits() > options_.maxBits) return {};
+    bits_ = sink.bits();
+    if (bits_ > options_.maxBits) return {};
     sink.put(codes.eoi(), codes.width());
     return sink.finish();
   }
+  // The bits run() wrote before its end code, or by where it stopped.
+  std::size_t bits() const { return bits_; }
 
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
@@ -494,6 +497,7 @@ class SearchEncoder {
   unsigned nextEntry_ = 0;
   int pending_ = -1;
   std::size_t end_ = 0;
+  std::size_t bits_ = 0;
 };
 
 }  // namespace gif::lzw

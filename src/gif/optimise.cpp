@@ -23,6 +23,7 @@
 #include "gif/lzw_search.h"
 #include "gif/palette.h"
 #include "gif/pool.h"
+#include "gif/shared_trials.h"
 #include "gif/writer.h"
 
 namespace gif {
@@ -183,6 +184,7 @@ struct LossyRule {
 struct Encoded {
   Bytes codes;
   int minCodeSize = 2;
+  std::size_t bits = 0;  // before the end code, or by where it stopped
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -226,6 +228,44 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
   Encoded e;
   e.codes = enc.run();
   e.minCodeSize = trie.minCodeSize();
+  e.bits = enc.bits();
+  return e;
+}
+
+// What a trial of these pixels reads besides its options. A lossy rule
+// whose pixels have no close entries reads what an exact one does.
+enum class TrialKind : std::uint8_t { Encoding, Clears };
+template <class Rule>
+SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kind) {
+  SharedTrials::Input in;
+  in.add(px.a);
+  in.add(px.b);
+  in.add(px.any);
+  in.add(px.closeSmall);
+  in.add(px.close);
+  in.addValue(kind);
+  if constexpr (requires { rule.near; })
+    if (px.closeSmall || px.close)
+      for (const Close& c : rule.near) {
+        in.addValue(c.list.size());
+        in.rest.insert(in.rest.end(), c.list.begin(), c.list.end());
+      }
+  return in;
+}
+
+template <class Rule>
+Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, SharedTrials* shared) {
+  if (!shared) return encodeWith(rule, std::move(o));
+  SharedTrials::Input in = trialInput(px, rule, TrialKind::Encoding);
+  in.addValue(o.clear);
+  in.addValue(o.lookahead);
+  in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
+  in.addValue(o.clears.size());
+  for (std::size_t c : o.clears) in.addValue(c);
+  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits};
+  const std::size_t maxBits = o.maxBits;
+  Encoded e = encodeWith(rule, std::move(o));
+  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});
   return e;
 }
 
@@ -260,7 +300,7 @@ constexpr unsigned kLossyShorterBy = 4;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               std::size_t budgetBytes, bool& interlace) {
+               std::size_t budgetBytes, bool& interlace, SharedTrials* shared) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -292,22 +332,32 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<std::size_t> clears[2];
   lzw::Runner trials;
   if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
-  auto placeClears = [&](int o, const auto& rule) {
+  auto placeClears = [&](int o, const Pixels& px, const auto& rule) {
+    std::optional<SharedTrials::Input> in;
+    if (shared) {
+      in = trialInput(px, rule, TrialKind::Clears);
+      in->addValue(kClearPointsPerLife);
+      if (auto r = shared->find(*in, SIZE_MAX)) {
+        clears[o] = std::move(r->points);
+        return;
+      }
+    }
     clears[o] =
         lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
+        first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}, shared);
       });
   }
   // With one way to write the pixels, the rows in their own order go on
   // whatever the first round finds: their clears are placed beside it.
   const bool placedEarly = ways[0].size() == 1;
-  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
+  if (placedEarly) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0])); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
@@ -338,18 +388,19 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      if (o > 0 || !placedEarly) placeClears(o, rules[o]);
+      if (o > 0 || !placedEarly) placeClears(o, ways[o][pick[o]], rules[o]);
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] =
-              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+          tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
+                                         {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, shared);
         });
       pool.run(after);
     });
     if (lossy)
       jobs.push_back([&, o] {
-        tried[o][1] = encodeWith(rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy});
+        tried[o][1] =
+            encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy}, shared);
       });
   }
   pool.run(jobs);
@@ -451,8 +502,8 @@ class Planner {
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
   Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
-          Pool& pool, Progress* progress)
-      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
+          Pool& pool, Progress* progress, SharedTrials* shared)
+      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool), shared_(shared) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -943,7 +994,8 @@ class Planner {
   void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
+      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced,
+                    shared_);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -1011,6 +1063,7 @@ class Planner {
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
+  SharedTrials* shared_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -1023,6 +1076,8 @@ class Planner {
 // And how much the plans under way may hold at once.
 constexpr std::size_t kPlanFrameBytesPerPixel = 4;
 constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
+// What the trials the plans share may hold: the pixels they read and the codes they gave.
+constexpr std::size_t kSharedTrialsBytes = std::size_t(16) << 20;
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
@@ -1068,8 +1123,10 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
+  SharedTrials shared(kSharedTrialsBytes);
   auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr);
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr,
+                          &shared);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;
   };

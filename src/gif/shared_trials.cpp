@@ -1,0 +1,80 @@
+// Trial encodings shared by the plans of one run: matched by their whole
+// input, bytes compared, so a result is handed on only where it is the same.
+#include "gif/shared_trials.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gif {
+
+std::uint64_t SharedTrials::digest(const Input& in) {
+  // Eight bytes at a time: a frame's arrays are hashed on every look-up.
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+  };
+  auto bytes = [&](const std::uint8_t* p, std::size_t n) {
+    mix(n);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      mix(v);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    mix(tail);
+  };
+  for (const Input::Array& a : in.arrays) {
+    mix(a.data != nullptr);
+    if (a.data) bytes(a.data, a.bytes);
+  }
+  bytes(in.rest.data(), in.rest.size());
+  return h;
+}
+
+bool SharedTrials::same(const Input& a, const Input& b) {
+  if (a.arrays.size() != b.arrays.size() || a.rest != b.rest) return false;
+  for (std::size_t i = 0; i < a.arrays.size(); ++i) {
+    const Input::Array &x = a.arrays[i], &y = b.arrays[i];
+    if ((x.data == nullptr) != (y.data == nullptr) || x.bytes != y.bytes) return false;
+    if (x.data != y.data && x.bytes && std::memcmp(x.data, y.data, x.bytes) != 0) return false;
+  }
+  return true;
+}
+
+std::optional<SharedTrials::Result> SharedTrials::find(const Input& in, std::size_t maxBits) const {
+  const std::uint64_t h = digest(in);
+  std::lock_guard lock(mutex_);
+  auto [from, to] = entries_.equal_range(h);
+  for (auto it = from; it != to; ++it) {
+    if (!same(it->second.in, in)) continue;
+    const Result& r = it->second.result;
+    if (r.codes.empty() && r.points.empty()) {
+      // It stopped: it stops under any lower bound as well.
+      if (maxBits <= r.maxBits) return r;
+      continue;
+    }
+    Result out = r;
+    if (r.bits > maxBits) out.codes.clear();
+    out.maxBits = maxBits;
+    return out;
+  }
+  return std::nullopt;
+}
+
+void SharedTrials::keep(Input in, Result r) {
+  const std::uint64_t h = digest(in);
+  std::lock_guard lock(mutex_);
+  std::size_t cost = in.rest.size() + r.codes.size() + r.points.size() * sizeof(std::size_t);
+  for (const Input::Array& a : in.arrays)
+    if (a.data && !owners_.count(a.owner.get())) cost += a.bytes;
+  if (held_ + cost > capacity_) return;
+  held_ += cost;
+  for (const Input::Array& a : in.arrays)
+    if (a.data) owners_.insert(a.owner.get());
+  entries_.emplace(h, Entry{std::move(in), std::move(r)});
+}
+
+}  // namespace gif
