@@ -381,8 +381,14 @@ class SearchEncoder {
       next->size = 0;
       if constexpr (kWatch)
         for (std::size_t k = 0; k < active->size; ++k) *touched |= active->at[k] == watch;
-      for (std::size_t k = 0; k < active->size; ++k)
-        rule_.extend(trie_, active->at[k], p, [&](unsigned code) { next->add(code); });
+      if constexpr (requires { rule_.pixel(p); }) {
+        const auto at = rule_.pixel(p);
+        for (std::size_t k = 0; k < active->size; ++k)
+          rule_.extend(trie_, active->at[k], at, [&](unsigned code) { next->add(code); });
+      } else {
+        for (std::size_t k = 0; k < active->size; ++k)
+          rule_.extend(trie_, active->at[k], p, [&](unsigned code) { next->add(code); });
+      }
       if (!next->size) break;
       std::swap(active, next);
       m = {active->at[0], unsigned(p - pos + 1)};

@@ -144,17 +144,31 @@ struct LossyRule {
   void first(std::size_t i, F add) const {
     ExactRule{px}.first(i, add);
   }
+  // What extend() reads of a pixel, looked up once for all the strings a
+  // walk extends there.
+  struct Pixel {
+    std::size_t i;
+    const Close* close;  // null where the pixel allows only its own symbols
+  };
+  Pixel pixel(std::size_t i) const {
+    const std::uint16_t near_ = px.closeAt(i);
+    return {i, near_ == kNotNear || px.anyAt(i) ? nullptr : &near[near_]};
+  }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    const std::uint16_t near_ = px.closeAt(i);
-    if (near_ == kNotNear || px.anyAt(i)) {
+    extend(t, node, pixel(i), add);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, const Pixel& at, F add) const {
+    const std::size_t i = at.i;
+    if (!at.close) {
       ExactRule{px}.extend(t, node, i, add);
       return;
     }
     // A string no longer than this has nothing to extend it: most of the
     // table's strings are such, and a close pixel's entries are many.
     if (!t.firstChild(node)) return;
-    const Close& close = near[near_];
+    const Close& close = *at.close;
     // Whichever is fewer: the node's children, each checked against the
     // pixel's close entries, or those entries, each looked up.
     if (t.children(node) <= close.list.size()) {
