@@ -379,15 +379,15 @@ class SearchEncoder {
         if (p >= end_) break;
       }
       next->size = 0;
-      if constexpr (kWatch)
-        for (std::size_t k = 0; k < active->size; ++k) *touched |= active->at[k] == watch;
-      if constexpr (requires { rule_.pixel(p); }) {
-        const auto at = rule_.pixel(p);
-        for (std::size_t k = 0; k < active->size; ++k)
-          rule_.extend(trie_, active->at[k], at, [&](unsigned code) { next->add(code); });
-      } else {
-        for (std::size_t k = 0; k < active->size; ++k)
-          rule_.extend(trie_, active->at[k], p, [&](unsigned code) { next->add(code); });
+      auto at = [&] {
+        if constexpr (requires { rule_.pixel(p); })
+          return rule_.pixel(p);
+        else
+          return p;
+      }();
+      for (std::size_t k = 0; k < active->size; ++k) {
+        if constexpr (kWatch) *touched |= active->at[k] == watch;
+        rule_.extend(trie_, active->at[k], at, [&](unsigned code) { next->add(code); });
       }
       if (!next->size) break;
       std::swap(active, next);

@@ -8,6 +8,7 @@
 namespace gif {
 
 std::uint64_t SharedTrials::digest(const Input& in) {
+  if (in.digest) return *in.digest;
   // Eight bytes at a time: a frame's arrays are hashed on every look-up.
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
   auto mix = [&h](std::uint64_t v) {
@@ -31,6 +32,7 @@ std::uint64_t SharedTrials::digest(const Input& in) {
     if (a.data) bytes(a.data, a.bytes);
   }
   bytes(in.rest.data(), in.rest.size());
+  in.digest = h;
   return h;
 }
 

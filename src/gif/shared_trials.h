@@ -27,8 +27,10 @@ class SharedTrials {
     };
     std::vector<Array> arrays;
     std::vector<std::uint8_t> rest;
+    mutable std::optional<std::uint64_t> digest;  // of all of the above, once worked out
     template <class T>
     void add(const std::shared_ptr<const std::vector<T>>& v) {
+      digest.reset();
       if (!v)
         arrays.push_back({});
       else
@@ -36,6 +38,7 @@ class SharedTrials {
     }
     template <class T>
     void addValue(const T& value) {
+      digest.reset();
       const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
       rest.insert(rest.end(), p, p + sizeof(T));
     }
