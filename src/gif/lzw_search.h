@@ -28,7 +28,8 @@ class Trie {
         parent_(kMaxCodes, 0),
         symbol_(kMaxCodes, 0),
         length_(kMaxCodes, 1),
-        children_(kMaxCodes, 0) {
+        children_(kMaxCodes, 0),
+        lead_(kMaxCodes, 0) {
     reshape(minCodeSize);
   }
   // The same table for another code size: one table serves a thread's
@@ -40,6 +41,7 @@ class Trie {
     for (unsigned s = 0; s < alphabet_; ++s) {
       symbol_[s] = std::uint8_t(s);
       length_[s] = 1;
+      lead_[s] = std::uint8_t(s);
     }
   }
   std::uint16_t child(unsigned node, unsigned s) const {
@@ -60,6 +62,8 @@ class Trie {
   int minCodeSize() const { return minCodeSize_; }
   // The longest string the table holds: no match can be longer.
   unsigned longestString() const { return longestString_; }
+  // The longest string the table holds that starts with symbol s.
+  unsigned longestFrom(unsigned s) const { return longestFrom_[s]; }
 
   void add(unsigned node, unsigned s, unsigned code) {
     const std::uint32_t k = keyOf(node, s);
@@ -74,6 +78,8 @@ class Trie {
     symbol_[code] = std::uint8_t(s);
     length_[code] = std::uint16_t(length_[node] + 1);
     longestString_ = std::max(longestString_, unsigned(length_[code]));
+    lead_[code] = lead_[node];
+    longestFrom_[lead_[code]] = std::max(longestFrom_[lead_[code]], length_[code]);
     defined_.push_back(std::uint16_t(code));
   }
   void reset() {
@@ -84,6 +90,7 @@ class Trie {
     }
     defined_.clear();
     longestString_ = 1;
+    longestFrom_.fill(1);
   }
   // The string of `code`, written at out[0 .. length).
   void spell(unsigned code, std::uint8_t* out) const {
@@ -110,6 +117,8 @@ class Trie {
   std::vector<std::uint8_t> symbol_;
   std::vector<std::uint16_t> length_;
   std::vector<std::uint16_t> children_;
+  std::vector<std::uint8_t> lead_;  // each string's first symbol
+  std::array<std::uint16_t, 256> longestFrom_{};
   std::vector<std::uint16_t> defined_;
 };
 
@@ -439,6 +448,12 @@ class SearchEncoder {
         if (l < m.length) {
           const unsigned most = l + std::max(trie_.longestString(), l + 1);
           if (most < options_.lookahead || most - (options_.lookahead - 1) <= bestReach) break;
+          // Nor further than the longest string that starts with a symbol
+          // the pixel there may start a phrase with.
+          unsigned from = 0;
+          rule_.first(pos + l, [&](unsigned s) { from = std::max(from, trie_.longestFrom(s)); });
+          const unsigned here = l + std::max(from, l + 1);
+          if (here < options_.lookahead || here - (options_.lookahead - 1) <= bestReach) continue;
         }
         bool touched = false;
         const Match next = grows ? longest<true>(pos + l, unsigned(pending_), &touched) : longest(pos + l);
