@@ -467,7 +467,9 @@ class SearchEncoder {
         }
       }
       if (!afterTouched) ahead_ = {pos + bestLen, after};
+      // Spelt already: the chosen phrase is a prefix of the longest match.
       while (trie_.length(node) > bestLen) node = trie_.parent(node);
+      return {node, trie_.length(node), false};
     }
     trie_.spell(node, chosen(pos));
     return {node, trie_.length(node), false};
