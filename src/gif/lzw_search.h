@@ -146,6 +146,21 @@ struct SearchOptions {
   unsigned shorterBy = 8;
 };
 
+// What a trial run reports at each multiple of `step` it passes (and at
+// the end): the bits written by then, its leading clear code not counted,
+// and the width the next code would be written at.
+struct TrialWatch {
+  std::size_t step = 0;
+  std::vector<std::size_t> at, bits;
+  std::vector<int> width;
+  std::size_t filled = 0;  // where the table filled up, 0 for never
+  // The best costs known so far at each point, and the cost at the start:
+  // a run that falls too far behind stops.
+  const std::vector<std::size_t>* best = nullptr;
+  std::size_t base = 0;
+  bool behind = false;  // no better than the best known way to the last point
+};
+
 // Rule: size(); first(pos, add) calls add(symbol) for each symbol a phrase may
 // start with at pos; extend(trie, node, pos, add) calls add(code) for each
 // child of node the pixel at pos allows; allows(pos, symbol); only(pos) the
@@ -164,12 +179,23 @@ class SearchEncoder {
   SearchEncoder(const Rule& rule, Trie& trie, SearchOptions options)
       : rule_(rule), minCodeSize_(trie.minCodeSize()), options_(std::move(options)), trie_(trie) {}
 
-  std::vector<std::uint8_t> run() {
+  // record: for a greedy pass with clears when full, where it never clears,
+  // gets what clearPoints() would see of its first trial run, which is the
+  // same pass; it is left empty otherwise.
+  std::vector<std::uint8_t> run(TrialWatch* record = nullptr) {
     Codes codes(minCodeSize_);
     BitSink sink;
     const std::size_t n = rule_.size();
     if (options_.clear == ClearPolicy::WhenFull) {
-      range(sink, codes, 0, n, true, nullptr);
+      const bool recording = record && !options_.lookahead;
+      if (recording) {
+        *record = TrialWatch{};
+        record->step = kMinStep;
+      }
+      range(sink, codes, 0, n, true, recording ? record : nullptr);
+      // A table that filled before the end was cleared there.
+      if (recording && ((record->filled && record->filled < n) || sink.bits() > options_.maxBits))
+        *record = TrialWatch{};
     } else {
       const auto& at = options_.clears;
       for (std::size_t c = 0; c < at.size() && sink.bits() <= options_.maxBits; ++c)
@@ -191,7 +217,10 @@ class SearchEncoder {
   // Trials go kTrialsAtOnce points at a time, each knowing the costs found
   // before its group: a group can run side by side (with `run`, on tables
   // of their own) and the points come out the same however it is run.
-  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife, const Runner& run = {}) {
+  // firstRun: what run() recorded of a greedy pass over the same pixels, if
+  // anything: the first trial run is that pass.
+  std::vector<std::size_t> clearPoints(std::size_t pointsPerLife, const Runner& run = {},
+                                       const TrialWatch* firstRun = nullptr) {
     const std::size_t n = rule_.size();
     const unsigned lookahead = options_.lookahead;
     options_.lookahead = 0;
@@ -199,7 +228,10 @@ class SearchEncoder {
     std::vector<std::size_t> best;
     Watch first;
     first.step = kMinStep;
-    trial(0, first);
+    if (firstRun && firstRun->step == kMinStep)
+      first = *firstRun;
+    else
+      trial(0, first);
     const std::size_t life = first.filled ? first.filled : n;
     const std::size_t maxPoints = 8 * pointsPerLife;
     const std::size_t step = std::max({kMinStep, life / pointsPerLife / kMinStep * kMinStep,
@@ -257,20 +289,7 @@ class SearchEncoder {
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
   static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
 
-  // What a trial run reports at each multiple of `step` it passes (and at
-  // the end): the bits written by then, its leading clear code not counted,
-  // and the width the next code would be written at.
-  struct Watch {
-    std::size_t step = 0;
-    std::vector<std::size_t> at, bits;
-    std::vector<int> width;
-    std::size_t filled = 0;  // where the table filled up, 0 for never
-    // The best costs known so far at each point, and the cost at the start:
-    // a run that falls further behind than kSlack bits stops.
-    const std::vector<std::size_t>* best = nullptr;
-    std::size_t base = 0;
-    bool behind = false;  // no better than the best known way to the last point
-  };
+  using Watch = TrialWatch;
 
   // A greedy trial run from a fresh table at `begin`, reported to `watch`.
   void trial(std::size_t begin, Watch& watch) {

@@ -199,6 +199,9 @@ struct Encoded {
   Bytes codes;
   int minCodeSize = 2;
   std::size_t bits = 0;  // before the end code, or by where it stopped
+  // A greedy pass that never cleared: what the clear search's first trial
+  // run, the same pass, would see.
+  std::shared_ptr<const lzw::TrialWatch> trace;
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -236,11 +239,13 @@ int codeSizeFor(const View& px) {
 }
 
 template <class Rule>
-Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false) {
   lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
-  e.codes = enc.run();
+  auto trace = traced ? std::make_shared<lzw::TrialWatch>() : nullptr;
+  e.codes = enc.run(trace.get());
+  if (trace && trace->step) e.trace = std::move(trace);
   e.minCodeSize = trie.minCodeSize();
   e.bits = enc.bits();
   return e;
@@ -268,17 +273,18 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
 }
 
 template <class Rule>
-Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, SharedTrials* shared) {
-  if (!shared) return encodeWith(rule, std::move(o));
+Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, SharedTrials* shared,
+                     bool traced = false) {
+  if (!shared) return encodeWith(rule, std::move(o), traced);
   SharedTrials::Input in = trialInput(px, rule, TrialKind::Encoding);
   in.addValue(o.clear);
   in.addValue(o.lookahead);
   in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
   in.addValue(o.clears.size());
   for (std::size_t c : o.clears) in.addValue(c);
-  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits};
+  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
   const std::size_t maxBits = o.maxBits;
-  Encoded e = encodeWith(rule, std::move(o));
+  Encoded e = encodeWith(rule, std::move(o), traced);
   shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});
   return e;
 }
@@ -346,7 +352,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::vector<std::size_t> clears[2];
   lzw::Runner trials;
   if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
-  auto placeClears = [&](int o, const Pixels& px, const auto& rule) {
+  auto placeClears = [&](int o, const Pixels& px, const auto& rule, const lzw::TrialWatch* firstRun) {
     std::optional<SharedTrials::Input> in;
     if (shared) {
       in = trialInput(px, rule, TrialKind::Clears);
@@ -356,22 +362,26 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         return;
       }
     }
-    clears[o] =
-        lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
+    clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {})
+                    .clearPoints(kClearPointsPerLife, trials, firstRun);
     if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
+  // With one way to write the pixels, the rows in their own order go on
+  // whatever the first round finds: their clears are placed beside it, or
+  // on one thread after their first pass, whose run the search then skips.
+  const bool placedEarly = ways[0].size() == 1;
+  const bool afterFirst = placedEarly && pool.threads() == 1;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}, shared);
+        first[o][v] =
+            encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}, shared, true);
+        if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
       });
   }
-  // With one way to write the pixels, the rows in their own order go on
-  // whatever the first round finds: their clears are placed beside it.
-  const bool placedEarly = ways[0].size() == 1;
-  if (placedEarly) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0])); });
+  if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
@@ -402,7 +412,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
-      if (o > 0 || !placedEarly) placeClears(o, ways[o][pick[o]], rules[o]);
+      if (o > 0 || !placedEarly) placeClears(o, ways[o][pick[o]], rules[o], first[o][pick[o]].trace.get());
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
