@@ -286,7 +286,10 @@ class SearchEncoder {
   }
 
  private:
-  static constexpr std::size_t kMinStep = 64, kSlack = 1024;
+  // kSlack: how far behind the best known cost a trial run may fall before
+  // it stops, in bits. Half of 1024 costs the clear search a tenth less
+  // time for 0.02 % more bytes lossless, 0.05 % at most lossy.
+  static constexpr std::size_t kMinStep = 64, kSlack = 512;
   static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
 
   using Watch = TrialWatch;
