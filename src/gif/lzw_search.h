@@ -214,9 +214,10 @@ class SearchEncoder {
   // every stretch that starts there and ends at a later point, clear code
   // included. The points lie 1/pointsPerLife of the first table's life
   // apart (at most 8 × pointsPerLife of them, none closer than 64 pixels).
-  // Trials go kTrialsAtOnce points at a time, each knowing the costs found
-  // before its group: a group can run side by side (with `run`, on tables
-  // of their own) and the points come out the same however it is run.
+  // Trials of a large frame go kTrialsAtOnce points at a time, each knowing
+  // the costs found before its group: a group can run side by side (with
+  // `run`, on tables of their own) and the points come out the same however
+  // it is run.
   // firstRun: what run() recorded of a greedy pass over the same pixels, if
   // anything: the first trial run is that pass.
   std::vector<std::size_t> clearPoints(std::size_t pointsPerLife, const Runner& run = {},
@@ -255,8 +256,12 @@ class SearchEncoder {
     // Big enough that a table of its own costs little beside the trial.
     const bool apart = run && n >= kPixelsForTrialsApart;
     std::array<Watch, kTrialsAtOnce> group;
-    for (std::size_t k0 = 1; k0 < points; k0 += kTrialsAtOnce) {
-      const std::size_t k1 = std::min(points, k0 + kTrialsAtOnce);
+    // Trials too small to run side by side go one at a time: each then
+    // knows the costs of all before it, and stops sooner where it falls
+    // behind them.
+    const std::size_t atOnce = n >= kPixelsForTrialsApart ? kTrialsAtOnce : 1;
+    for (std::size_t k0 = 1; k0 < points; k0 += atOnce) {
+      const std::size_t k1 = std::min(points, k0 + atOnce);
       std::vector<std::function<void()>> jobs;
       for (std::size_t k = k0; k < k1; ++k) {
         Watch& watch = group[k - k0];
