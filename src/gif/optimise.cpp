@@ -514,6 +514,23 @@ class Progress {
   std::size_t done_ = 0, total_ = 0;
 };
 
+// The global table as chooseGlobal() works it out, but for an entry only
+// for transparency: none (local tables) where `table` is empty.
+struct GlobalChoice {
+  std::optional<Table> table;
+  bool needsSlot = false;
+  bool slotDoubles = false;
+  bool clearFirst = false;
+};
+
+// What every plan of a run works out alike, worked out once.
+struct SharedPlanning {
+  explicit SharedPlanning(std::size_t trialBytes) : trials(trialBytes) {}
+  SharedTrials trials;
+  std::once_flag globalOnce;
+  GlobalChoice global;
+};
+
 // Cell: what its screens hold for a pixel (see cells.h).
 template <class Cell>
 class Planner {
@@ -526,7 +543,7 @@ class Planner {
   // limitBytes: a plan that grows past it is given up, as another one is
   // smaller; it is the same as without a limit where it is not given up.
   Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
-          Pool& pool, Progress* progress, SharedTrials* shared)
+          Pool& pool, Progress* progress, SharedPlanning* shared)
       : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool), shared_(shared) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
@@ -748,6 +765,26 @@ class Planner {
   // entry it does not draw with, so transparency needs no entry of its own
   // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
+    GlobalChoice own;
+    const GlobalChoice* choice = &own;
+    if (shared_) {
+      std::call_once(shared_->globalOnce, [&] { shared_->global = workOutGlobal(); });
+      choice = &shared_->global;
+    } else {
+      own = workOutGlobal();
+    }
+    clearFirst_ = choice->clearFirst;
+    slotDoubles_ = choice->slotDoubles;
+    if (choice->table) {
+      global_ = *choice->table;
+      if (choice->needsSlot && (slot_ || !slotDoubles_)) global_->colours.push_back({});
+    }
+    return true;
+  }
+
+  // The same for every plan of a run, but for the slot.
+  GlobalChoice workOutGlobal() {
+    GlobalChoice choice;
     Table all;
     bool overflow = false, seeThrough = false;
     // Only the image's area changes, but for what the one before it
@@ -778,14 +815,15 @@ class Planner {
     // unless the first image is transparent. GIF87a has no way to say so:
     // it keeps to tables of each image's own.
     clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
-    if (!src_.global && seeThrough && !clearFirst_) return true;  // local tables then
+    choice.clearFirst = clearFirst_;
+    if (!src_.global && seeThrough && !clearFirst_) return choice;  // local tables then
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
       all.add(Rgba{bg->r, bg->g, bg->b, 255});
       overflow = all.colours.size() > 256;
     }
-    if (overflow) return true;
+    if (overflow) return choice;
     std::vector<palette::Usage> frames = usage(all);
     const std::size_t n = all.colours.size();
     bool needsSlot = false;
@@ -793,16 +831,16 @@ class Planner {
       needsSlot |= u.spare && u.entries.count() == std::max<std::size_t>(n, 2);
     // An entry only for transparency doubles the table when n is a power
     // of two: the other choice is worth a try.
-    slotDoubles_ = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
-    if (needsSlot && n == 256) return true;  // local tables then
+    choice.slotDoubles = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
+    if (needsSlot && n == 256) return choice;  // local tables then
+    choice.needsSlot = needsSlot;
     Table out;
     for (std::uint8_t e : palette::order(n, frames)) {
       const Rgb& c = all.colours[e];
       out.add(Rgba{c.r, c.g, c.b, 255});
     }
-    if (needsSlot && (slot_ || !slotDoubles_)) out.colours.push_back({});
-    global_ = std::move(out);
-    return true;
+    choice.table = std::move(out);
+    return choice;
   }
 
   // What each frame of the source draws with: the colours that change, and
@@ -1019,7 +1057,7 @@ class Planner {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced,
-                    shared_);
+                    shared_ ? &shared_->trials : nullptr);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -1087,7 +1125,7 @@ class Planner {
   bool slot_ = true;
   std::size_t limit_ = SIZE_MAX;
   Pool& pool_;
-  SharedTrials* shared_;
+  SharedPlanning* shared_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -1147,7 +1185,7 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
-  SharedTrials shared(kSharedTrialsBytes);
+  SharedPlanning shared(kSharedTrialsBytes);
   auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
     Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr,
                           &shared);
