@@ -208,6 +208,10 @@ class SearchEncoder {
   }
   // The bits run() wrote before its end code, or by where it stopped.
   std::size_t bits() const { return bits_; }
+  // Whether the table ever filled up: a run that clears when full and one
+  // with the same clears that keeps a full table frozen are the same run
+  // where it never did.
+  bool filled() const { return filled_; }
 
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
@@ -358,8 +362,12 @@ class SearchEncoder {
       if (sink.bits() > options_.maxBits) break;
       if (watch && !watched(*watch, pos, end, nextWatch, sink.bits() - startBits, codes.width())) break;
       if (watch && watch->filled && pos - watch->filled >= watch->filled - begin && watch->behind) break;
-      if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) fresh();
+      if (clearWhenFull && nextEntry_ >= kMaxCodes && pos < end) {
+        filled_ = true;
+        fresh();
+      }
     }
+    if (nextEntry_ >= kMaxCodes) filled_ = true;
   }
 
   struct Phrase {
@@ -548,6 +556,7 @@ class SearchEncoder {
   int pending_ = -1;
   std::size_t end_ = 0;
   std::size_t bits_ = 0;
+  bool filled_ = false;
 };
 
 }  // namespace gif::lzw

@@ -202,6 +202,7 @@ struct Encoded {
   // A greedy pass that never cleared: what the clear search's first trial
   // run, the same pass, would see.
   std::shared_ptr<const lzw::TrialWatch> trace;
+  bool filled = true;  // see SearchEncoder::filled()
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -248,6 +249,7 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false) 
   if (trace && trace->step) e.trace = std::move(trace);
   e.minCodeSize = trie.minCodeSize();
   e.bits = enc.bits();
+  e.filled = enc.filled();
   return e;
 }
 
@@ -282,10 +284,11 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
   in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
   in.addValue(o.clears.size());
   for (std::size_t c : o.clears) in.addValue(c);
-  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
+  if (auto r = shared->find(in, o.maxBits))
+    return {std::move(r->codes), r->minCodeSize, r->bits, nullptr, r->filled};
   const std::size_t maxBits = o.maxBits;
   Encoded e = encodeWith(rule, std::move(o), traced);
-  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});
+  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, e.filled, {}});
   return e;
 }
 
@@ -364,7 +367,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     }
     clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {})
                     .clearPoints(kClearPointsPerLife, trials, firstRun);
-    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
+    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, true, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
   // With one way to write the pixels, the rows in their own order go on
@@ -408,6 +411,14 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
+  auto clearWhenFull = [&](int o) {
+    tried[o][1] =
+        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy}, shared);
+  };
+  // On one thread the lossy pass that clears when full comes after those
+  // with clears placed: where none was placed but the first and the table
+  // never filled, it is the one with the same look ahead.
+  const bool oneThread = pool.threads() == 1;
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
@@ -420,12 +431,16 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
                                          {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, shared);
         });
       pool.run(after);
+      if (!lossy || !oneThread) return;
+      static_assert(kLookahead[1] == 3);
+      if (clears[o].size() == 1 && !tried[o][3].filled) {
+        tried[o][1] = tried[o][3];
+        tried[o][1].trace = nullptr;
+      } else {
+        clearWhenFull(o);
+      }
     });
-    if (lossy)
-      jobs.push_back([&, o] {
-        tried[o][1] =
-            encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy}, shared);
-      });
+    if (lossy && !oneThread) jobs.push_back([&, o] { clearWhenFull(o); });
   }
   pool.run(jobs);
 
