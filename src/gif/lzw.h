@@ -126,6 +126,10 @@ int minCodeSizeFor(std::span<const std::uint8_t> pixels);
 
 // Longest match at every step, a clear code when the table is full.
 std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize);
+// A thread keeps the tables of its greedy encodings for the next one, two
+// megabytes for 8-bit pixels: this gives them back, for a thread that has
+// other work before it encodes again.
+void releaseGreedyTables();
 
 // The first `count` indices that codes written by this library give (an
 // encoder's own output, so trusted): what an encoding draws, found again

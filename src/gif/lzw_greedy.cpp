@@ -45,11 +45,16 @@ struct ChildTable {
   std::vector<std::uint16_t> runLength = std::vector<std::uint16_t>(kMaxCodes, 0);
 };
 
+// One for each code size.
+std::array<ChildTable, 9>& tablesOfThread() {
+  thread_local std::array<ChildTable, 9> tables;
+  return tables;
+}
+
 class BorrowedTable {
  public:
   explicit BorrowedTable(int minCodeSize) : alphabet_(1u << minCodeSize) {
-    thread_local std::array<ChildTable, 9> tables;
-    t_ = &tables[std::size_t(minCodeSize)];
+    t_ = &tablesOfThread()[std::size_t(minCodeSize)];
     if (t_->child.empty()) t_->child.assign(std::size_t(kMaxCodes) << minCodeSize, 0);
     startRuns();
   }
@@ -196,6 +201,15 @@ std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int
   greedyCodes(pixels, minCodeSize, codes, sink, table);
   sink.put(codes.eoi(), codes.width());
   return sink.finish();
+}
+
+void releaseGreedyTables() {
+  for (ChildTable& t : tablesOfThread()) {
+    // Swapped out: assigning {} would keep the room.
+    std::vector<std::uint16_t>().swap(t.child);
+    std::vector<std::uint32_t>().swap(t.defined);
+    for (auto& run : t.runs) std::vector<std::uint16_t>().swap(run);
+  }
 }
 
 std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count) {

@@ -709,10 +709,12 @@ class Planner {
     // Only the image's area changes, but for what the one before it
     // disposed of: each frame looks at those alone.
     const Image* last = nullptr;
-    SourceWalk walk(src_, cells_);
-    while (const Image* drawn = walk.next()) {
+    // Gone before usage() walks the source again: a screen each is the most
+    // either holds.
+    std::optional<SourceWalk> walk(std::in_place, src_, cells_);
+    while (const Image* drawn = walk->next()) {
       const Image& im = *drawn;
-      const Screen& screen = walk.screen;
+      const Screen& screen = walk->screen;
       std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
       if (!last)
         areas = {canvas::Rect{0, 0, src_.width, src_.height}};
@@ -729,6 +731,7 @@ class Planner {
             if (all.colours.size() > 256) overflow = true;
           }
     }
+    walk.reset();
     // Without a global table the screen shows through where nothing is
     // drawn; with the one we write it would show its background colour,
     // unless the first image is transparent. GIF87a has no way to say so:
@@ -918,7 +921,7 @@ class Planner {
         own.assign(n, kNotNear);
         for (std::size_t k = 0; k < ownSmall.size(); ++k)
           if (ownSmall[k] != kNotNearSmall) own[k] = ownSmall[k];
-        ownSmall = {};
+        std::vector<std::uint8_t>().swap(ownSmall);
       }
       own[i] = c;
     };
@@ -1103,6 +1106,8 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
   Bytes best = encode(stream);
+  // The plans encode in other ways: its tables would stay unused to the end.
+  lzw::releaseGreedyTables();
   // The stream as it came may win on a tiny file; its background index must
   // still point into its table, as the plans' does.
   constexpr std::size_t kBackgroundByte = 11;
