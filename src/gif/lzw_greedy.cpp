@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -45,10 +46,14 @@ struct ChildTable {
   std::vector<std::uint16_t> runLength = std::vector<std::uint16_t>(kMaxCodes, 0);
 };
 
-// One for each code size.
+// One for each code size. Made on a thread's first greedy encoding: held in
+// place, the 56 KB of them would be set up for every thread, the
+// optimiser's workers too, which never encode greedily.
+thread_local std::unique_ptr<std::array<ChildTable, 9>> threadTables;
+
 std::array<ChildTable, 9>& tablesOfThread() {
-  thread_local std::array<ChildTable, 9> tables;
-  return tables;
+  if (!threadTables) threadTables = std::make_unique<std::array<ChildTable, 9>>();
+  return *threadTables;
 }
 
 class BorrowedTable {
@@ -203,14 +208,7 @@ std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int
   return sink.finish();
 }
 
-void releaseGreedyTables() {
-  for (ChildTable& t : tablesOfThread()) {
-    // Swapped out: assigning {} would keep the room.
-    std::vector<std::uint16_t>().swap(t.child);
-    std::vector<std::uint32_t>().swap(t.defined);
-    for (auto& run : t.runs) std::vector<std::uint16_t>().swap(run);
-  }
-}
+void releaseGreedyTables() { threadTables.reset(); }
 
 std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count) {
   Strings strings(minCodeSize);
