@@ -2,8 +2,10 @@
 // sub-blocks the codes are stored in.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -36,7 +38,14 @@ namespace {
 // to the next: emptying only the slots an encoding defined costs far less than
 // a fresh table of 4096 x alphabet entries for every image.
 struct ChildTable {
-  std::vector<std::uint16_t> child;  // child[code << minCodeSize | pixel]: that string extended, 0 for none
+  // child[code << minCodeSize | pixel]: that string extended, 0 for none.
+  // Zeroed by the system as it is first touched: a small picture reaches
+  // few of its 4096 x alphabet entries, and filling them all would make
+  // every page of its two megabytes resident.
+  struct Free {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint16_t[], Free> child;
   std::vector<std::uint32_t> defined;
   // Runs of one pixel: runs[p][k - 1] is the code of k pixels p. A run is
   // defined only after the run one shorter was written, so the codes of every
@@ -60,7 +69,10 @@ class BorrowedTable {
  public:
   explicit BorrowedTable(int minCodeSize) : alphabet_(1u << minCodeSize) {
     t_ = &tablesOfThread()[std::size_t(minCodeSize)];
-    if (t_->child.empty()) t_->child.assign(std::size_t(kMaxCodes) << minCodeSize, 0);
+    if (!t_->child) {
+      t_->child.reset(static_cast<std::uint16_t*>(std::calloc(std::size_t(kMaxCodes) << minCodeSize, 2)));
+      if (!t_->child) throw std::bad_alloc();
+    }
     startRuns();
   }
   // Whatever ends the encoding, the table is left empty for the next.
@@ -147,7 +159,7 @@ std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
 void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& codes, CodeWriter& sink,
                  BorrowedTable& table) {
   ChildTable& t = *table;
-  std::uint16_t* const child = t.child.data();
+  std::uint16_t* const child = t.child.get();
   std::uint16_t* const runLength = t.runLength.data();
   const unsigned shift = unsigned(minCodeSize);
   const std::uint8_t* p = pixels.data();
