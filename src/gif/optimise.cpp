@@ -1105,9 +1105,9 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   };
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
-  Bytes best = encode(stream);
-  // The plans encode in other ways: its tables would stay unused to the end.
-  lzw::releaseGreedyTables();
+  // Once, before the plans: the greedy encoder's kept table would be the
+  // largest thing a small file's run holds, and stay unused to the end.
+  Bytes best = encode(stream, true);
   // The stream as it came may win on a tiny file; its background index must
   // still point into its table, as the plans' does.
   constexpr std::size_t kBackgroundByte = 11;

@@ -95,9 +95,8 @@ TEST(GifLzwGreedy, TheBytesOfTheRuleAsItReads) {
     EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what;
     // The encoder keeps its table between images: the same again.
     EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what << ", again";
-    // And after giving its tables back, it makes them anew.
-    gif::lzw::releaseGreedyTables();
-    EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what << ", after a release";
+    EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize, gif::lzw::GreedyTable::Small) == expected)
+        << c.what << ", small table";
     EXPECT_TRUE(gif::lzw::decodeCodes(expected, c.minCodeSize, c.px.size()) == c.px) << c.what;
   }
 }
