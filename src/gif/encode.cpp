@@ -20,7 +20,8 @@ std::vector<std::uint8_t> encode(const Stream& s, bool smallTables) {
         im.interlaced ? std::span<const std::uint8_t>(reordered) : im.pixels;
     // Sizes above 8 are read but not written: no index needs them.
     int size = std::max<int>(lzw::minCodeSizeFor(pixels), std::min<int>(im.minCodeSize, 8));
-    writer::image(out, im, size, lzw::encodeGreedy(pixels, size, smallTables ? lzw::GreedyTable::Small : lzw::GreedyTable::Kept));
+    writer::image(out, im, size,
+                  lzw::encodeGreedy(pixels, size, smallTables ? lzw::GreedyTable::Small : lzw::GreedyTable::Kept));
   }
   writer::trailer(out);
   return out;

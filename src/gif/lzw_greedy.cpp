@@ -158,7 +158,8 @@ std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
 // A string's children in the table of every code by every pixel.
 class DirectChildren {
  public:
-  DirectChildren(ChildTable& t, int minCodeSize) : child_(t.child.get()), defined_(t.defined), shift_(unsigned(minCodeSize)) {}
+  DirectChildren(ChildTable& t, int minCodeSize)
+      : child_(t.child.get()), defined_(t.defined), shift_(unsigned(minCodeSize)) {}
   std::uint16_t get(unsigned code, unsigned pixel) const { return child_[(code << shift_) | pixel]; }
   void set(unsigned code, unsigned pixel, unsigned child) {
     const std::uint32_t slot = std::uint32_t((code << shift_) | pixel);

@@ -83,9 +83,9 @@ struct Pixels {
   // closeOf; a way that writes every pixel as b still has them there.
   std::shared_ptr<const Bytes> entry;
   std::shared_ptr<const CloseOf> closeOf;  // null for lossless
-  // Only where the entry for transparency is kOwnClose: which of `near`
-  // each of its pixels has, kNotNear (kNotNearSmall) for none. A byte a
-  // pixel while `near` is short, two beyond.
+  // Only where an entry's is kOwnClose: which of `near` each pixel of it
+  // has, kNotNear (kNotNearSmall) for none. A byte a pixel while `near` is
+  // short, two beyond.
   std::shared_ptr<const std::vector<std::uint8_t>> ownCloseSmall;
   std::shared_ptr<const std::vector<std::uint16_t>> ownClose;
   std::size_t size() const { return a->size(); }
@@ -305,13 +305,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     auto a = stored(given.a), b = stored(given.b), any = stored(given.any);
     // The close entries follow the pixels' own entries: only those that
     // each pixel holds itself need another order.
-    const Pixels storedWay{a,
-                           b,
-                           any,
-                           nullptr,
-                           given.closeOf,
-                           stored(given.ownCloseSmall),
-                           stored(given.ownClose)};
+    const Pixels storedWay{a, b, any, nullptr, given.closeOf, stored(given.ownCloseSmall), stored(given.ownClose)};
     ways[1].push_back(storedWay);
     if (b) {
       ways[1].push_back(storedWay.only(a));
@@ -973,7 +967,8 @@ class Planner {
     px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
     if (bound_) px.closeOf = std::make_shared<const CloseOf>(closeOf);
-    if (!ownSmall.empty()) px.ownCloseSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(ownSmall));
+    if (!ownSmall.empty())
+      px.ownCloseSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(ownSmall));
     if (!own.empty()) px.ownClose = std::make_shared<const std::vector<std::uint16_t>>(std::move(own));
 
     auto p = std::make_unique<Prepared>();

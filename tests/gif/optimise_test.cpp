@@ -671,7 +671,8 @@ TEST(GifOptimise, PixelsKeptAsTransparencyStayNearTheirOwnColour) {
       return gif::Rgb{std::uint8_t(i), std::uint8_t(shift), std::uint8_t(255 - i)};
     };
   };
-  s.blocks.push_back(frame(0, h, [&](std::size_t x, std::size_t y) { return y < 4 ? strip(0)(x, y) : grey(x, y); }));
+  s.blocks.push_back(
+      frame(0, h, [&](std::size_t x, std::size_t y) { return y < 4 ? strip(0)(x, y) : grey(x, y); }));
   s.blocks.push_back(frame(0, 4, strip(90)));
   s.blocks.push_back(frame(4, h - 4, [&](std::size_t x, std::size_t y) {
     if ((x + y) % 8 == 0) return grey(x, y);
