@@ -278,7 +278,7 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false) 
 }
 
 // What a trial of these pixels reads besides its options. A lossy rule
-// whose pixels have no close entries reads what an exact one does.
+// with no close entries at all reads what an exact one does.
 enum class TrialKind : std::uint8_t { Encoding, Clears };
 template <class Rule>
 SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kind) {
@@ -286,15 +286,18 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
   in.add(px.a);
   in.add(px.b);
   in.add(px.any);
-  in.add(px.closeSmall);
-  in.add(px.close);
   in.addValue(kind);
   if constexpr (requires { rule.near; })
-    if (px.closeSmall || px.close)
+    if (!rule.near.empty()) {
+      in.add(px.entry);
+      in.add(px.closeOf);
+      in.add(px.ownCloseSmall);
+      in.add(px.ownClose);
       for (const Close& c : rule.near) {
         in.addValue(c.list.size());
         in.rest.insert(in.rest.end(), c.list.begin(), c.list.end());
       }
+    }
   return in;
 }
 

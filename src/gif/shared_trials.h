@@ -28,13 +28,15 @@ class SharedTrials {
     std::vector<Array> arrays;
     std::vector<std::uint8_t> rest;
     mutable std::optional<std::uint64_t> digest;  // of all of the above, once worked out
-    template <class T>
-    void add(const std::shared_ptr<const std::vector<T>>& v) {
+    // Any contiguous array: a vector, an std::array.
+    template <class Array>
+    void add(const std::shared_ptr<const Array>& v) {
       digest.reset();
       if (!v)
         arrays.push_back({});
       else
-        arrays.push_back({v, reinterpret_cast<const std::uint8_t*>(v->data()), v->size() * sizeof(T)});
+        arrays.push_back(
+            {v, reinterpret_cast<const std::uint8_t*>(v->data()), v->size() * sizeof(*v->data())});
     }
     template <class T>
     void addValue(const T& value) {
