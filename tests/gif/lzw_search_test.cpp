@@ -137,4 +137,34 @@ TEST(GifLzwSearch, ALimitOnTheBitsGivesTheSameCodesOrNone) {
   }
 }
 
+// A pass that clears when full and one that keeps a full table frozen are
+// one pass while the table never fills, and the encoder says whether it
+// did. The clear search takes its first trial from a greedy pass that
+// never filled, and gets the same points; one that filled records nothing.
+TEST(GifLzwSearch, APassThatNeverFillsStandsForTheOthers) {
+  struct Case {
+    const char* name;
+    Bytes px;
+    bool fills;
+  };
+  for (const auto& [name, px, fills] :
+       {Case{"small", noise(3000, 7, 2), false}, Case{"noise", noise(8000, 256, 4), true}}) {
+    SCOPED_TRACE(name);
+    for (unsigned lookahead : {0u, 3u}) {
+      gif::lzw::SearchEncoder whenFull(Plain{px}, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}});
+      gif::lzw::SearchEncoder frozen(Plain{px}, 8, {gif::lzw::ClearPolicy::At, lookahead, {0}});
+      gif::lzw::TrialWatch record;
+      const Bytes a = whenFull.run(&record), b = frozen.run();
+      EXPECT_EQ(whenFull.filled(), fills);
+      EXPECT_EQ(frozen.filled(), fills);
+      EXPECT_EQ(a == b, !fills);
+      // Only a greedy pass records, and only where it never cleared.
+      EXPECT_EQ(record.step != 0, !fills && !lookahead);
+      for (std::size_t perLife : {4u, 32u})
+        EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(perLife, {}, &record),
+                  gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(perLife));
+    }
+  }
+}
+
 }  // namespace
