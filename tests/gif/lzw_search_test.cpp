@@ -150,9 +150,10 @@ TEST(GifLzwSearch, APassThatNeverFillsStandsForTheOthers) {
   for (const auto& [name, px, fills] :
        {Case{"small", noise(3000, 7, 2), false}, Case{"noise", noise(8000, 256, 4), true}}) {
     SCOPED_TRACE(name);
+    const Plain rule{px};
     for (unsigned lookahead : {0u, 3u}) {
-      gif::lzw::SearchEncoder whenFull(Plain{px}, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}});
-      gif::lzw::SearchEncoder frozen(Plain{px}, 8, {gif::lzw::ClearPolicy::At, lookahead, {0}});
+      gif::lzw::SearchEncoder whenFull(rule, 8, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}});
+      gif::lzw::SearchEncoder frozen(rule, 8, {gif::lzw::ClearPolicy::At, lookahead, {0}});
       gif::lzw::TrialWatch record;
       const Bytes a = whenFull.run(&record), b = frozen.run();
       EXPECT_EQ(whenFull.filled(), fills);
@@ -161,8 +162,8 @@ TEST(GifLzwSearch, APassThatNeverFillsStandsForTheOthers) {
       // Only a greedy pass records, and only where it never cleared.
       EXPECT_EQ(record.step != 0, !fills && !lookahead);
       for (std::size_t perLife : {4u, 32u})
-        EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(perLife, {}, &record),
-                  gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(perLife));
+        EXPECT_EQ(gif::lzw::SearchEncoder(rule, 8, {}).clearPoints(perLife, {}, &record),
+                  gif::lzw::SearchEncoder(rule, 8, {}).clearPoints(perLife));
     }
   }
 }
