@@ -9,6 +9,7 @@
 // several ways (parses, clear placements, row orders) and the smallest kept.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -403,21 +404,31 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // on one thread after their first pass, whose run the search then skips.
   const bool placedEarly = ways[0].size() == 1;
   const bool afterFirst = placedEarly && pool.threads() == 1;
+  // Only the smallest way of each order goes on: one that grows past a way
+  // found before, whichever thread found it, stops there and gives no codes.
+  std::atomic<std::size_t> smallest[2] = {SIZE_MAX, SIZE_MAX};
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        first[o][v] =
-            encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}}, shared, true);
+        const std::size_t known = smallest[o].load();
+        const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
+        first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
+                                   shared, true);
+        if (const std::size_t size = first[o][v].codes.size())
+          for (std::size_t was = smallest[o].load(); size < was && !smallest[o].compare_exchange_weak(was, size);) {
+          }
         if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
       });
   }
   if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
-  for (int o = 0; o < orders; ++o)
-    for (std::size_t v = 1; v < first[o].size(); ++v)
-      if (first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  for (int o = 0; o < orders; ++o) {
+    while (first[o][pick[o]].codes.empty()) ++pick[o];
+    for (std::size_t v = pick[o] + 1; v < first[o].size(); ++v)
+      if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  }
   const std::size_t normal = first[0][pick[0]].codes.size();
   // Lossless, the interlaced order seldom wins from further back, and the
   // search over both costs half as much again.
