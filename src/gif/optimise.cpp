@@ -441,18 +441,26 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // Per order: the first pass, the lossy one, and the two with clears.
   std::vector<Encoded> tried[2];
   for (int o = 0; o < kept; ++o) tried[o].resize(4);
-  // What the first round found bounds the rest: an encoding that grows
-  // past it cannot be chosen, whichever thread runs what first.
+  // What the first round found bounds the rest, and so does each encoding
+  // as it is found: one that grows past it cannot be chosen, whichever
+  // thread runs what first, and stops there.
   std::size_t bound = budgetBytes;
   for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
-  const std::size_t maxBits = bound * 8;
+  std::atomic<std::size_t> smallestSoFar{bound};
+  auto maxBits = [&] { return smallestSoFar.load() * 8; };
+  auto found = [&](const Encoded& e) {
+    if (const std::size_t size = e.codes.size())
+      for (std::size_t was = smallestSoFar.load(); size < was && !smallestSoFar.compare_exchange_weak(was, size);) {
+      }
+  };
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
   auto clearWhenFull = [&](int o) {
     tried[o][1] =
-        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits, shorterBy}, shared);
+        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared);
+    found(tried[o][1]);
   };
   // On one thread the lossy pass that clears when full comes after those
   // with clears placed: where none was placed but the first and the table
@@ -466,8 +474,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
-                                         {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, shared);
+          tried[o][2 + k] = encodeShared(
+              ways[o][pick[o]], rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy}, shared);
+          found(tried[o][2 + k]);
         });
       pool.run(after);
       if (!lossy || !oneThread) return;
