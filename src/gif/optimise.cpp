@@ -282,7 +282,7 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false) 
 // with no close entries at all reads what an exact one does.
 enum class TrialKind : std::uint8_t { Encoding, Clears };
 template <class Rule>
-SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kind) {
+SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kind, bool keepClose) {
   SharedTrials::Input in;
   in.add(px.a);
   in.add(px.b);
@@ -290,6 +290,7 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
   in.addValue(kind);
   if constexpr (requires { rule.near; })
     if (!rule.near.empty()) {
+      in.keep = keepClose;
       in.add(px.entry);
       in.add(px.closeOf);
       in.add(px.ownCloseSmall);
@@ -304,9 +305,9 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
 
 template <class Rule>
 Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, SharedTrials* shared,
-                     bool traced = false) {
+                     bool keepClose, bool traced = false) {
   if (!shared) return encodeWith(rule, std::move(o), traced);
-  SharedTrials::Input in = trialInput(px, rule, TrialKind::Encoding);
+  SharedTrials::Input in = trialInput(px, rule, TrialKind::Encoding, keepClose);
   in.addValue(o.clear);
   in.addValue(o.lookahead);
   in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
@@ -351,7 +352,7 @@ constexpr unsigned kLossyShorterBy = 4;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               std::size_t budgetBytes, bool& interlace, SharedTrials* shared) {
+               std::size_t budgetBytes, bool& interlace, SharedTrials* shared, bool keepClose) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -387,7 +388,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   auto placeClears = [&](int o, const Pixels& px, const auto& rule, const lzw::TrialWatch* firstRun) {
     std::optional<SharedTrials::Input> in;
     if (shared) {
-      in = trialInput(px, rule, TrialKind::Clears);
+      in = trialInput(px, rule, TrialKind::Clears, keepClose);
       in->addValue(kClearPointsPerLife);
       if (auto r = shared->find(*in, SIZE_MAX)) {
         clears[o] = std::move(r->points);
@@ -414,7 +415,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         const std::size_t known = smallest[o].load();
         const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
         first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
-                                   shared, true);
+                                   shared, keepClose, true);
         if (const std::size_t size = first[o][v].codes.size())
           for (std::size_t was = smallest[o].load(); size < was && !smallest[o].compare_exchange_weak(was, size);) {
           }
@@ -459,7 +460,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   static constexpr unsigned kLookahead[] = {1, 3};
   auto clearWhenFull = [&](int o) {
     tried[o][1] =
-        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared);
+        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared,
+                     keepClose);
     found(tried[o][1]);
   };
   // On one thread the lossy pass that clears when full comes after those
@@ -474,8 +476,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] = encodeShared(
-              ways[o][pick[o]], rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy}, shared);
+          tried[o][2 + k] =
+              encodeShared(ways[o][pick[o]], rules[o],
+                           {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy}, shared, keepClose);
           found(tried[o][2 + k]);
         });
       pool.run(after);
@@ -1143,8 +1146,10 @@ class Planner {
   void searchFrame(Prepared& p, std::size_t budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
+      // Trials that read close entries serve a later plan only where its
+      // bound is another lossy one's: only the loosest plan keeps them.
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced,
-                    shared_ ? &shared_->trials : nullptr);
+                    shared_ ? &shared_->trials : nullptr, bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -1227,8 +1232,10 @@ class Planner {
 // And how much the plans under way may hold at once.
 constexpr std::size_t kPlanFrameBytesPerPixel = 4;
 constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
-// What the trials the plans share may hold: the pixels they read and the codes they gave.
+// What the trials the plans share may hold at most: the pixels they read
+// and the codes they gave.
 constexpr std::size_t kSharedTrialsBytes = std::size_t(16) << 20;
+constexpr std::size_t kSharedTrialsLeastBytes = std::size_t(1) << 20;
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
@@ -1276,7 +1283,9 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
-  SharedPlanning shared(kSharedTrialsBytes);
+  // The trials shared hold no more than a quarter of what a plan holds, or
+  // a megabyte: a large picture's peak memory grows little.
+  SharedPlanning shared(std::clamp(planBytes / 4, kSharedTrialsLeastBytes, kSharedTrialsBytes));
   auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
     Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr,
                           &shared);

@@ -67,6 +67,7 @@ std::optional<SharedTrials::Result> SharedTrials::find(const Input& in, std::siz
 }
 
 void SharedTrials::keep(Input in, Result r) {
+  if (!in.keep) return;
   const std::uint64_t h = digest(in);
   std::lock_guard lock(mutex_);
   std::size_t cost = in.rest.size() + r.codes.size() + r.points.size() * sizeof(std::size_t);

@@ -28,6 +28,7 @@ class SharedTrials {
     std::vector<Array> arrays;
     std::vector<std::uint8_t> rest;
     mutable std::optional<std::uint64_t> digest;  // of all of the above, once worked out
+    bool keep = true;  // false: looked up, but its result is not worth holding
     // Any contiguous array: a vector, an std::array.
     template <class Array>
     void add(const std::shared_ptr<const Array>& v) {
