@@ -350,6 +350,13 @@ constexpr std::size_t kClearPointsPerLife = 8;
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
 constexpr unsigned kLossyShorterBy = 4;
 
+// The smallest size found so far, as threads find them.
+void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
+  std::size_t was = smallest.load();
+  while (size < was && !smallest.compare_exchange_weak(was, size)) {
+  }
+}
+
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
                std::size_t budgetBytes, bool& interlace, SharedTrials* shared, bool keepClose) {
@@ -416,9 +423,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
         first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
                                    shared, keepClose, true);
-        if (const std::size_t size = first[o][v].codes.size())
-          for (std::size_t was = smallest[o].load(); size < was && !smallest[o].compare_exchange_weak(was, size);) {
-          }
+        if (const std::size_t size = first[o][v].codes.size()) lowerTo(smallest[o], size);
         if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
       });
   }
@@ -450,18 +455,15 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   std::atomic<std::size_t> smallestSoFar{bound};
   auto maxBits = [&] { return smallestSoFar.load() * 8; };
   auto found = [&](const Encoded& e) {
-    if (const std::size_t size = e.codes.size())
-      for (std::size_t was = smallestSoFar.load(); size < was && !smallestSoFar.compare_exchange_weak(was, size);) {
-      }
+    if (const std::size_t size = e.codes.size()) lowerTo(smallestSoFar, size);
   };
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
   auto clearWhenFull = [&](int o) {
-    tried[o][1] =
-        encodeShared(ways[o][pick[o]], rules[o], {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared,
-                     keepClose);
+    tried[o][1] = encodeShared(ways[o][pick[o]], rules[o],
+                               {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared, keepClose);
     found(tried[o][1]);
   };
   // On one thread the lossy pass that clears when full comes after those
@@ -476,9 +478,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] =
-              encodeShared(ways[o][pick[o]], rules[o],
-                           {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy}, shared, keepClose);
+          tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
+                                         {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy},
+                                         shared, keepClose);
           found(tried[o][2 + k]);
         });
       pool.run(after);
@@ -610,7 +612,13 @@ class Planner {
   // smaller; it is the same as without a limit where it is not given up.
   Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
           Pool& pool, Progress* progress, SharedPlanning* shared)
-      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool), shared_(shared) {
+      : src_(s),
+        cells_(colours),
+        progress_(progress),
+        slot_(slot),
+        limit_(limitBytes),
+        pool_(pool),
+        shared_(shared) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {

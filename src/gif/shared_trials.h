@@ -28,7 +28,7 @@ class SharedTrials {
     std::vector<Array> arrays;
     std::vector<std::uint8_t> rest;
     mutable std::optional<std::uint64_t> digest;  // of all of the above, once worked out
-    bool keep = true;  // false: looked up, but its result is not worth holding
+    bool keep = true;                             // false: looked up, but its result is not worth holding
     // Any contiguous array: a vector, an std::array.
     template <class Array>
     void add(const std::shared_ptr<const Array>& v) {
@@ -36,8 +36,7 @@ class SharedTrials {
       if (!v)
         arrays.push_back({});
       else
-        arrays.push_back(
-            {v, reinterpret_cast<const std::uint8_t*>(v->data()), v->size() * sizeof(*v->data())});
+        arrays.push_back({v, reinterpret_cast<const std::uint8_t*>(v->data()), v->size() * sizeof(*v->data())});
     }
     template <class T>
     void addValue(const T& value) {
