@@ -208,7 +208,8 @@ class SearchEncoder {
       }
     };
     take(0, first);
-    // Big enough that a table of its own costs little beside the trial.
+    // The trials are most of the search even on a small picture; below a
+    // few thousand pixels they take less time than handing them round.
     const bool apart = run && n >= kPixelsForTrialsApart;
     std::array<Watch, kTrialsAtOnce> group;
     for (std::size_t k0 = 1; k0 < points; k0 += kTrialsAtOnce) {
@@ -223,7 +224,7 @@ class SearchEncoder {
         if (best[k] == kNone) continue;
         if (apart)
           jobs.push_back([this, k, step, &watch] {
-            SearchEncoder alone(rule_, minCodeSize_, options_);
+            SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
             alone.trial(k * step, watch);
           });
         else
@@ -243,7 +244,20 @@ class SearchEncoder {
 
  private:
   static constexpr std::size_t kMinStep = 64, kSlack = 1024;
-  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
+  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 14;
+
+  // The table a side-by-side trial runs on, one a thread kept for the next:
+  // a trial never waits for other jobs, so no two use it at once, and it is
+  // not the table of the search that runs the trials, which may wait on the
+  // same thread.
+  static Trie& trialTrie(int minCodeSize) {
+    thread_local std::optional<Trie> trie;
+    if (!trie)
+      trie.emplace(minCodeSize);
+    else if (trie->minCodeSize() != minCodeSize)
+      trie->reshape(minCodeSize);
+    return *trie;
+  }
 
   // What a trial run reports at each multiple of `step` it passes (and at
   // the end): the bits written by then, its leading clear code not counted,

@@ -9,6 +9,7 @@
 // several ways (parses, clear placements, row orders) and the smallest kept.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -260,7 +261,7 @@ constexpr unsigned kLossyShorterBy = 4;
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               std::size_t budgetBytes, bool& interlace) {
+               const std::function<std::size_t()>& budgetBytes, bool& interlace) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -297,6 +298,11 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {}).clearPoints(kClearPointsPerLife, trials);
   };
   std::vector<std::function<void()>> jobs;
+  // With one way to write the pixels, the rows in their own order go on
+  // whatever the first round finds: their clears are placed beside it, and
+  // first, as that search is the longest job of the round.
+  const bool placedEarly = ways[0].size() == 1;
+  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
@@ -304,10 +310,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         first[o][v] = encodeWith(make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}});
       });
   }
-  // With one way to write the pixels, the rows in their own order go on
-  // whatever the first round finds: their clears are placed beside it.
-  const bool placedEarly = ways[0].size() == 1;
-  if (placedEarly) jobs.push_back([&] { placeClears(0, make(ways[0][0])); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o)
@@ -327,7 +329,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   for (int o = 0; o < kept; ++o) tried[o].resize(4);
   // What the first round found bounds the rest: an encoding that grows
   // past it cannot be chosen, whichever thread runs what first.
-  std::size_t bound = budgetBytes;
+  // The budget is asked for now, not before the first round: it only falls
+  // as other plans finish.
+  std::size_t bound = budgetBytes();
   for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
   const std::size_t maxBits = bound * 8;
   // A lossy pixel's choices make each match cost many; flexible parsing
@@ -448,11 +452,19 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  // limitBytes: a plan that grows past it is given up, as another one is
-  // smaller; it is the same as without a limit where it is not given up.
-  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
-          Pool& pool, Progress* progress)
-      : src_(s), cells_(colours), progress_(progress), slot_(slot), limit_(limitBytes), pool_(pool) {
+  // smallest + marginBytes: a plan that grows past it is given up, as
+  // another one is smaller; it is the same as without a limit where it is
+  // not given up. `smallest` may fall while the plan runs (other plans
+  // finish beside it), never rise.
+  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot,
+          const std::atomic<std::size_t>& smallest, std::size_t marginBytes, Pool& pool, Progress* progress)
+      : src_(s),
+        cells_(colours),
+        progress_(progress),
+        slot_(slot),
+        smallest_(smallest),
+        margin_(marginBytes),
+        pool_(pool) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
     for (const Block& b : s.blocks)
       if (const Image* im = std::get_if<Image>(&b)) {
@@ -487,8 +499,11 @@ class Planner {
     }
     Bytes bytes;
     writer::header(bytes, out, out.version);
-    auto left = [&] { return limit_ > bytes.size() ? limit_ - bytes.size() : 0; };
-    auto over = [&] { return bytes.size() > limit_; };
+    const std::function<std::size_t()> left = [&] {
+      const std::size_t limit = limitBytes();
+      return limit > bytes.size() ? limit - bytes.size() : 0;
+    };
+    auto over = [&] { return bytes.size() > limitBytes(); };
 
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
@@ -509,7 +524,7 @@ class Planner {
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left()); });
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left); });
       pool_.run(jobs);
       for (Pending& p : pending) {
         if (p.extension) {
@@ -568,7 +583,7 @@ class Planner {
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
         if (!following) lastPlanned();
-        searchFrame(*frame, left());
+        searchFrame(*frame, left);
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
@@ -940,7 +955,7 @@ class Planner {
   }
 
   // budget: the bytes left before this plan cannot be the smallest.
-  void searchFrame(Prepared& p, std::size_t budget) {
+  void searchFrame(Prepared& p, const std::function<std::size_t()>& budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced);
@@ -1009,7 +1024,13 @@ class Planner {
   bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
   bool slot_ = true;
-  std::size_t limit_ = SIZE_MAX;
+  const std::atomic<std::size_t>& smallest_;
+  std::size_t margin_ = 0;
+
+  std::size_t limitBytes() const {
+    const std::size_t s = smallest_.load(std::memory_order_relaxed);
+    return s > SIZE_MAX - margin_ ? SIZE_MAX : s + margin_;
+  }
   Pool& pool_;
 
  public:
@@ -1049,18 +1070,29 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   };
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
-  Bytes best = encode(stream);
-  // The stream as it came may win on a tiny file; its background index must
-  // still point into its table, as the plans' does.
-  constexpr std::size_t kBackgroundByte = 11;
-  if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
-  const std::size_t faithful = best.size();
-  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
-  // Ties go to the earlier plan; a plan given up was larger than one before.
-  // Plans of a large picture run one after the other: each holds its own
-  // screens, and its frames' searches keep the threads busy on their own.
-  // Each plan is bounded by what was smallest when the round began, so the
-  // bytes are the same either way.
+  // Each plan's retry without the entry for transparency, where that entry
+  // doubles the table.
+  std::vector<std::optional<Plan>> again(plans.size());
+  // The size of the smallest whole result so far: it bounds every plan,
+  // and falls as the faithful encoding and the plans finish beside each
+  // other. A plan given up was larger than a result that finished, so the
+  // bytes chosen never depend on the order in which they finish.
+  std::atomic<std::size_t> smallest{SIZE_MAX};
+  auto lower = [&](std::size_t size) {
+    std::size_t now = smallest.load();
+    while (size < now && !smallest.compare_exchange_weak(now, size)) {
+    }
+  };
+  Bytes faithful;
+  auto encodeFaithful = [&] {
+    Bytes bytes = encode(stream);
+    // The stream as it came may win on a tiny file; its background index
+    // must still point into its table, as the plans' does.
+    constexpr std::size_t kBackgroundByte = 11;
+    if (stream.global && stream.background >= stream.global->colours.size()) bytes[kBackgroundByte] = 0;
+    lower(bytes.size());
+    faithful = std::move(bytes);
+  };
   // The screens hold a byte a pixel where the source has at most 255
   // colours, two where it has at most 65535, the colour itself beyond.
   const cells::ColourList colours(stream);
@@ -1068,49 +1100,69 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
-  auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr);
+  auto runPlan = [&]<class Cell>(Plan& plan) {
+    const std::size_t margin = plan.method > method ? options.stricterMarginBytes : 0;
+    Planner<Cell> planner(stream, colours, plan.method, plan.slot, smallest, margin, pool,
+                          plan.slot ? &progress : nullptr);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;
+    if (plan.bytes) lower(plan.bytes->size());
   };
-  auto runAll = [&](std::size_t from, std::size_t to) {
-    const std::size_t limit = best.size();
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t i = from; i < to; ++i)
-      jobs.push_back([&, i] {
-        const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
-        if (cellBytes == 1)
-          runPlan.operator()<std::uint8_t>(plans[i], limit + margin);
-        else if (cellBytes == 2)
-          runPlan.operator()<std::uint16_t>(plans[i], limit + margin);
-        else
-          runPlan.operator()<Rgba>(plans[i], limit + margin);
-      });
-    if (planBytes * (to - from) <= kPlansSideBySideBytes) {
-      pool.run(jobs);
-    } else {
-      for (auto& job : jobs) job();
-    }
-    for (std::size_t i = from; i < to; ++i) {
-      if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
-      if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
-    }
+  auto planned = [&](Plan& plan) {
+    if (cellBytes == 1)
+      runPlan.operator()<std::uint8_t>(plan);
+    else if (cellBytes == 2)
+      runPlan.operator()<std::uint16_t>(plan);
+    else
+      runPlan.operator()<Rgba>(plan);
+  };
+  // A plan and then its retry, which holds the screens the plan let go.
+  auto planJob = [&](std::size_t i) {
+    return [&, i] {
+      planned(plans[i]);
+      if (plans[i].slotDoubles) {
+        again[i] = Plan{plans[i].method, false, {}, false};
+        planned(*again[i]);
+      }
+    };
   };
   progress.expect(frames * plans.size());
-  // The method's own plan first: what it finds bounds the stricter ones,
-  // whose trial encodings stop once they grow past it.
-  runAll(0, 1);
-  runAll(1, plans.size());
-  // An entry only for transparency that doubles the table: the plan without
-  // it is worth a try.
-  const std::size_t firstRound = plans.size();
-  for (std::size_t i = 0; i < firstRound; ++i)
-    if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
-  runAll(firstRound, plans.size());
+  // Plans of a large picture run one after the other: each holds its own
+  // screens, and its frames' searches keep the threads busy on their own.
+  // Those of a smaller one run side by side, the method's own beside the
+  // stricter ones where all fit, or first and then the rest. The faithful
+  // encoding holds no screen: it always goes beside the first.
+  const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
+  std::vector<std::function<void()>> jobs;
+  for (std::size_t i = 0; i < (fit(plans.size()) ? plans.size() : 1); ++i) jobs.push_back(planJob(i));
+  jobs.push_back(encodeFaithful);
+  pool.run(jobs);
+  if (!fit(plans.size())) {
+    jobs.clear();
+    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
+    if (fit(jobs.size()))
+      pool.run(jobs);
+    else
+      for (auto& job : jobs) job();
+  }
   if (options.progress) options.progress(1.0);
+
+  // Ties go to the earlier: the faithful encoding, the method's own plan,
+  // the stricter ones, then the retries.
+  Bytes best = std::move(faithful);
+  const std::size_t faithfulBytes = best.size();
+  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
+  auto weigh = [&](Plan& plan) {
+    if (!plan.bytes) return;
+    finished.emplace_back(plan.method, plan.bytes->size());
+    if (plan.bytes->size() < best.size()) best = std::move(*plan.bytes);
+  };
+  for (Plan& plan : plans) weigh(plan);
+  for (std::optional<Plan>& plan : again)
+    if (plan) weigh(*plan);
   Optimised out;
   for (int m = method + 1; m <= 3; ++m) {
-    std::size_t size = faithful;
+    std::size_t size = faithfulBytes;
     for (const auto& [planned, bytes] : finished)
       if (planned >= m) size = std::min(size, bytes);
     if (size <= best.size() + options.stricterMarginBytes) out.stricterBytes[std::size_t(m)] = size;
