@@ -443,6 +443,16 @@ class Progress {
   std::size_t done_ = 0, total_ = 0;
 };
 
+// The global table as the plans of one run choose it. It is the same for
+// every method, so the first plan to need it chooses it for all, and the
+// rest wait for it rather than walk the source again.
+struct GlobalChoice {
+  std::once_flag once;
+  std::optional<Table> table;  // without an entry for transparency alone
+  bool slotEntry = false;      // that entry is needed
+  bool clearFirst = false, slotDoubles = false;
+};
+
 // Cell: what its screens hold for a pixel (see cells.h).
 template <class Cell>
 class Planner {
@@ -456,9 +466,10 @@ class Planner {
   // another one is smaller; it is the same as without a limit where it is
   // not given up. `smallest` may fall while the plan runs (other plans
   // finish beside it), never rise.
-  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot,
+  Planner(const Stream& s, const cells::ColourList& colours, GlobalChoice& choice, int method, bool slot,
           const std::atomic<std::size_t>& smallest, std::size_t marginBytes, Pool& pool, Progress* progress)
-      : src_(s),
+      : choice_(choice),
+        src_(s),
         cells_(colours),
         progress_(progress),
         slot_(slot),
@@ -479,7 +490,17 @@ class Planner {
     for (const Block& b : src_.blocks)
       if (const Image* im = std::get_if<Image>(&b)) drawn += std::size_t(im->width) * im->height;
     if (w * h > 16 * drawn + (1u << 20)) return std::nullopt;  // a screen far larger than its pictures
-    if (!chooseGlobal()) return std::nullopt;
+    std::call_once(choice_.once, [&] {
+      chooseGlobal();
+      choice_.table = global_;
+      choice_.slotEntry = slotEntry_;
+      choice_.clearFirst = clearFirst_;
+      choice_.slotDoubles = slotDoubles_;
+    });
+    global_ = choice_.table;
+    clearFirst_ = choice_.clearFirst;
+    slotDoubles_ = choice_.slotDoubles;
+    if (global_ && choice_.slotEntry && (slot_ || !slotDoubles_)) global_->colours.push_back({});
 
     Stream out;
     out.version = src_.version;
@@ -684,7 +705,7 @@ class Planner {
   }
 
   // One global table of every colour ever shown, when they fit; otherwise
-  // each frame gets a table of its own. A frame's transparent index is an
+  // each frame gets a table of its own (global_ stays empty). A frame's transparent index is an
   // entry it does not draw with, so transparency needs no entry of its own
   // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
@@ -740,7 +761,8 @@ class Planner {
       const Rgb& c = all.colours[e];
       out.add(Rgba{c.r, c.g, c.b, 255});
     }
-    if (needsSlot && (slot_ || !slotDoubles_)) out.colours.push_back({});
+    // The entry itself is added by each plan, as its `slot` says.
+    slotEntry_ = needsSlot;
     global_ = std::move(out);
     return true;
   }
@@ -1015,6 +1037,7 @@ class Planner {
     return distance(Rgb{b.r, b.g, b.b}, t) > bound_;
   }
 
+  GlobalChoice& choice_;
   const Stream& src_;
   cells::Cells<Cell> cells_;
   Progress* progress_;
@@ -1023,6 +1046,7 @@ class Planner {
   const Image* firstImage_ = nullptr;
   bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
+  bool slotEntry_ = false;  // the global table needs an entry for transparency alone
   bool slot_ = true;
   const std::atomic<std::size_t>& smallest_;
   std::size_t margin_ = 0;
@@ -1100,9 +1124,10 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t cellBytes = ids <= 0x100 ? 1 : ids <= 0x10000 ? 2 : sizeof(Rgba);
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
+  GlobalChoice choice;
   auto runPlan = [&]<class Cell>(Plan& plan) {
     const std::size_t margin = plan.method > method ? options.stricterMarginBytes : 0;
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, smallest, margin, pool,
+    Planner<Cell> planner(stream, colours, choice, plan.method, plan.slot, smallest, margin, pool,
                           plan.slot ? &progress : nullptr);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;
