@@ -171,6 +171,51 @@ class SearchEncoder {
     return sink.finish();
   }
 
+  // What run() writes for ClearPolicy::At, its stretches between clears
+  // encoded side by side (with `run`, each on a table of its own). A
+  // stretch starts from a fresh table and reads nothing before its start:
+  // of the one before it, only the width its clear code is written at.
+  std::vector<std::uint8_t> runApart(const Runner& run) {
+    const auto& at = options_.clears;
+    const std::size_t n = rule_.size();
+    if (!run || options_.clear != ClearPolicy::At || at.size() < 2 || n < kPixelsForTrialsApart) return this->run();
+    struct Stretch {
+      std::vector<std::uint8_t> bytes;  // its clear code first
+      std::size_t bits = 0;
+      int width = 0;  // the code width at its end
+    };
+    std::vector<Stretch> stretches(at.size());
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t c = 0; c < at.size(); ++c)
+      jobs.push_back([this, c, n, &at, &stretches] {
+        SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
+        Codes codes(minCodeSize_);
+        BitSink sink;
+        alone.range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
+        stretches[c].bits = sink.bits();
+        stretches[c].width = codes.width();
+        stretches[c].bytes = sink.finish();
+      });
+    run(jobs);
+    Codes codes(minCodeSize_);
+    const int opening = codes.width();
+    BitSink sink;
+    int width = opening;
+    for (const Stretch& s : stretches) {
+      sink.put(codes.clear(), width);
+      for (std::size_t bit = std::size_t(opening); bit < s.bits;) {
+        const unsigned take = unsigned(std::min<std::size_t>(16, s.bits - bit));
+        unsigned v = 0;
+        for (unsigned k = 0; k < take; ++k, ++bit) v |= unsigned(s.bytes[bit / 8] >> (bit % 8) & 1) << k;
+        sink.put(v, int(take));
+      }
+      width = s.width;
+      if (sink.bits() > options_.maxBits) return {};
+    }
+    sink.put(codes.eoi(), width);
+    return sink.finish();
+  }
+
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
   // every stretch that starts there and ends at a later point, clear code

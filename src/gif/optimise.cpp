@@ -220,12 +220,14 @@ int codeSizeFor(const View& px) {
   return px.b == px.a ? a : std::max(a, lzw::minCodeSizeFor({px.b, px.n}));
 }
 
+// With `stretches`, an encoding with clears at given points is written
+// a stretch between two of them on each thread.
 template <class Rule>
-Encoded encodeWith(const Rule& rule, lzw::SearchOptions o) {
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, const lzw::Runner& stretches = {}) {
   lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
-  e.codes = enc.run();
+  e.codes = stretches ? enc.runApart(stretches) : enc.run();
   e.minCodeSize = trie.minCodeSize();
   return e;
 }
@@ -347,7 +349,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
           tried[o][2 + k] =
-              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy});
+              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, trials);
         });
       pool.run(after);
     });
