@@ -178,7 +178,8 @@ class SearchEncoder {
   std::vector<std::uint8_t> runApart(const Runner& run) {
     const auto& at = options_.clears;
     const std::size_t n = rule_.size();
-    if (!run || options_.clear != ClearPolicy::At || at.size() < 2 || n < kPixelsForTrialsApart) return this->run();
+    if (!run || options_.clear != ClearPolicy::At || at.size() < 2 || n < kPixelsForTrialsApart)
+      return this->run();
     struct Stretch {
       std::vector<std::uint8_t> bytes;  // its clear code first
       std::size_t bits = 0;

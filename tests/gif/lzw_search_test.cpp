@@ -147,8 +147,8 @@ TEST(GifLzwSearch, StretchesEncodedApartGiveTheSameCodes) {
   const Bytes flat = noise(12000, 5, 13);
   px.insert(px.end(), flat.begin(), flat.end());
   const std::size_t n = px.size();
-  const std::vector<std::vector<std::size_t>> cases = {
-      {0, 40, 40, 7000, 15000, n - 1}, gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(16)};
+  const std::vector<std::vector<std::size_t>> cases = {{0, 40, 40, 7000, 15000, n - 1},
+                                                       gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(16)};
   gif::Pool pool(4);
   const gif::lzw::Runner backwards = [](auto& jobs) {
     for (auto j = jobs.rbegin(); j != jobs.rend(); ++j) (*j)();
