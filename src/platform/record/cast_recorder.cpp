@@ -158,6 +158,41 @@ void copyLines(CastPicture& to, const CastPicture& from, const std::bitset<H>& l
     if (lines[std::size_t(y)]) std::memcpy(line(to.index, y), line(from.index, y), W);
 }
 
+// Two 64-bit hashes of a w x h rectangle of a screen, from its rows. Every
+// byte of a key has its high nibble set and indices stay below 16, so no
+// multiplier is ever zero and each step keeps what came before. A frame shown
+// again is known by its place and these 128 bits instead of a copy of its
+// pixels: a copy would be a screen's worth of pages for each one kept.
+std::array<std::uint64_t, 2> rectangleHash(const std::uint8_t* first, int w, int h) {
+  constexpr std::uint64_t k0 = 0xF1E2D3C4B5A69788ull, k1 = 0x9AABBCCDDEEFF1E2ull, k2 = 0xC3D4E5F6A7B8C9DAull,
+                          k3 = 0xEBFCADBECFD0E1F2ull;
+  const auto mum = [](std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+  };
+  std::uint64_t a = k2 ^ std::uint64_t(w), b = k3 ^ std::uint64_t(h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* p = first + std::size_t(y) * W;
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+      std::uint64_t u, v;
+      std::memcpy(&u, p + x, 8);
+      std::memcpy(&v, p + x + 8, 8);
+      a = mum(a ^ u, v ^ k0);
+      b = mum(b ^ v, u ^ k1);
+    }
+    if (x < w) {
+      std::uint64_t u = 0, v = 0;
+      const int left = w - x;
+      std::memcpy(&u, p + x, std::size_t(std::min(left, 8)));
+      if (left > 8) std::memcpy(&v, p + x + 8, std::size_t(left - 8));
+      a = mum(a ^ u, v ^ k0);
+      b = mum(b ^ v, u ^ k1);
+    }
+  }
+  return {a, b};
+}
+
 gif::Rgb gifColour(int value) {
   const Rgb c = egaRgb(value);
   return gif::Rgb{c.r, c.g, c.b};
@@ -489,20 +524,9 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     if (y1 < 0) x0 = y0 = x1 = y1 = 0;  // nothing changed: one pixel keeps the frame's time
   }
 
-  // The indices in the rectangle, row by row: a rectangle shown before (a
-  // menu drawn again) takes the bytes it was written with.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   const std::size_t n = std::size_t(w) * h;
-  for (int y = y0; y <= y1; ++y)
-    std::memcpy(indices_.data() + std::size_t(y - y0) * w, picture.index.data() + y * W + x0, w);
-  for (const Encoded& e : encoded_)
-    if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.palette == picture.palette &&
-        std::memcmp(e.indices.data(), indices_.data(), n) == 0) {
-      frameBytes_.assign(e.bytes.begin(), e.bytes.end());
-      frameBytes_.push_back(kTrailer);
-      putFrameBytes(at);
-      return;
-    }
+  const std::uint8_t* first = picture.index.data() + std::size_t(y0) * W + x0;
 
   gif::Image im;
   im.left = std::uint16_t(x0);
@@ -517,23 +541,41 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     im.local = std::move(local);
   }
   frameBytes_.clear();
+  // Only large rectangles are kept: small ones (the cursor's blinks) cost
+  // little to encode again and would push the menus out. One written before
+  // (a menu drawn again, or shown once more under new colours) takes the
+  // codes it was written with: they depend on the indices alone.
+  const bool kept = n >= kKeptPixels;
+  std::array<std::uint64_t, 2> hash{};
+  if (kept) {
+    hash = rectangleHash(first, w, h);
+    ++uses_;
+    for (Encoded& e : encoded_)
+      if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.hash == hash) {
+        e.used = uses_;
+        gif::writer::image(frameBytes_, im, 4, e.codes);
+        frameBytes_.push_back(kTrailer);
+        putFrameBytes(at);
+        return;
+      }
+  }
+  // The indices in the rectangle, row by row: those of whole lines are
+  // already so.
+  std::span<const std::uint8_t> pixels(first, n);
+  if (w != W) {
+    for (int y = 0; y < h; ++y) std::memcpy(indices_.data() + std::size_t(y) * w, first + std::size_t(y) * W, w);
+    pixels = {indices_.data(), n};
+  }
   // Sixteen attributes: codes of five bits and more.
-  gif::writer::image(frameBytes_, im, 4, gif::lzw::encodeGreedy({indices_.data(), n}, 4));
+  std::vector<std::uint8_t> codes = gif::lzw::encodeGreedy(pixels, 4);
+  gif::writer::image(frameBytes_, im, 4, codes);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
-  // Only large rectangles are kept: small ones (the cursor's blinks) cost
-  // little to encode again and would push the menus out. An entry's buffers
-  // are used again: memory the process has, not pages to fault in.
-  if (n >= kKeptPixels) {
-    Encoded& e = encoded_[nextEncoded_++ % encoded_.size()];
-    e.x = x0;
-    e.y = y0;
-    e.w = w;
-    e.h = h;
-    e.palette = picture.palette;
-    e.indices.resize(W * H);  // once: then only copied into
-    std::memcpy(e.indices.data(), indices_.data(), n);
-    e.bytes.assign(frameBytes_.begin(), frameBytes_.end() - 1);
+  if (kept) {
+    // In place of the one used longest ago.
+    Encoded& e = *std::min_element(encoded_.begin(), encoded_.end(),
+                                   [](const Encoded& a, const Encoded& b) { return a.used < b.used; });
+    e = Encoded{x0, y0, w, h, uses_, hash, std::move(codes)};
   }
 }
 

@@ -90,16 +90,16 @@ class CastRecorder {
   std::vector<std::uint8_t> frameBytes_;
   CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
 
-  // Frames written lately, as the indices in their rectangle with the
-  // palette, and the bytes that show them (the delay still open).
+  // Rectangles written lately: their place, a hash of their indices and the
+  // codes that encode them.
   struct Encoded {
     int x = -1, y = -1, w = 0, h = 0;
-    Palette palette{};
-    CastBytes indices;  // w x h of them, in a whole screen's room
-    std::vector<std::uint8_t> bytes;
+    std::uint64_t used = 0;  // uses_ when last written or taken
+    std::array<std::uint64_t, 2> hash{};
+    std::vector<std::uint8_t> codes;
   };
-  std::array<Encoded, 8> encoded_;
-  std::size_t nextEncoded_ = 0;
+  std::array<Encoded, 16> encoded_;
+  std::uint64_t uses_ = 0;
 
   // The screen without the cursor, and the cursor, as last seen in the model;
   // its palette the model's.
