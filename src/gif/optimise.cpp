@@ -333,8 +333,14 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // past it cannot be chosen, whichever thread runs what first.
   // The budget is asked for now, not before the first round: it only falls
   // as other plans finish.
-  std::size_t bound = budgetBytes();
+  const std::size_t budget = budgetBytes();
+  std::size_t bound = SIZE_MAX;
   for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
+  // Under a budget smaller than that, an encoding is mostly cut short: its
+  // stretches go one after the other, so that it stops where it passes it.
+  // Against its own first round it seldom is, and they go side by side.
+  const lzw::Runner stretches = budget < bound ? lzw::Runner{} : trials;
+  bound = std::min(bound, budget);
   const std::size_t maxBits = bound * 8;
   // A lossy pixel's choices make each match cost many; flexible parsing
   // then looks less far back.
@@ -348,8 +354,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] =
-              encodeWith(rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, trials);
+          tried[o][2 + k] = encodeWith(
+              rules[o], {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits, shorterBy}, stretches);
         });
       pool.run(after);
     });
