@@ -4,7 +4,7 @@
 
 namespace gif {
 
-std::vector<std::uint8_t> encode(const Stream& s) {
+std::vector<std::uint8_t> encode(const Stream& s, bool smallTables) {
   writer::Bytes out;
   writer::header(out, s, s.version);
   for (const Block& b : s.blocks) {
@@ -20,7 +20,8 @@ std::vector<std::uint8_t> encode(const Stream& s) {
         im.interlaced ? std::span<const std::uint8_t>(reordered) : im.pixels;
     // Sizes above 8 are read but not written: no index needs them.
     int size = std::max<int>(lzw::minCodeSizeFor(pixels), std::min<int>(im.minCodeSize, 8));
-    writer::image(out, im, size, lzw::encodeGreedy(pixels, size));
+    writer::image(out, im, size,
+                  lzw::encodeGreedy(pixels, size, smallTables ? lzw::GreedyTable::Small : lzw::GreedyTable::Kept));
   }
   writer::trailer(out);
   return out;

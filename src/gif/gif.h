@@ -127,8 +127,10 @@ bool completeShortFrames(Stream& stream, std::uint64_t maxPixels);
 // earlier ones stay as extensions.
 Stream decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
 
-// A plain, valid encoding of the stream (no optimisation).
-std::vector<std::uint8_t> encode(const Stream& stream);
+// A plain, valid encoding of the stream (no optimisation). smallTables: the
+// same bytes in a small fraction of the memory, somewhat slower, for a
+// caller that encodes once (see lzw::GreedyTable).
+std::vector<std::uint8_t> encode(const Stream& stream, bool smallTables = false);
 
 struct OptimiseOptions {
   int method = 1;  // 3 lossless; 2 lossy within a small bound; 1 lossy within a larger one

@@ -124,8 +124,16 @@ class Strings {
 // The smallest minimum code size that holds every index (at least 2).
 int minCodeSizeFor(std::span<const std::uint8_t> pixels);
 
-// Longest match at every step, a clear code when the table is full.
-std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize);
+// Where a greedy encoding finds each string's children. Kept: a table of
+// every code by every pixel, kept by the thread for its next encoding, the
+// fastest; for 8-bit pixels it makes two megabytes resident. Small: a
+// hashed table of 64 KB made for this encoding alone.
+enum class GreedyTable { Kept, Small };
+
+// Longest match at every step, a clear code when the table is full; the
+// same codes whatever the table.
+std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize,
+                                       GreedyTable table = GreedyTable::Kept);
 
 // The first `count` indices that codes written by this library give (an
 // encoder's own output, so trusted): what an encoding draws, found again

@@ -2,7 +2,10 @@
 // sub-blocks the codes are stored in.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -35,7 +38,14 @@ namespace {
 // to the next: emptying only the slots an encoding defined costs far less than
 // a fresh table of 4096 x alphabet entries for every image.
 struct ChildTable {
-  std::vector<std::uint16_t> child;  // child[code << minCodeSize | pixel]: that string extended, 0 for none
+  // child[code << minCodeSize | pixel]: that string extended, 0 for none.
+  // Zeroed by the system as it is first touched: a small picture reaches
+  // few of its 4096 x alphabet entries, and filling them all would make
+  // every page of its two megabytes resident.
+  struct Free {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint16_t[], Free> child;
   std::vector<std::uint32_t> defined;
   // Runs of one pixel: runs[p][k - 1] is the code of k pixels p. A run is
   // defined only after the run one shorter was written, so the codes of every
@@ -45,12 +55,25 @@ struct ChildTable {
   std::vector<std::uint16_t> runLength = std::vector<std::uint16_t>(kMaxCodes, 0);
 };
 
+// One for each code size. Made on a thread's first greedy encoding: held in
+// place, the 56 KB of them would be set up for every thread, the
+// optimiser's workers too, which never encode greedily.
+thread_local std::unique_ptr<std::array<ChildTable, 9>> threadTables;
+
+std::array<ChildTable, 9>& tablesOfThread() {
+  if (!threadTables) threadTables = std::make_unique<std::array<ChildTable, 9>>();
+  return *threadTables;
+}
+
 class BorrowedTable {
  public:
-  explicit BorrowedTable(int minCodeSize) : alphabet_(1u << minCodeSize) {
-    thread_local std::array<ChildTable, 9> tables;
-    t_ = &tables[std::size_t(minCodeSize)];
-    if (t_->child.empty()) t_->child.assign(std::size_t(kMaxCodes) << minCodeSize, 0);
+  // direct: with the table of every code by every pixel.
+  BorrowedTable(int minCodeSize, bool direct) : alphabet_(1u << minCodeSize) {
+    t_ = &tablesOfThread()[std::size_t(minCodeSize)];
+    if (direct && !t_->child) {
+      t_->child.reset(static_cast<std::uint16_t*>(std::calloc(std::size_t(kMaxCodes) << minCodeSize, 2)));
+      if (!t_->child) throw std::bad_alloc();
+    }
     startRuns();
   }
   // Whatever ends the encoding, the table is left empty for the next.
@@ -59,7 +82,7 @@ class BorrowedTable {
   BorrowedTable& operator=(const BorrowedTable&) = delete;
   ChildTable& operator*() { return *t_; }
   void empty() {
-    for (std::uint32_t slot : t_->defined) t_->child[slot] = 0;
+    for (std::uint32_t slot : t_->defined) t_->child[slot] = 0;  // defined only with the direct table
     t_->defined.clear();
     startRuns();
   }
@@ -132,14 +155,63 @@ std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
   return n;
 }
 
+// A string's children in the table of every code by every pixel.
+class DirectChildren {
+ public:
+  DirectChildren(ChildTable& t, int minCodeSize)
+      : child_(t.child.get()), defined_(t.defined), shift_(unsigned(minCodeSize)) {}
+  std::uint16_t get(unsigned code, unsigned pixel) const { return child_[(code << shift_) | pixel]; }
+  void set(unsigned code, unsigned pixel, unsigned child) {
+    const std::uint32_t slot = std::uint32_t((code << shift_) | pixel);
+    defined_.push_back(slot);
+    child_[slot] = std::uint16_t(child);
+  }
+  void empty() {}  // the borrowed table empties itself
+
+ private:
+  std::uint16_t* child_;
+  std::vector<std::uint32_t>& defined_;
+  unsigned shift_;
+};
+
+// A string's children in an open-addressed table of four slots a code,
+// 64 KB, each slot holding code, pixel and child in 32 bits.
+class HashedChildren {
+ public:
+  std::uint16_t get(unsigned code, unsigned pixel) const {
+    const std::uint32_t k = std::uint32_t(code) << 8 | pixel;
+    for (std::uint32_t h = hash(k);; h = (h + 1) & (kSlots - 1)) {
+      const std::uint32_t v = slots_[h];
+      if (v == kEmpty) return 0;
+      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
+    }
+  }
+  void set(unsigned code, unsigned pixel, unsigned child) {
+    const std::uint32_t k = std::uint32_t(code) << 8 | pixel;
+    std::uint32_t h = hash(k);
+    while (slots_[h] != kEmpty) h = (h + 1) & (kSlots - 1);
+    slots_[h] = k << 12 | child;
+    used_.push_back(h);
+  }
+  void empty() {
+    for (std::uint32_t h : used_) slots_[h] = kEmpty;
+    used_.clear();
+  }
+
+ private:
+  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0xFFFFFFFF;
+  static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSlots, kEmpty);
+  std::vector<std::uint32_t> used_;
+};
+
 // The codes of `pixels` from a table just cleared (the clear code itself not
 // written), with a clear code wherever the table fills.
-void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& codes, CodeWriter& sink,
-                 BorrowedTable& table) {
+template <class Children>
+void greedyCodes(std::span<const std::uint8_t> pixels, Codes& codes, CodeWriter& sink, BorrowedTable& table,
+                 Children& children) {
   ChildTable& t = *table;
-  std::uint16_t* const child = t.child.data();
   std::uint16_t* const runLength = t.runLength.data();
-  const unsigned shift = unsigned(minCodeSize);
   const std::uint8_t* p = pixels.data();
   const std::uint8_t* const end = p + pixels.size();
   // The encoder defines an entry as it emits, one step ahead of the decoder.
@@ -156,7 +228,7 @@ void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& c
       ++p;
     }
     while (p < end) {
-      const std::uint16_t c = child[(code << shift) | *p];
+      const std::uint16_t c = children.get(code, *p);
       if (!c) break;
       code = c;
       ++p;
@@ -165,9 +237,7 @@ void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& c
     codes.afterCode();
     if (p == end) break;
     if (nextEntry < kMaxCodes) {
-      const std::uint32_t slot = std::uint32_t((code << shift) | *p);
-      t.defined.push_back(slot);
-      child[slot] = std::uint16_t(nextEntry);
+      children.set(code, *p, nextEntry);
       // A run one longer than the longest of its pixel.
       std::vector<std::uint16_t>& run = t.runs[*p];
       const unsigned k = runLength[code];
@@ -181,6 +251,7 @@ void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& c
       sink.put(codes.clear(), codes.width());
       codes.reset();
       table.empty();
+      children.empty();
       nextEntry = codes.clear() + 2;
     }
   }
@@ -188,12 +259,18 @@ void greedyCodes(std::span<const std::uint8_t> pixels, int minCodeSize, Codes& c
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize) {
+std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize, GreedyTable kind) {
   Codes codes(minCodeSize);
   CodeWriter sink(pixels.size());
-  BorrowedTable table(minCodeSize);
+  BorrowedTable table(minCodeSize, kind == GreedyTable::Kept);
   sink.put(codes.clear(), codes.width());
-  greedyCodes(pixels, minCodeSize, codes, sink, table);
+  if (kind == GreedyTable::Kept) {
+    DirectChildren children(*table, minCodeSize);
+    greedyCodes(pixels, codes, sink, table, children);
+  } else {
+    HashedChildren children;
+    greedyCodes(pixels, codes, sink, table, children);
+  }
   sink.put(codes.eoi(), codes.width());
   return sink.finish();
 }

@@ -60,6 +60,18 @@ struct Table {
   }
 };
 
+constexpr std::uint16_t kNotNear = 0xFFFF;
+constexpr std::uint8_t kNotNearSmall = 0xFF;
+// In a table of entries: the pixels of this entry differ, and each says
+// its own (see Pixels::ownClose).
+constexpr std::uint16_t kOwnClose = 0xFFFE;
+
+// Lossy: for each entry of a frame's table, which of `near` holds the other
+// entries close enough to the colour of the pixels drawn with it, kNotNear
+// for none. A pixel's colour tells which, but for the pixels written as the
+// entry for transparency: those may show any colour that stays.
+using CloseOf = std::array<std::uint16_t, 256>;
+
 // What each pixel of a frame's box may be written as.
 // The ways of writing a frame share what does not change between them, and
 // leave out what is not there: for a large frame each byte a pixel costs
@@ -68,42 +80,54 @@ struct Pixels {
   std::shared_ptr<const Bytes> a;                        // the colour
   std::shared_ptr<const Bytes> b;                        // the other symbol allowed; null where each is a's
   std::shared_ptr<const std::vector<std::uint8_t>> any;  // off the screen: anything goes; null for none
-  // Lossy: which of `near` holds the other entries close enough to the
-  // pixel's colour, kNotNear (kNotNearSmall) for none; both null for none at
-  // all. A byte a pixel while `near` is short, two beyond.
-  std::shared_ptr<const std::vector<std::uint8_t>> closeSmall;
-  std::shared_ptr<const std::vector<std::uint16_t>> close;
+  // Lossy: the pixels' own entries, in this way's row order, to look up in
+  // closeOf; a way that writes every pixel as b still has them there.
+  std::shared_ptr<const Bytes> entry;
+  std::shared_ptr<const CloseOf> closeOf;  // null for lossless
+  // Only where an entry's is kOwnClose: which of `near` each pixel of it
+  // has, kNotNear (kNotNearSmall) for none. A byte a pixel while `near` is
+  // short, two beyond.
+  std::shared_ptr<const std::vector<std::uint8_t>> ownCloseSmall;
+  std::shared_ptr<const std::vector<std::uint16_t>> ownClose;
   std::size_t size() const { return a->size(); }
   std::size_t bytes() const {
     auto of = [](const auto& v) { return v ? v->size() * sizeof((*v)[0]) : 0; };
-    return of(a) + of(b) + of(any) + of(closeSmall) + of(close);
+    return of(a) + of(b) + of(any) + of(ownCloseSmall) + of(ownClose);
+  }
+  // The same pixels written as `as` alone.
+  Pixels only(std::shared_ptr<const Bytes> as) const {
+    return {std::move(as), nullptr, any, entry ? entry : a, closeOf, ownCloseSmall, ownClose};
   }
 };
-
-constexpr std::uint16_t kNotNear = 0xFFFF;
-constexpr std::uint8_t kNotNearSmall = 0xFF;
 
 // The symbols of one way of writing a frame, as the encoder reads them.
 struct View {
   const std::uint8_t* a = nullptr;
   const std::uint8_t* b = nullptr;    // a where each is a's
   const std::uint8_t* any = nullptr;  // null for none
-  const std::uint8_t* closeSmall = nullptr;
-  const std::uint16_t* close = nullptr;
+  const std::uint8_t* entry = nullptr;
+  const std::uint16_t* closeOf = nullptr;
+  const std::uint8_t* ownCloseSmall = nullptr;
+  const std::uint16_t* ownClose = nullptr;
   std::size_t n = 0;
   explicit View(const Pixels& px)
       : a(px.a->data()),
         b(px.b ? px.b->data() : a),
         any(px.any ? px.any->data() : nullptr),
-        closeSmall(px.closeSmall ? px.closeSmall->data() : nullptr),
-        close(px.close ? px.close->data() : nullptr),
+        entry(px.entry ? px.entry->data() : a),
+        closeOf(px.closeOf ? px.closeOf->data() : nullptr),
+        ownCloseSmall(px.ownCloseSmall ? px.ownCloseSmall->data() : nullptr),
+        ownClose(px.ownClose ? px.ownClose->data() : nullptr),
         n(px.size()) {}
   std::size_t size() const { return n; }
   std::uint8_t other(std::size_t i) const { return b[i]; }
   bool anyAt(std::size_t i) const { return any && any[i]; }
+  // Lossy views only.
   std::uint16_t closeAt(std::size_t i) const {
-    if (closeSmall) return closeSmall[i] == kNotNearSmall ? kNotNear : closeSmall[i];
-    return close ? close[i] : kNotNear;
+    const std::uint16_t c = closeOf[entry[i]];
+    if (c != kOwnClose) return c;
+    if (ownCloseSmall) return ownCloseSmall[i] == kNotNearSmall ? kNotNear : ownCloseSmall[i];
+    return ownClose[i];
   }
 };
 
@@ -268,8 +292,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   if (!px.b) {
     ways[0].push_back(std::move(px));
   } else {
-    Pixels opaque{px.a, nullptr, px.any, px.closeSmall, px.close};
-    Pixels clear{px.b, nullptr, px.any, px.closeSmall, px.close};
+    Pixels opaque = px.only(px.a);
+    Pixels clear = px.only(px.b);
     ways[0].push_back(std::move(px));
     ways[0].push_back(std::move(opaque));  // all as their colour
     ways[0].push_back(std::move(clear));   // all transparent
@@ -282,12 +306,13 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       return rows ? std::make_shared<const Rows>(interlaced(*rows, width, true)) : nullptr;
     };
     auto a = stored(given.a), b = stored(given.b), any = stored(given.any);
-    auto closeSmall = stored(given.closeSmall);
-    auto close = stored(given.close);
-    ways[1].push_back({a, b, any, closeSmall, close});
+    // The close entries follow the pixels' own entries: only those that
+    // each pixel holds itself need another order.
+    const Pixels storedWay{a, b, any, nullptr, given.closeOf, stored(given.ownCloseSmall), stored(given.ownClose)};
+    ways[1].push_back(storedWay);
     if (b) {
-      ways[1].push_back({a, nullptr, any, closeSmall, close});
-      ways[1].push_back({b, nullptr, any, closeSmall, close});
+      ways[1].push_back(storedWay.only(a));
+      ways[1].push_back(storedWay.only(b));
     }
   }
 
@@ -722,10 +747,12 @@ class Planner {
     // Only the image's area changes, but for what the one before it
     // disposed of: each frame looks at those alone.
     const Image* last = nullptr;
-    SourceWalk walk(src_, cells_);
-    while (const Image* drawn = walk.next()) {
+    // Gone before usage() walks the source again: a screen each is the most
+    // either holds.
+    std::optional<SourceWalk> walk(std::in_place, src_, cells_);
+    while (const Image* drawn = walk->next()) {
       const Image& im = *drawn;
-      const Screen& screen = walk.screen;
+      const Screen& screen = walk->screen;
       std::vector<canvas::Rect> areas{canvas::onScreen(src_, im)};
       if (!last)
         areas = {canvas::Rect{0, 0, src_.width, src_.height}};
@@ -742,6 +769,7 @@ class Planner {
             if (all.colours.size() > 256) overflow = true;
           }
     }
+    walk.reset();
     // Without a global table the screen shows through where nothing is
     // drawn; with the one we write it would show its background colour,
     // unless the first image is transparent. GIF87a has no way to say so:
@@ -915,10 +943,44 @@ class Planner {
       other[i] = v;
     };
     std::vector<std::uint8_t> any;
-    std::vector<std::uint8_t> closeSmall;
-    std::vector<std::uint16_t> close;
     Near near;
     ColourMap<std::uint16_t> nearOf;
+    CloseOf closeOf;
+    closeOf.fill(kNotNear);
+    palette::Set entrySeen;
+    std::vector<std::uint8_t> ownSmall;
+    std::vector<std::uint16_t> own;
+    auto setOwn = [&](std::size_t i, std::uint16_t c) {
+      if (own.empty() && (c < kNotNearSmall || c == kNotNear)) {
+        if (ownSmall.empty()) ownSmall.assign(n, kNotNearSmall);
+        ownSmall[i] = c == kNotNear ? kNotNearSmall : std::uint8_t(c);
+        return;
+      }
+      if (own.empty()) {
+        own.assign(n, kNotNear);
+        for (std::size_t k = 0; k < ownSmall.size(); ++k)
+          if (ownSmall[k] != kNotNearSmall) own[k] = ownSmall[k];
+        std::vector<std::uint8_t>().swap(ownSmall);
+      }
+      own[i] = c;
+    };
+    // The first pixel of an entry says for all; the pixels of one that
+    // differ from it (the entry for transparency) each keep their own.
+    auto noteClose = [&](std::size_t i, std::uint16_t c) {
+      const std::uint8_t e = colour[i];
+      if (!entrySeen[e]) {
+        entrySeen.set(e);
+        closeOf[e] = c;
+        return;
+      }
+      if (closeOf[e] == c) return;
+      if (closeOf[e] != kOwnClose) {
+        for (std::size_t k = 0; k < i; ++k)
+          if (colour[k] == e && !(any.size() && any[k])) setOwn(k, closeOf[e]);
+        closeOf[e] = kOwnClose;
+      }
+      setOwn(i, c);
+    };
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -931,22 +993,7 @@ class Planner {
         }
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
         const Rgba& t = cells_.rgba(tc);
-        if (bound_ && t.a) {
-          if (std::uint16_t c = nearIndex(t, *table, trans, near, nearOf); c != kNotNear) {
-            if (close.empty() && c < kNotNearSmall) {
-              if (closeSmall.empty()) closeSmall.assign(n, kNotNearSmall);
-              closeSmall[i] = std::uint8_t(c);
-            } else {
-              if (close.empty()) {
-                close.assign(n, kNotNear);
-                for (std::size_t k = 0; k < closeSmall.size(); ++k)
-                  if (closeSmall[k] != kNotNearSmall) close[k] = closeSmall[k];
-                closeSmall = {};
-              }
-              close[i] = c;
-            }
-          }
-        }
+        const std::uint16_t c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
         const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
         bool same = !changed(b, tc);
         if (found) {
@@ -958,14 +1005,16 @@ class Planner {
         } else {
           return nullptr;  // neither its colour nor transparency can draw it
         }
+        if (bound_) noteClose(i, c);
       }
     Pixels px;
     if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
     if (!any.empty()) px.any = std::make_shared<const std::vector<std::uint8_t>>(std::move(any));
-    if (!closeSmall.empty())
-      px.closeSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(closeSmall));
-    if (!close.empty()) px.close = std::make_shared<const std::vector<std::uint16_t>>(std::move(close));
+    if (bound_) px.closeOf = std::make_shared<const CloseOf>(closeOf);
+    if (!ownSmall.empty())
+      px.ownCloseSmall = std::make_shared<const std::vector<std::uint8_t>>(std::move(ownSmall));
+    if (!own.empty()) px.ownClose = std::make_shared<const std::vector<std::uint16_t>>(std::move(own));
 
     auto p = std::make_unique<Prepared>();
     Image& out = p->frame.image;
@@ -1027,7 +1076,9 @@ class Planner {
     table.index.forEach([&](std::uint32_t, std::uint8_t e) {
       if (e != trans && distance(table.colours[e], t) <= bound_) set.set(e);
     });
-    if (set.count() > 1) {
+    // A box of more colours than the indices can tell apart keeps the
+    // rest to their own entries.
+    if (set.count() > 1 && near.size() < kOwnClose) {
       *it = std::uint16_t(near.size());
       Close close{set, {}};
       for (unsigned e = 0; e < 256; ++e)
@@ -1117,7 +1168,9 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   };
   Bytes faithful;
   auto encodeFaithful = [&] {
-    Bytes bytes = encode(stream);
+    // Once: the greedy encoder's kept table would be the largest thing a
+    // small file's run holds, and stay unused to the end.
+    Bytes bytes = encode(stream, true);
     // The stream as it came may win on a tiny file; its background index
     // must still point into its table, as the plans' does.
     constexpr std::size_t kBackgroundByte = 11;

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kReturnedBlockBytes = 128 * 1024;
+
 // The usage log lives beside the program itself, wherever it was started from.
 std::string programFolder(const char* argv0) {
   char buf[PATH_MAX];
@@ -43,6 +45,13 @@ int main(int argc, char** argv) {
   // what its thread had freed, 2 to 3 MB a thread on a large picture, for no
   // time measurably saved. MALLOC_ARENA_MAX still has the last word.
   if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 1);
+  // Blocks of a large picture's size go back as soon as they are freed, and
+  // the heap's free top with them. Left to itself the heap raises both
+  // limits to the largest block freed so far (megabytes): the optimiser's
+  // frames, tables and trial encodings then stayed resident after use, up
+  // to a megabyte more at the peak, and that varied from run to run.
+  if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) ::mallopt(M_MMAP_THRESHOLD, kReturnedBlockBytes);
+  if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) ::mallopt(M_TRIM_THRESHOLD, kReturnedBlockBytes);
   pixtrim::Surroundings env;
   env.programDir = programFolder(argv[0]);
   env.cwd = currentFolder();

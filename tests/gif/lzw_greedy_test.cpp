@@ -95,6 +95,8 @@ TEST(GifLzwGreedy, TheBytesOfTheRuleAsItReads) {
     EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what;
     // The encoder keeps its table between images: the same again.
     EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize) == expected) << c.what << ", again";
+    EXPECT_TRUE(gif::lzw::encodeGreedy(c.px, c.minCodeSize, gif::lzw::GreedyTable::Small) == expected)
+        << c.what << ", small table";
     EXPECT_TRUE(gif::lzw::decodeCodes(expected, c.minCodeSize, c.px.size()) == c.px) << c.what;
   }
 }

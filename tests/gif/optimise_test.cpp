@@ -1,6 +1,7 @@
 // The three methods: m3 identical by gifdiff, what the lossy ones keep, frames and tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -629,6 +630,68 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
   // The streams show both kinds.
   EXPECT_GT(known, 0);
   EXPECT_GT(unknown, 0);
+}
+
+// Two families of greys, each a frame redraws in two greys of the other
+// family but for a few pixels it keeps, more greys than its small table
+// holds: those are written as the entry for transparency. One may show the
+// entries close to its own grey, never those close to the other family's,
+// though the run about it would go on. Strips of 224 colours in two frames
+// force tables of each frame's own.
+TEST(GifOptimise, PixelsKeptAsTransparencyStayNearTheirOwnColour) {
+  const std::uint16_t w = 64, h = 24;
+  auto g = [](unsigned v) { return gif::Rgb{std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}; };
+  auto grey = [&](std::size_t x, std::size_t y) { return g((x < 32 ? 100 : 200) + unsigned(3 * x + 5 * y) % 16); };
+  gif::Stream s;
+  s.width = w;
+  s.height = h;
+  s.blocks.push_back(giftest::loopExtension(0));
+  auto frame = [&](std::uint16_t top, std::uint16_t rows, auto colourAt) {
+    gif::Image im;
+    im.top = top;
+    im.width = w;
+    im.height = rows;
+    im.control = giftest::control(1, std::nullopt, 10);
+    im.local = gif::ColourTable{};
+    std::vector<gif::Rgb>& table = im.local->colours;
+    for (std::size_t y = 0; y < rows; ++y)
+      for (std::size_t x = 0; x < w; ++x) {
+        const gif::Rgb c = colourAt(x, top + y);
+        auto at = std::find_if(table.begin(), table.end(),
+                               [&](const gif::Rgb& t) { return t.r == c.r && t.g == c.g && t.b == c.b; });
+        if (at == table.end()) at = table.insert(table.end(), c);
+        im.pixels.push_back(std::uint8_t(at - table.begin()));
+      }
+    table.resize(256);
+    return im;
+  };
+  auto strip = [](unsigned shift) {
+    return [shift](std::size_t x, std::size_t y) {
+      const unsigned i = unsigned(x + 64 * y) % 224;
+      return gif::Rgb{std::uint8_t(i), std::uint8_t(shift), std::uint8_t(255 - i)};
+    };
+  };
+  s.blocks.push_back(
+      frame(0, h, [&](std::size_t x, std::size_t y) { return y < 4 ? strip(0)(x, y) : grey(x, y); }));
+  s.blocks.push_back(frame(0, 4, strip(90)));
+  s.blocks.push_back(frame(4, h - 4, [&](std::size_t x, std::size_t y) {
+    if ((x + y) % 8 == 0) return grey(x, y);
+    return g((x < 32 ? 204 : 104) + (y % 2 ? 6 : 0));
+  }));
+  const auto want = gif::composite(s);
+  for (int method : {2, 1}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    const auto got = gif::composite(gif::decode(gif::optimise(s, {method, {}})));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t f = 0; f < got.size(); ++f)
+      for (std::size_t i = 0; i < got[f].size(); ++i) {
+        const gif::Rgba &a = got[f][i], &b = want[f][i];
+        ASSERT_EQ(a.a, b.a) << "frame " << f << " pixel " << i;
+        // Both bounds lie well inside 32 levels a channel.
+        const int most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        ASSERT_LE(most, 32) << "frame " << f << " pixel " << i;
+      }
+  }
 }
 
 // Frames with local tables of colours of their own, more in all than two
