@@ -213,6 +213,56 @@ class SearchEncoder {
   // where it never did.
   bool filled() const { return filled_; }
 
+  // What run() writes for ClearPolicy::At, its stretches between clears
+  // encoded side by side (with `run`, each on a table of its own). A
+  // stretch starts from a fresh table and reads nothing before its start:
+  // of the one before it, only the width its clear code is written at.
+  std::vector<std::uint8_t> runApart(const Runner& run) {
+    const auto& at = options_.clears;
+    const std::size_t n = rule_.size();
+    if (!run || options_.clear != ClearPolicy::At || at.size() < 2 || n < kPixelsForTrialsApart)
+      return this->run();
+    struct Stretch {
+      std::vector<std::uint8_t> bytes;  // its clear code first
+      std::size_t bits = 0;
+      int width = 0;  // the code width at its end
+      bool filled = false;
+    };
+    std::vector<Stretch> stretches(at.size());
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t c = 0; c < at.size(); ++c)
+      jobs.push_back([this, c, n, &at, &stretches] {
+        SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
+        Codes codes(minCodeSize_);
+        BitSink sink;
+        alone.range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
+        stretches[c].bits = sink.bits();
+        stretches[c].width = codes.width();
+        stretches[c].filled = alone.filled();
+        stretches[c].bytes = sink.finish();
+      });
+    run(jobs);
+    Codes codes(minCodeSize_);
+    const int opening = codes.width();
+    BitSink sink;
+    int width = opening;
+    for (const Stretch& s : stretches) {
+      sink.put(codes.clear(), width);
+      for (std::size_t bit = std::size_t(opening); bit < s.bits;) {
+        const unsigned take = unsigned(std::min<std::size_t>(16, s.bits - bit));
+        unsigned v = 0;
+        for (unsigned k = 0; k < take; ++k, ++bit) v |= unsigned(s.bytes[bit / 8] >> (bit % 8) & 1) << k;
+        sink.put(v, int(take));
+      }
+      width = s.width;
+      filled_ = filled_ || s.filled;
+      bits_ = sink.bits();
+      if (bits_ > options_.maxBits) return {};
+    }
+    sink.put(codes.eoi(), width);
+    return sink.finish();
+  }
+
   // Where to clear, ascending from 0: a shortest path over candidate points.
   // From each point a greedy trial run from a fresh table gives the cost of
   // every stretch that starts there and ends at a later point, clear code
@@ -257,7 +307,8 @@ class SearchEncoder {
       }
     };
     take(0, first);
-    // Big enough that a table of its own costs little beside the trial.
+    // The trials are most of the search even on a small picture; below a
+    // few thousand pixels they take less time than handing them round.
     const bool apart = run && n >= kPixelsForTrialsApart;
     std::array<Watch, kTrialsAtOnce> group;
     // Trials too small to run side by side go one at a time: each then
@@ -276,7 +327,7 @@ class SearchEncoder {
         if (best[k] == kNone) continue;
         if (apart)
           jobs.push_back([this, k, step, &watch] {
-            SearchEncoder alone(rule_, minCodeSize_, options_);
+            SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
             alone.trial(k * step, watch);
           });
         else
@@ -299,7 +350,20 @@ class SearchEncoder {
   // it stops, in bits. Half of 1024 costs the clear search a tenth less
   // time for 0.02 % more bytes lossless, 0.05 % at most lossy.
   static constexpr std::size_t kMinStep = 64, kSlack = 512;
-  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 16;
+  static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 14;
+
+  // The table a side-by-side trial runs on, one a thread kept for the next:
+  // a trial never waits for other jobs, so no two use it at once, and it is
+  // not the table of the search that runs the trials, which may wait on the
+  // same thread.
+  static Trie& trialTrie(int minCodeSize) {
+    thread_local std::optional<Trie> trie;
+    if (!trie)
+      trie.emplace(minCodeSize);
+    else if (trie->minCodeSize() != minCodeSize)
+      trie->reshape(minCodeSize);
+    return *trie;
+  }
 
   using Watch = TrialWatch;
 

@@ -264,13 +264,16 @@ int codeSizeFor(const View& px) {
   return px.b == px.a ? a : std::max(a, lzw::minCodeSizeFor({px.b, px.n}));
 }
 
+// With `stretches`, an encoding with clears at given points is written
+// a stretch between two of them on each thread.
 template <class Rule>
-Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false) {
+Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
+                   const lzw::Runner& stretches = {}) {
   lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
-  auto trace = traced ? std::make_shared<lzw::TrialWatch>() : nullptr;
-  e.codes = enc.run(trace.get());
+  auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
+  e.codes = stretches ? enc.runApart(stretches) : enc.run(trace.get());
   if (trace && trace->step) e.trace = std::move(trace);
   e.minCodeSize = trie.minCodeSize();
   e.bits = enc.bits();
@@ -305,8 +308,8 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
 
 template <class Rule>
 Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, SharedTrials* shared,
-                     bool keepClose, bool traced = false) {
-  if (!shared) return encodeWith(rule, std::move(o), traced);
+                     bool keepClose, bool traced = false, const lzw::Runner& stretches = {}) {
+  if (!shared) return encodeWith(rule, std::move(o), traced, stretches);
   SharedTrials::Input in = trialInput(px, rule, TrialKind::Encoding, keepClose);
   in.addValue(o.clear);
   in.addValue(o.lookahead);
@@ -316,7 +319,7 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
   if (auto r = shared->find(in, o.maxBits))
     return {std::move(r->codes), r->minCodeSize, r->bits, nullptr, r->filled};
   const std::size_t maxBits = o.maxBits;
-  Encoded e = encodeWith(rule, std::move(o), traced);
+  Encoded e = encodeWith(rule, std::move(o), traced, stretches);
   shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, e.filled, {}});
   return e;
 }
@@ -359,7 +362,8 @@ void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
 
 template <class Make>
 Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               std::size_t budgetBytes, bool& interlace, SharedTrials* shared, bool keepClose) {
+               const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
+               bool keepClose) {
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -408,10 +412,12 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   };
   std::vector<std::function<void()>> jobs;
   // With one way to write the pixels, the rows in their own order go on
-  // whatever the first round finds: their clears are placed beside it, or
-  // on one thread after their first pass, whose run the search then skips.
+  // whatever the first round finds: their clears are placed beside it, and
+  // first, as that search is the longest job of the round; on one thread
+  // after their first pass instead, whose run the search then skips.
   const bool placedEarly = ways[0].size() == 1;
   const bool afterFirst = placedEarly && pool.threads() == 1;
+  if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   // Only the smallest way of each order goes on: one that grows past a way
   // found before, whichever thread found it, stops there and gives no codes.
   std::atomic<std::size_t> smallest[2] = {SIZE_MAX, SIZE_MAX};
@@ -427,7 +433,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
       });
   }
-  if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   pool.run(jobs);
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o) {
@@ -450,8 +455,16 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // What the first round found bounds the rest, and so does each encoding
   // as it is found: one that grows past it cannot be chosen, whichever
   // thread runs what first, and stops there.
-  std::size_t bound = budgetBytes;
+  // The budget is asked for now, not before the first round: it only falls
+  // as other plans finish.
+  const std::size_t budget = budgetBytes();
+  std::size_t bound = SIZE_MAX;
   for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
+  // Under a budget smaller than that, an encoding is mostly cut short: its
+  // stretches go one after the other, so that it stops where it passes it.
+  // Against its own first round it seldom is, and they go side by side.
+  const lzw::Runner stretches = budget < bound ? lzw::Runner{} : trials;
+  bound = std::min(bound, budget);
   std::atomic<std::size_t> smallestSoFar{bound};
   auto maxBits = [&] { return smallestSoFar.load() * 8; };
   auto found = [&](const Encoded& e) {
@@ -480,7 +493,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         after.push_back([&, o, k] {
           tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
                                          {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy},
-                                         shared, keepClose);
+                                         shared, keepClose, false, stretches);
           found(tried[o][2 + k]);
         });
       pool.run(after);
@@ -582,21 +595,14 @@ class Progress {
   std::size_t done_ = 0, total_ = 0;
 };
 
-// The global table as chooseGlobal() works it out, but for an entry only
-// for transparency: none (local tables) where `table` is empty.
+// The global table as the plans of one run choose it. It is the same for
+// every method, so the first plan to need it chooses it for all, and the
+// rest wait for it rather than walk the source again.
 struct GlobalChoice {
-  std::optional<Table> table;
-  bool needsSlot = false;
-  bool slotDoubles = false;
-  bool clearFirst = false;
-};
-
-// What every plan of a run works out alike, worked out once.
-struct SharedPlanning {
-  explicit SharedPlanning(std::size_t trialBytes) : trials(trialBytes) {}
-  SharedTrials trials;
-  std::once_flag globalOnce;
-  GlobalChoice global;
+  std::once_flag once;
+  std::optional<Table> table;  // without an entry for transparency alone
+  bool slotEntry = false;      // that entry is needed
+  bool clearFirst = false, slotDoubles = false;
 };
 
 // Cell: what its screens hold for a pixel (see cells.h).
@@ -608,15 +614,20 @@ class Planner {
  public:
   // slot: whether a global table gets an entry for transparency when the
   // source never was transparent and that entry would double the table.
-  // limitBytes: a plan that grows past it is given up, as another one is
-  // smaller; it is the same as without a limit where it is not given up.
-  Planner(const Stream& s, const cells::ColourList& colours, int method, bool slot, std::size_t limitBytes,
-          Pool& pool, Progress* progress, SharedPlanning* shared)
-      : src_(s),
+  // smallest + marginBytes: a plan that grows past it is given up, as
+  // another one is smaller; it is the same as without a limit where it is
+  // not given up. `smallest` may fall while the plan runs (other plans
+  // finish beside it), never rise.
+  Planner(const Stream& s, const cells::ColourList& colours, GlobalChoice& choice, int method, bool slot,
+          const std::atomic<std::size_t>& smallest, std::size_t marginBytes, Pool& pool, Progress* progress,
+          SharedTrials* shared)
+      : choice_(choice),
+        src_(s),
         cells_(colours),
         progress_(progress),
         slot_(slot),
-        limit_(limitBytes),
+        smallest_(smallest),
+        margin_(marginBytes),
         pool_(pool),
         shared_(shared) {
     bound_ = method >= 3 ? 0 : method == 2 ? kBound2 : kBound1;
@@ -633,7 +644,17 @@ class Planner {
     for (const Block& b : src_.blocks)
       if (const Image* im = std::get_if<Image>(&b)) drawn += std::size_t(im->width) * im->height;
     if (w * h > 16 * drawn + (1u << 20)) return std::nullopt;  // a screen far larger than its pictures
-    if (!chooseGlobal()) return std::nullopt;
+    std::call_once(choice_.once, [&] {
+      chooseGlobal();
+      choice_.table = global_;
+      choice_.slotEntry = slotEntry_;
+      choice_.clearFirst = clearFirst_;
+      choice_.slotDoubles = slotDoubles_;
+    });
+    global_ = choice_.table;
+    clearFirst_ = choice_.clearFirst;
+    slotDoubles_ = choice_.slotDoubles;
+    if (global_ && choice_.slotEntry && (slot_ || !slotDoubles_)) global_->colours.push_back({});
 
     Stream out;
     out.version = src_.version;
@@ -653,8 +674,11 @@ class Planner {
     }
     Bytes bytes;
     writer::header(bytes, out, out.version);
-    auto left = [&] { return limit_ > bytes.size() ? limit_ - bytes.size() : 0; };
-    auto over = [&] { return bytes.size() > limit_; };
+    const std::function<std::size_t()> left = [&] {
+      const std::size_t limit = limitBytes();
+      return limit > bytes.size() ? limit - bytes.size() : 0;
+    };
+    auto over = [&] { return bytes.size() > limitBytes(); };
 
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
@@ -675,7 +699,7 @@ class Planner {
     auto flush = [&] {
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left()); });
+        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left); });
       pool_.run(jobs);
       for (Pending& p : pending) {
         if (p.extension) {
@@ -734,7 +758,7 @@ class Planner {
       if (bound_) {
         // What a lossy frame draws is known once it is encoded.
         if (!following) lastPlanned();
-        searchFrame(*frame, left());
+        searchFrame(*frame, left);
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
@@ -835,30 +859,10 @@ class Planner {
   }
 
   // One global table of every colour ever shown, when they fit; otherwise
-  // each frame gets a table of its own. A frame's transparent index is an
+  // each frame gets a table of its own (global_ stays empty). A frame's transparent index is an
   // entry it does not draw with, so transparency needs no entry of its own
   // unless some frame draws with every entry of a full table.
   bool chooseGlobal() {
-    GlobalChoice own;
-    const GlobalChoice* choice = &own;
-    if (shared_) {
-      std::call_once(shared_->globalOnce, [&] { shared_->global = workOutGlobal(); });
-      choice = &shared_->global;
-    } else {
-      own = workOutGlobal();
-    }
-    clearFirst_ = choice->clearFirst;
-    slotDoubles_ = choice->slotDoubles;
-    if (choice->table) {
-      global_ = *choice->table;
-      if (choice->needsSlot && (slot_ || !slotDoubles_)) global_->colours.push_back({});
-    }
-    return true;
-  }
-
-  // The same for every plan of a run, but for the slot.
-  GlobalChoice workOutGlobal() {
-    GlobalChoice choice;
     Table all;
     bool overflow = false, seeThrough = false;
     // Only the image's area changes, but for what the one before it
@@ -892,15 +896,14 @@ class Planner {
     // unless the first image is transparent. GIF87a has no way to say so:
     // it keeps to tables of each image's own.
     clearFirst_ = firstTransparent() || (!src_.global && seeThrough && src_.version != "87a");
-    choice.clearFirst = clearFirst_;
-    if (!src_.global && seeThrough && !clearFirst_) return choice;  // local tables then
+    if (!src_.global && seeThrough && !clearFirst_) return true;  // local tables then
     // Where the screen shows through, those viewers show the background
     // colour: it keeps a place in the table.
     if (auto bg = backgroundColour(); bg && seeThrough && !overflow) {
       all.add(Rgba{bg->r, bg->g, bg->b, 255});
       overflow = all.colours.size() > 256;
     }
-    if (overflow) return choice;
+    if (overflow) return true;
     std::vector<palette::Usage> frames = usage(all);
     const std::size_t n = all.colours.size();
     bool needsSlot = false;
@@ -908,16 +911,17 @@ class Planner {
       needsSlot |= u.spare && u.entries.count() == std::max<std::size_t>(n, 2);
     // An entry only for transparency doubles the table when n is a power
     // of two: the other choice is worth a try.
-    choice.slotDoubles = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
-    if (needsSlot && n == 256) return choice;  // local tables then
-    choice.needsSlot = needsSlot;
+    slotDoubles_ = needsSlot && n >= 2 && n < 256 && (n & (n - 1)) == 0;
+    if (needsSlot && n == 256) return true;  // local tables then
     Table out;
     for (std::uint8_t e : palette::order(n, frames)) {
       const Rgb& c = all.colours[e];
       out.add(Rgba{c.r, c.g, c.b, 255});
     }
-    choice.table = std::move(out);
-    return choice;
+    // The entry itself is added by each plan, as its `slot` says.
+    slotEntry_ = needsSlot;
+    global_ = std::move(out);
+    return true;
   }
 
   // What each frame of the source draws with: the colours that change, and
@@ -1151,13 +1155,13 @@ class Planner {
   }
 
   // budget: the bytes left before this plan cannot be the smallest.
-  void searchFrame(Prepared& p, std::size_t budget) {
+  void searchFrame(Prepared& p, const std::function<std::size_t()>& budget) {
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
       // bound is another lossy one's: only the loosest plan keeps them.
       return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced,
-                    shared_ ? &shared_->trials : nullptr, bound_ == kBound1);
+                    shared_, bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule{View(q), p.near};
@@ -1216,6 +1220,7 @@ class Planner {
     return distance(Rgb{b.r, b.g, b.b}, t) > bound_;
   }
 
+  GlobalChoice& choice_;
   const Stream& src_;
   cells::Cells<Cell> cells_;
   Progress* progress_;
@@ -1224,10 +1229,17 @@ class Planner {
   const Image* firstImage_ = nullptr;
   bool clearFirst_ = false;  // the first image must say it is transparent
   std::optional<Table> global_;
+  bool slotEntry_ = false;  // the global table needs an entry for transparency alone
   bool slot_ = true;
-  std::size_t limit_ = SIZE_MAX;
+  const std::atomic<std::size_t>& smallest_;
+  std::size_t margin_ = 0;
+
+  std::size_t limitBytes() const {
+    const std::size_t s = smallest_.load(std::memory_order_relaxed);
+    return s > SIZE_MAX - margin_ ? SIZE_MAX : s + margin_;
+  }
   Pool& pool_;
-  SharedPlanning* shared_;
+  SharedTrials* shared_;
 
  public:
   bool slotDoubles_ = false;  // the other choice of `slot` is worth a try
@@ -1270,20 +1282,31 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   };
   std::vector<Plan> plans;
   for (int m = method; m <= 3; ++m) plans.push_back({m, true, {}, false});
-  // Once, before the plans: the greedy encoder's kept table would be the
-  // largest thing a small file's run holds, and stay unused to the end.
-  Bytes best = encode(stream, true);
-  // The stream as it came may win on a tiny file; its background index must
-  // still point into its table, as the plans' does.
-  constexpr std::size_t kBackgroundByte = 11;
-  if (stream.global && stream.background >= stream.global->colours.size()) best[kBackgroundByte] = 0;
-  const std::size_t faithful = best.size();
-  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
-  // Ties go to the earlier plan; a plan given up was larger than one before.
-  // Plans of a large picture run one after the other: each holds its own
-  // screens, and its frames' searches keep the threads busy on their own.
-  // Each plan is bounded by what was smallest when the round began, so the
-  // bytes are the same either way.
+  // Each plan's retry without the entry for transparency, where that entry
+  // doubles the table.
+  std::vector<std::optional<Plan>> again(plans.size());
+  // The size of the smallest whole result so far: it bounds every plan,
+  // and falls as the faithful encoding and the plans finish beside each
+  // other. A plan given up was larger than a result that finished, so the
+  // bytes chosen never depend on the order in which they finish.
+  std::atomic<std::size_t> smallest{SIZE_MAX};
+  auto lower = [&](std::size_t size) {
+    std::size_t now = smallest.load();
+    while (size < now && !smallest.compare_exchange_weak(now, size)) {
+    }
+  };
+  Bytes faithful;
+  auto encodeFaithful = [&] {
+    // Once: the greedy encoder's kept table would be the largest thing a
+    // small file's run holds, and stay unused to the end.
+    Bytes bytes = encode(stream, true);
+    // The stream as it came may win on a tiny file; its background index
+    // must still point into its table, as the plans' does.
+    constexpr std::size_t kBackgroundByte = 11;
+    if (stream.global && stream.background >= stream.global->colours.size()) bytes[kBackgroundByte] = 0;
+    lower(bytes.size());
+    faithful = std::move(bytes);
+  };
   // The screens hold a byte a pixel where the source has at most 255
   // colours, two where it has at most 65535, the colour itself beyond.
   const cells::ColourList colours(stream);
@@ -1293,51 +1316,71 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
   // The trials shared hold no more than a quarter of what a plan holds, or
   // a megabyte: a large picture's peak memory grows little.
-  SharedPlanning shared(std::clamp(planBytes / 4, kSharedTrialsLeastBytes, kSharedTrialsBytes));
-  auto runPlan = [&]<class Cell>(Plan& plan, std::size_t limit) {
-    Planner<Cell> planner(stream, colours, plan.method, plan.slot, limit, pool, plan.slot ? &progress : nullptr,
-                          &shared);
+  SharedTrials shared(std::clamp(planBytes / 4, kSharedTrialsLeastBytes, kSharedTrialsBytes));
+  GlobalChoice choice;
+  auto runPlan = [&]<class Cell>(Plan& plan) {
+    const std::size_t margin = plan.method > method ? options.stricterMarginBytes : 0;
+    Planner<Cell> planner(stream, colours, choice, plan.method, plan.slot, smallest, margin, pool,
+                          plan.slot ? &progress : nullptr, &shared);
     plan.bytes = planner.run();
     plan.slotDoubles = planner.slotDoubles_;
+    if (plan.bytes) lower(plan.bytes->size());
   };
-  auto runAll = [&](std::size_t from, std::size_t to) {
-    const std::size_t limit = best.size();
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t i = from; i < to; ++i)
-      jobs.push_back([&, i] {
-        const std::size_t margin = plans[i].method > method ? options.stricterMarginBytes : 0;
-        if (cellBytes == 1)
-          runPlan.operator()<std::uint8_t>(plans[i], limit + margin);
-        else if (cellBytes == 2)
-          runPlan.operator()<std::uint16_t>(plans[i], limit + margin);
-        else
-          runPlan.operator()<Rgba>(plans[i], limit + margin);
-      });
-    if (planBytes * (to - from) <= kPlansSideBySideBytes) {
-      pool.run(jobs);
-    } else {
-      for (auto& job : jobs) job();
-    }
-    for (std::size_t i = from; i < to; ++i) {
-      if (plans[i].bytes) finished.emplace_back(plans[i].method, plans[i].bytes->size());
-      if (plans[i].bytes && plans[i].bytes->size() < best.size()) best = std::move(*plans[i].bytes);
-    }
+  auto planned = [&](Plan& plan) {
+    if (cellBytes == 1)
+      runPlan.operator()<std::uint8_t>(plan);
+    else if (cellBytes == 2)
+      runPlan.operator()<std::uint16_t>(plan);
+    else
+      runPlan.operator()<Rgba>(plan);
+  };
+  // A plan and then its retry, which holds the screens the plan let go.
+  auto planJob = [&](std::size_t i) {
+    return [&, i] {
+      planned(plans[i]);
+      if (plans[i].slotDoubles) {
+        again[i] = Plan{plans[i].method, false, {}, false};
+        planned(*again[i]);
+      }
+    };
   };
   progress.expect(frames * plans.size());
-  // The method's own plan first: what it finds bounds the stricter ones,
-  // whose trial encodings stop once they grow past it.
-  runAll(0, 1);
-  runAll(1, plans.size());
-  // An entry only for transparency that doubles the table: the plan without
-  // it is worth a try.
-  const std::size_t firstRound = plans.size();
-  for (std::size_t i = 0; i < firstRound; ++i)
-    if (plans[i].slotDoubles) plans.push_back({plans[i].method, false, {}, false});
-  runAll(firstRound, plans.size());
+  // Plans of a large picture run one after the other: each holds its own
+  // screens, and its frames' searches keep the threads busy on their own.
+  // Those of a smaller one run side by side, the method's own beside the
+  // stricter ones where all fit, or first and then the rest. The faithful
+  // encoding holds no screen: it always goes beside the first.
+  const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
+  std::vector<std::function<void()>> jobs;
+  for (std::size_t i = 0; i < (fit(plans.size()) ? plans.size() : 1); ++i) jobs.push_back(planJob(i));
+  jobs.push_back(encodeFaithful);
+  pool.run(jobs);
+  if (!fit(plans.size())) {
+    jobs.clear();
+    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
+    if (fit(jobs.size()))
+      pool.run(jobs);
+    else
+      for (auto& job : jobs) job();
+  }
   if (options.progress) options.progress(1.0);
+
+  // Ties go to the earlier: the faithful encoding, the method's own plan,
+  // the stricter ones, then the retries.
+  Bytes best = std::move(faithful);
+  const std::size_t faithfulBytes = best.size();
+  std::vector<std::pair<int, std::size_t>> finished;  // method, bytes
+  auto weigh = [&](Plan& plan) {
+    if (!plan.bytes) return;
+    finished.emplace_back(plan.method, plan.bytes->size());
+    if (plan.bytes->size() < best.size()) best = std::move(*plan.bytes);
+  };
+  for (Plan& plan : plans) weigh(plan);
+  for (std::optional<Plan>& plan : again)
+    if (plan) weigh(*plan);
   Optimised out;
   for (int m = method + 1; m <= 3; ++m) {
-    std::size_t size = faithful;
+    std::size_t size = faithfulBytes;
     for (const auto& [planned, bytes] : finished)
       if (planned >= m) size = std::min(size, bytes);
     if (size <= best.size() + options.stricterMarginBytes) out.stricterBytes[std::size_t(m)] = size;

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace gif {
 
@@ -16,14 +17,20 @@ int Pool::cores() {
 
 // Workers start as batches first need them: a small file's few trials then
 // pay for no threads they would not use.
-Pool::Pool(int threads) : most_(std::size_t((threads > 0 ? threads : cores()) - 1)) {}
+Pool::Pool(int threads)
+    : shared_(std::make_shared<Shared>()), most_(std::size_t((threads > 0 ? threads : cores()) - 1)) {}
 
+// Every batch is done by now (run() returns only then), so the workers
+// have nothing left to do but end; they take the shared state with them.
 Pool::~Pool() {
-  for (auto& w : workers_) w.request_stop();
-  work_.notify_all();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->closing = true;
+  }
+  shared_->work.notify_all();
 }
 
-void Pool::execute(Task task, std::unique_lock<std::mutex>& lock) {
+void Pool::execute(Shared& shared, Task task, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   std::exception_ptr error;
   try {
@@ -33,43 +40,45 @@ void Pool::execute(Task task, std::unique_lock<std::mutex>& lock) {
   }
   lock.lock();
   if (error && !task.batch->error) task.batch->error = error;
-  if (--task.batch->left == 0) done_.notify_all();
+  if (--task.batch->left == 0) shared.done.notify_all();
 }
 
-void Pool::work(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
-  while (work_.wait(lock, stop, [&] { return !queue_.empty(); })) {
-    Task task = queue_.front();
-    queue_.pop_front();
-    execute(task, lock);
+void Pool::work(std::shared_ptr<Shared> shared) {
+  std::unique_lock lock(shared->mutex);
+  for (;;) {
+    shared->work.wait(lock, [&] { return shared->closing || !shared->queue.empty(); });
+    if (shared->queue.empty()) return;
+    Task task = shared->queue.front();
+    shared->queue.pop_front();
+    execute(*shared, task, lock);
   }
 }
 
 void Pool::run(std::vector<std::function<void()>>& jobs) {
   if (jobs.empty()) return;
+  Shared& s = *shared_;
   Batch batch;
-  std::unique_lock lock(mutex_);
-  while (workers_.size() < std::min(most_, jobs.size() - 1))
-    workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+  std::unique_lock lock(s.mutex);
+  for (; workers_ < std::min(most_, jobs.size() - 1); ++workers_) std::thread(work, shared_).detach();
   batch.left = jobs.size();
-  for (auto& job : jobs) queue_.push_back({&job, &batch});
+  for (auto& job : jobs) s.queue.push_back({&job, &batch});
   // The caller takes one of its jobs itself.
-  const std::size_t helpers = std::min(jobs.size() - 1, workers_.size());
-  if (helpers == workers_.size())
-    work_.notify_all();
+  const std::size_t helpers = std::min(jobs.size() - 1, workers_);
+  if (helpers == workers_)
+    s.work.notify_all();
   else
-    for (std::size_t i = 0; i < helpers; ++i) work_.notify_one();
+    for (std::size_t i = 0; i < helpers; ++i) s.work.notify_one();
   // The caller takes only its own jobs: one of another batch could keep it
   // long after its own are done. Once none is queued, the rest are running.
   while (batch.left) {
-    auto mine = std::find_if(queue_.begin(), queue_.end(), [&](const Task& t) { return t.batch == &batch; });
-    if (mine == queue_.end()) {
-      done_.wait(lock, [&] { return batch.left == 0; });
+    auto mine = std::find_if(s.queue.begin(), s.queue.end(), [&](const Task& t) { return t.batch == &batch; });
+    if (mine == s.queue.end()) {
+      s.done.wait(lock, [&] { return batch.left == 0; });
       break;
     }
     Task task = *mine;
-    queue_.erase(mine);
-    execute(task, lock);
+    s.queue.erase(mine);
+    execute(s, task, lock);
   }
   if (batch.error) std::rethrow_exception(batch.error);
 }

@@ -7,8 +7,8 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace gif {
@@ -18,6 +18,7 @@ class Pool {
   // `threads` at work in all, the caller's among them; 0 for the cores this
   // process may use.
   explicit Pool(int threads);
+  // Tells the workers to end, without waiting for them to.
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
@@ -40,18 +41,26 @@ class Pool {
     std::function<void()>* job;
     Batch* batch;
   };
-  void work(std::stop_token stop);
-  void execute(Task task, std::unique_lock<std::mutex>& lock);
+  // What the workers share with the pool, held by each of them as well: a
+  // pool goes without waiting for its threads to end. A thread's end frees
+  // what it kept for its next job (its tables, megabytes on a large
+  // picture), which took a millisecond or more at the end of every run,
+  // after all the work was done.
+  struct Shared {
+    std::mutex mutex;
+    // Workers wait on `work` for jobs, callers on `done` for their batches:
+    // one job wakes one worker, and a finished batch wakes no worker at
+    // all. Waking every thread for every job cost more CPU than small jobs did.
+    std::condition_variable work, done;
+    std::deque<Task> queue;
+    bool closing = false;
+  };
+  static void work(std::shared_ptr<Shared> shared);
+  static void execute(Shared& shared, Task task, std::unique_lock<std::mutex>& lock);
 
-  std::mutex mutex_;
-  // Workers wait on `work_` for jobs, callers on `done_` for their batches:
-  // one job wakes one worker, and a finished batch wakes no worker at all.
-  // Waking every thread for every job cost more CPU than small jobs did.
-  std::condition_variable_any work_;
-  std::condition_variable done_;
-  std::deque<Task> queue_;
+  std::shared_ptr<Shared> shared_;
   std::size_t most_;  // workers at most
-  std::vector<std::jthread> workers_;
+  std::size_t workers_ = 0;
 };
 
 }  // namespace gif

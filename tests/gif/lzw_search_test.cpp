@@ -4,6 +4,7 @@
 #include "gif/fixtures.h"
 #include "gif/gif.h"
 #include "gif/lzw_search.h"
+#include "gif/pool.h"
 #include "gif/writer.h"
 
 namespace {
@@ -166,6 +167,37 @@ TEST(GifLzwSearch, APassThatNeverFillsStandsForTheOthers) {
                   gif::lzw::SearchEncoder(rule, 8, {}).clearPoints(perLife));
     }
   }
+}
+
+// Clears at given points, the stretches between them encoded side by side:
+// the same codes to the bit, whatever order the stretches run in, with a
+// stretch that ends before its table has grown its codes and one of no
+// pixels at all, and the same limit on the bits.
+TEST(GifLzwSearch, StretchesEncodedApartGiveTheSameCodes) {
+  Bytes px = noise(12000, 200, 11);
+  const Bytes flat = noise(12000, 5, 13);
+  px.insert(px.end(), flat.begin(), flat.end());
+  const std::size_t n = px.size();
+  const std::vector<std::vector<std::size_t>> cases = {{0, 40, 40, 7000, 15000, n - 1},
+                                                       gif::lzw::SearchEncoder(Plain{px}, 8, {}).clearPoints(16)};
+  gif::Pool pool(4);
+  const gif::lzw::Runner backwards = [](auto& jobs) {
+    for (auto j = jobs.rbegin(); j != jobs.rend(); ++j) (*j)();
+  };
+  const gif::lzw::Runner threads = [&](auto& jobs) { pool.run(jobs); };
+  for (unsigned lookahead : {0u, 3u})
+    for (const auto& clears : cases) {
+      SCOPED_TRACE("lookahead " + std::to_string(lookahead) + ", " + std::to_string(clears.size()) + " clears");
+      const gif::lzw::SearchOptions o{gif::lzw::ClearPolicy::At, lookahead, clears};
+      const Bytes whole = encoded(px, 8, o);
+      for (const auto* run : {&backwards, &threads})
+        EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, o).runApart(*run), whole);
+      gif::lzw::SearchOptions tight = o;
+      tight.maxBits = whole.size() * 8;
+      EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, tight).runApart(threads), whole);
+      tight.maxBits = whole.size() * 4;
+      EXPECT_TRUE(gif::lzw::SearchEncoder(Plain{px}, 8, tight).runApart(threads).empty());
+    }
 }
 
 }  // namespace
