@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -120,6 +121,43 @@ class Trie {
   std::vector<std::uint8_t> lead_;  // each string's first symbol
   std::array<std::uint16_t, 256> longestFrom_{};
   std::vector<std::uint16_t> defined_;
+};
+
+// A table borrowed from the thread's spares for one encoding, handed back
+// when it ends. A thread keeps only as many tables as it ever has in use at
+// once: a search and the trials it waits on need two, a worker that only
+// ever runs one encoding at a time needs one, whichever kind it runs, and
+// every table is about 130 KB.
+class TrieLease {
+ public:
+  explicit TrieLease(int minCodeSize) {
+    auto& spare = spares();
+    if (spare.empty()) {
+      trie_ = std::make_unique<Trie>(minCodeSize);
+    } else {
+      trie_ = std::move(spare.back());
+      spare.pop_back();
+      if (trie_->minCodeSize() != minCodeSize) trie_->reshape(minCodeSize);
+    }
+  }
+  ~TrieLease() {
+    // Left as the encoding left it: every encoding empties its table as it
+    // starts.
+    try {
+      spares().push_back(std::move(trie_));
+    } catch (...) {  // no room to keep it: it goes
+    }
+  }
+  TrieLease(const TrieLease&) = delete;
+  TrieLease& operator=(const TrieLease&) = delete;
+  Trie& operator*() { return *trie_; }
+
+ private:
+  static std::vector<std::unique_ptr<Trie>>& spares() {
+    thread_local std::vector<std::unique_ptr<Trie>> spare;
+    return spare;
+  }
+  std::unique_ptr<Trie> trie_;
 };
 
 // Runs every job of a list, on whatever threads it has, and returns when all
@@ -232,7 +270,8 @@ class SearchEncoder {
     std::vector<std::function<void()>> jobs;
     for (std::size_t c = 0; c < at.size(); ++c)
       jobs.push_back([this, c, n, &at, &stretches] {
-        SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
+        TrieLease trie(minCodeSize_);
+        SearchEncoder alone(rule_, *trie, options_);
         Codes codes(minCodeSize_);
         BitSink sink;
         alone.range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
@@ -327,7 +366,8 @@ class SearchEncoder {
         if (best[k] == kNone) continue;
         if (apart)
           jobs.push_back([this, k, step, &watch] {
-            SearchEncoder alone(rule_, trialTrie(minCodeSize_), options_);
+            TrieLease trie(minCodeSize_);
+            SearchEncoder alone(rule_, *trie, options_);
             alone.trial(k * step, watch);
           });
         else
@@ -351,19 +391,6 @@ class SearchEncoder {
   // time for 0.02 % more bytes lossless, 0.05 % at most lossy.
   static constexpr std::size_t kMinStep = 64, kSlack = 512;
   static constexpr std::size_t kTrialsAtOnce = 4, kPixelsForTrialsApart = 1 << 14;
-
-  // The table a side-by-side trial runs on, one a thread kept for the next:
-  // a trial never waits for other jobs, so no two use it at once, and it is
-  // not the table of the search that runs the trials, which may wait on the
-  // same thread.
-  static Trie& trialTrie(int minCodeSize) {
-    thread_local std::optional<Trie> trie;
-    if (!trie)
-      trie.emplace(minCodeSize);
-    else if (trie->minCodeSize() != minCodeSize)
-      trie->reshape(minCodeSize);
-    return *trie;
-  }
 
   using Watch = TrialWatch;
 

@@ -247,17 +247,6 @@ std::vector<T> interlaced(const std::vector<T>& rows, std::size_t width, bool to
   return out;
 }
 
-// One table on each thread, set up once for all the encodings that thread
-// runs; an encoding holds it from start to end.
-lzw::Trie& trieFor(int size) {
-  thread_local std::optional<lzw::Trie> trie;
-  if (!trie)
-    trie.emplace(size);
-  else if (trie->minCodeSize() != size)
-    trie->reshape(size);
-  return *trie;
-}
-
 // The code size the symbols a frame's pixels may be written as need.
 int codeSizeFor(const View& px) {
   const int a = lzw::minCodeSizeFor({px.a, px.n});
@@ -269,7 +258,8 @@ int codeSizeFor(const View& px) {
 template <class Rule>
 Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
                    const lzw::Runner& stretches = {}) {
-  lzw::Trie& trie = trieFor(codeSizeFor(rule.px));
+  lzw::TrieLease lease(codeSizeFor(rule.px));
+  lzw::Trie& trie = *lease;
   lzw::SearchEncoder enc(rule, trie, std::move(o));
   Encoded e;
   auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
@@ -406,8 +396,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         return;
       }
     }
-    clears[o] = lzw::SearchEncoder(rule, trieFor(codeSizeFor(rule.px)), {})
-                    .clearPoints(kClearPointsPerLife, trials, firstRun);
+    lzw::TrieLease trie(codeSizeFor(rule.px));
+    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(kClearPointsPerLife, trials, firstRun);
     if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, true, clears[o]});
   };
   std::vector<std::function<void()>> jobs;

@@ -201,3 +201,31 @@ TEST(GifLzwSearch, StretchesEncodedApartGiveTheSameCodes) {
 }
 
 }  // namespace
+
+// A thread's tables are handed from one encoding to the next: one left full
+// of another frame's strings, at another code size, or by a run stopped at
+// its bound, gives the same codes as a new table; a lease held while
+// another is taken gets a table of its own.
+TEST(GifLzwSearch, ABorrowedTableEncodesLikeANewOne) {
+  const Bytes px = noise(20000, 16, 9), other = noise(20000, 256, 4);
+  const Bytes fresh = encoded(px, 4, {});
+  const gif::lzw::Trie* first = nullptr;
+  {
+    gif::lzw::TrieLease lease(8);
+    first = &*lease;
+    gif::lzw::SearchOptions stopped;
+    stopped.maxBits = 5000;
+    EXPECT_TRUE(gif::lzw::SearchEncoder(Plain{other}, *lease, stopped).run().empty());
+  }
+  {
+    gif::lzw::TrieLease lease(8);
+    EXPECT_EQ(&*lease, first);
+    gif::lzw::SearchEncoder(Plain{other}, *lease, {}).run();
+  }
+  gif::lzw::TrieLease outer(4);
+  EXPECT_EQ(&*outer, first);
+  EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, *outer, {}).run(), fresh);
+  gif::lzw::TrieLease inner(4);
+  EXPECT_NE(&*inner, &*outer);
+  EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, *inner, {}).run(), fresh);
+}
