@@ -1280,11 +1280,7 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   // other. A plan given up was larger than a result that finished, so the
   // bytes chosen never depend on the order in which they finish.
   std::atomic<std::size_t> smallest{SIZE_MAX};
-  auto lower = [&](std::size_t size) {
-    std::size_t now = smallest.load();
-    while (size < now && !smallest.compare_exchange_weak(now, size)) {
-    }
-  };
+  auto lower = [&](std::size_t size) { lowerTo(smallest, size); };
   Bytes faithful;
   auto encodeFaithful = [&] {
     // Once: the greedy encoder's kept table would be the largest thing a
