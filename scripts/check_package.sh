@@ -70,6 +70,9 @@ dos_home=$(printf '%s' "${home#/}" | tr / '\\')
 printf '%s\n' b c "text $dos_home" '<Enter>' 'text sunset.gif' '<Enter>' c "text $dos_home" '<Enter>' \
   'text small.gif' '<Enter>' 'snap job' '<Enter>' q >"$home/keys"
 [ "$(id -u)" -ne 0 ] || chown -R nobody "$home"
+# A log that root's own runs left beside the program is not this job's doing:
+# only a change made by the user's job counts.
+log_before=$(cksum /usr/bin/pixtrim.use 2>/dev/null || true)
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/pixshell.desktop | head -n 1)
 read -r -a exec_words <<<"$exec_line"
 status=0
@@ -83,7 +86,7 @@ elif ! grep -q " Exec /usr/bin/pixtrim -b $home/sunset.gif $home/small.gif\$" "$
 elif ! gifsicle --info "$home/small.gif" >/dev/null 2>&1; then
   fail "the first job from the desktop entry made no archive: $(cat "$home/snaps/job.txt" 2>/dev/null)"
 fi
-if [ -e /usr/bin/pixtrim.use ] && [ "$(id -u)" -eq 0 ] && ! dpkg -S /usr/bin/pixtrim.use >/dev/null 2>&1; then
+if [ "$(id -u)" -eq 0 ] && [ "$(cksum /usr/bin/pixtrim.use 2>/dev/null || true)" != "$log_before" ]; then
   fail "a user's job wrote the usage log /usr/bin/pixtrim.use"
 fi
 
