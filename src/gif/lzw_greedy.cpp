@@ -280,12 +280,22 @@ std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int m
   const unsigned clear = 1u << minCodeSize, eoi = clear + 1;
   std::vector<std::uint8_t> out;
   out.reserve(count);
-  std::size_t bit = 0;
+  // Bits come in a byte at a time, least significant first; a code is
+  // taken once the bits held cover its width.
+  std::uint64_t held = 0;
+  unsigned heldBits = 0;
+  std::size_t byte = 0;
   unsigned next = clear + 2, width = unsigned(minCodeSize) + 1;
   int prev = -1;
-  while (out.size() < count && bit + width <= codes.size() * 8) {
-    unsigned code = 0;
-    for (unsigned k = 0; k < width; ++k, ++bit) code |= unsigned(codes[bit / 8] >> (bit % 8) & 1) << k;
+  while (out.size() < count) {
+    while (heldBits < width && byte < codes.size()) {
+      held |= std::uint64_t(codes[byte++]) << heldBits;
+      heldBits += 8;
+    }
+    if (heldBits < width) break;
+    const unsigned code = unsigned(held) & ((1u << width) - 1);
+    held >>= width;
+    heldBits -= width;
     if (code == clear) {
       next = clear + 2;
       width = unsigned(minCodeSize) + 1;

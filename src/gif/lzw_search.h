@@ -57,6 +57,7 @@ class Trie {
   std::uint16_t sibling(unsigned code) const { return sibling_[code]; }
   unsigned children(unsigned node) const { return children_[node]; }
   std::uint8_t symbol(unsigned code) const { return symbol_[code]; }
+  std::uint8_t lead(unsigned code) const { return lead_[code]; }  // the string's first symbol
   unsigned length(unsigned code) const { return length_[code]; }
   unsigned parent(unsigned code) const { return parent_[code]; }
   unsigned alphabet() const { return alphabet_; }
@@ -70,18 +71,17 @@ class Trie {
     const std::uint32_t k = keyOf(node, s);
     std::uint32_t h = hash(k);
     while (slots_[h] != kEmpty) h = (h + 1) & (kSlots - 1);
-    slots_[h] = k << 12 | code;
-    slotOf_[code] = std::uint16_t(h);
-    sibling_[code] = firstChild_[node];
-    firstChild_[node] = std::uint16_t(code);
-    ++children_[node];
-    parent_[code] = std::uint16_t(node);
-    symbol_[code] = std::uint8_t(s);
-    length_[code] = std::uint16_t(length_[node] + 1);
-    longestString_ = std::max(longestString_, unsigned(length_[code]));
-    lead_[code] = lead_[node];
-    longestFrom_[lead_[code]] = std::max(longestFrom_[lead_[code]], length_[code]);
-    defined_.push_back(std::uint16_t(code));
+    put(h, k, node, s, code);
+  }
+  // add() where node has no child for s yet; false, and nothing added, where
+  // it has: one probe of the table for both the question and the answer.
+  bool addNew(unsigned node, unsigned s, unsigned code) {
+    const std::uint32_t k = keyOf(node, s);
+    std::uint32_t h = hash(k);
+    for (std::uint32_t v; (v = slots_[h]) != kEmpty; h = (h + 1) & (kSlots - 1))
+      if (v >> 12 == k) return false;
+    put(h, k, node, s, code);
+    return true;
   }
   void reset() {
     for (std::uint16_t code : defined_) {
@@ -109,6 +109,21 @@ class Trie {
   static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0xFFFFFFFF;
   static std::uint32_t keyOf(unsigned node, unsigned s) { return std::uint32_t(node) << 8 | s; }
   static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
+  // The new string `code`, node and s, into the empty slot h.
+  void put(std::uint32_t h, std::uint32_t k, unsigned node, unsigned s, unsigned code) {
+    slots_[h] = k << 12 | code;
+    slotOf_[code] = std::uint16_t(h);
+    sibling_[code] = firstChild_[node];
+    firstChild_[node] = std::uint16_t(code);
+    ++children_[node];
+    parent_[code] = std::uint16_t(node);
+    symbol_[code] = std::uint8_t(s);
+    length_[code] = std::uint16_t(length_[node] + 1);
+    longestString_ = std::max(longestString_, unsigned(length_[code]));
+    lead_[code] = lead_[node];
+    longestFrom_[lead_[code]] = std::max(longestFrom_[lead_[code]], length_[code]);
+    defined_.push_back(std::uint16_t(code));
+  }
 
   int minCodeSize_ = 0;
   unsigned alphabet_ = 0;
@@ -438,11 +453,13 @@ class SearchEncoder {
     while (pos < end) {
       Phrase p = choose(pos);
       if (pending_ >= 0 && nextEntry_ < kMaxCodes) {
-        if (p.virtualEntry) {
-          trie_.add(unsigned(pending_), *chosen(pos - trie_.length(unsigned(pending_))), nextEntry_);
-        } else if (!trie_.child(unsigned(pending_), *chosen(pos))) {
-          trie_.add(unsigned(pending_), *chosen(pos), nextEntry_);
-        }
+        // The entry the decoder defines here: the phrase before and the
+        // first symbol of this one, which for the virtual entry is the
+        // first of the phrase before.
+        if (p.virtualEntry)
+          trie_.add(unsigned(pending_), trie_.lead(unsigned(pending_)), nextEntry_);
+        else
+          trie_.addNew(unsigned(pending_), trie_.lead(p.code), nextEntry_);
         ++nextEntry_;
       }
       if (p.virtualEntry) p.code = nextEntry_ - 1;
@@ -532,32 +549,43 @@ class SearchEncoder {
     return m;
   }
 
-  // Whether the string of `prev` followed by its own first symbol fits at pos:
-  // the entry a decoder defines as it reads this very code.
-  unsigned virtualLength(int prev, std::size_t pos, const std::uint8_t* prevString) const {
+  // Whether the string of `prev`, the phrase before pos, followed by its own
+  // first symbol fits at pos: the entry a decoder defines as it reads this
+  // very code. Spells that phrase where it was left unspelt and is wanted.
+  unsigned virtualLength(int prev, std::size_t pos) {
     if (prev < 0 || nextEntry_ >= kMaxCodes) return 0;
-    unsigned len = trie_.length(unsigned(prev));
-    if (pos + len + 1 > end_) return 0;
-    for (unsigned k = 0; k < len; ++k)
+    const unsigned len = trie_.length(unsigned(prev)), lead = trie_.lead(unsigned(prev));
+    if (pos + len + 1 > end_ || !rule_.allows(pos, lead)) return 0;
+    const std::uint8_t* prevString = chosen(pos - len);
+    if (!spelt_) {
+      trie_.spell(unsigned(prev), chosen(pos - len));
+      spelt_ = true;
+    }
+    for (unsigned k = 1; k < len; ++k)
       if (!rule_.allows(pos + k, prevString[k])) return 0;
-    return rule_.allows(pos + len, prevString[0]) ? len + 1 : 0;
+    return rule_.allows(pos + len, lead) ? len + 1 : 0;
   }
 
   Phrase choose(std::size_t pos) {
     const Match m = ahead_.pos == pos ? ahead_.match : longest(pos);
     ahead_.pos = kNowhere;
     slide(pos);
-    const std::uint8_t* prevString = pending_ >= 0 ? chosen(pos - trie_.length(unsigned(pending_))) : nullptr;
-    unsigned v = virtualLength(pending_, pos, prevString);
+    const unsigned v = virtualLength(pending_, pos);
     if (v > m.length) {
+      // Spelt by virtualLength(), which found it fits.
+      const std::uint8_t* prevString = chosen(pos - trie_.length(unsigned(pending_)));
       std::copy(prevString, prevString + v - 1, chosen(pos));
       *chosen(pos + v - 1) = prevString[0];
+      spelt_ = true;
       // Found only if the walk dropped it: the string is in the table already.
       if (unsigned code = trie_.child(unsigned(pending_), prevString[0])) return {code, v, false};
       return {0, v, true};
     }
     unsigned node = m.node;
-    if (options_.lookahead && m.length > 1 && pos + m.length < end_) {
+    // A phrase chosen by the longest match alone is spelt only if the next
+    // one asks: most never do, as the virtual entry rarely fits.
+    spelt_ = options_.lookahead && m.length > 1 && pos + m.length < end_;
+    if (spelt_) {
       trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
       // The phrase after this one starts where the chosen one ends, and its
@@ -597,7 +625,6 @@ class SearchEncoder {
       while (trie_.length(node) > bestLen) node = trie_.parent(node);
       return {node, trie_.length(node), false};
     }
-    trie_.spell(node, chosen(pos));
     return {node, trie_.length(node), false};
   }
 
@@ -645,6 +672,7 @@ class SearchEncoder {
   std::size_t base_ = 0;  // the pixel chosen_[0] stands for
   unsigned nextEntry_ = 0;
   int pending_ = -1;
+  bool spelt_ = false;  // whether chosen_ holds the string of pending_ yet
   std::size_t end_ = 0;
   std::size_t bits_ = 0;
   bool filled_ = false;
