@@ -21,16 +21,10 @@ namespace gif::lzw {
 
 class Trie {
  public:
-  explicit Trie(int minCodeSize)
-      : slots_(kSlots, kEmpty),
-        slotOf_(kMaxCodes, 0),
-        firstChild_(kMaxCodes, 0),
-        sibling_(kMaxCodes, 0),
-        parent_(kMaxCodes, 0),
-        symbol_(kMaxCodes, 0),
-        length_(kMaxCodes, 1),
-        children_(kMaxCodes, 0),
-        lead_(kMaxCodes, 0) {
+  // About 130 KB: made on the heap, as TrieLease and SearchEncoder do.
+  explicit Trie(int minCodeSize) {
+    slots_.fill(kEmpty);
+    length_.fill(1);
     reshape(minCodeSize);
   }
   // The same table for another code size: one table serves a thread's
@@ -128,12 +122,14 @@ class Trie {
   int minCodeSize_ = 0;
   unsigned alphabet_ = 0;
   unsigned longestString_ = 1;
-  std::vector<std::uint32_t> slots_;
-  std::vector<std::uint16_t> slotOf_, firstChild_, sibling_, parent_;
-  std::vector<std::uint8_t> symbol_;
-  std::vector<std::uint16_t> length_;
-  std::vector<std::uint16_t> children_;
-  std::vector<std::uint8_t> lead_;  // each string's first symbol
+  // Held in place rather than each behind a pointer of its own: every
+  // step of a walk reads them.
+  std::array<std::uint32_t, kSlots> slots_;
+  std::array<std::uint16_t, kMaxCodes> slotOf_{}, firstChild_{}, sibling_{}, parent_{};
+  std::array<std::uint8_t, kMaxCodes> symbol_{};
+  std::array<std::uint16_t, kMaxCodes> length_;
+  std::array<std::uint16_t, kMaxCodes> children_{};
+  std::array<std::uint8_t, kMaxCodes> lead_{};  // each string's first symbol
   std::array<std::uint16_t, 256> longestFrom_{};
   std::vector<std::uint16_t> defined_;
 };
@@ -225,7 +221,7 @@ class SearchEncoder {
       : rule_(rule),
         minCodeSize_(minCodeSize),
         options_(std::move(options)),
-        own_(std::in_place, minCodeSize),
+        own_(std::make_unique<Trie>(minCodeSize)),
         trie_(*own_) {}
   // With a table of the caller's, to spare setting up a new one for each
   // encoding of the same pixels.
@@ -666,7 +662,7 @@ class SearchEncoder {
   const Rule& rule_;
   int minCodeSize_;
   SearchOptions options_;
-  std::optional<Trie> own_;
+  std::unique_ptr<Trie> own_;
   Trie& trie_;
   std::vector<std::uint8_t> chosen_ = std::vector<std::uint8_t>(kWindow);
   std::size_t base_ = 0;  // the pixel chosen_[0] stands for
