@@ -501,31 +501,37 @@ class SearchEncoder {
   // With kWatch, `touched` is set where the walk looks at the children of
   // `watch`: a walk that does not stays the same once `watch` gains one.
   template <bool kWatch = false>
-  Match longest(std::size_t pos, unsigned watch = 0, bool* touched = nullptr) {
-    Nodes a, b;
+  [[gnu::always_inline]] Match longest(std::size_t pos, unsigned watch = 0, bool* touched = nullptr) {
+    // Most phrases are a pixel or two of one symbol each: those are walked
+    // here, without a call.
+    Nodes active;
+    rule_.first(pos, [&](unsigned s) { active.add(s); });
+    if (!active.size) return {};
+    std::size_t p = pos + 1;
+    if (active.size == 1) {
+      unsigned node = active.at[0];
+      int s;
+      while (p < end_ && (s = rule_.only(p)) >= 0) {
+        if constexpr (kWatch) *touched |= node == watch;
+        const unsigned c = trie_.child(node, unsigned(s));
+        if (!c) return {node, unsigned(p - pos)};
+        node = c;
+        ++p;
+      }
+      if (p >= end_) return {node, unsigned(p - pos)};
+      active.at[0] = std::uint16_t(node);
+    }
+    return longestOn<kWatch>(pos, p, active, watch, touched);
+  }
+
+  // longest() on from p, where the strings of `from` match [pos, p).
+  template <bool kWatch>
+  Match longestOn(std::size_t pos, std::size_t p, const Nodes& from, unsigned watch, bool* touched) {
+    Nodes a = from, b;
     Nodes* active = &a;
     Nodes* next = &b;
-    rule_.first(pos, [&](unsigned s) { active->add(s); });
-    Match m;
-    if (!active->size) return m;
-    m = {active->at[0], 1};
-    std::size_t p = pos + 1;
+    Match m = {active->at[0], unsigned(p - pos)};
     while (p < end_) {
-      if (active->size == 1) {
-        // One string so far and pixels with one symbol each: a plain walk.
-        unsigned node = active->at[0];
-        int s;
-        while (p < end_ && (s = rule_.only(p)) >= 0) {
-          if constexpr (kWatch) *touched |= node == watch;
-          unsigned c = trie_.child(node, unsigned(s));
-          if (!c) return {node, unsigned(p - pos)};
-          node = c;
-          ++p;
-        }
-        active->at[0] = std::uint16_t(node);
-        m = {node, unsigned(p - pos)};
-        if (p >= end_) break;
-      }
       next->size = 0;
       auto at = [&] {
         if constexpr (requires { rule_.pixel(p); })
@@ -541,6 +547,20 @@ class SearchEncoder {
       std::swap(active, next);
       m = {active->at[0], unsigned(p - pos + 1)};
       ++p;
+      if (active->size == 1 && p < end_) {
+        // One string so far and pixels with one symbol each: a plain walk.
+        unsigned node = active->at[0];
+        int s;
+        while (p < end_ && (s = rule_.only(p)) >= 0) {
+          if constexpr (kWatch) *touched |= node == watch;
+          const unsigned c = trie_.child(node, unsigned(s));
+          if (!c) return {node, unsigned(p - pos)};
+          node = c;
+          ++p;
+        }
+        active->at[0] = std::uint16_t(node);
+        m = {node, unsigned(p - pos)};
+      }
     }
     return m;
   }
