@@ -104,7 +104,7 @@ class Trie {
   static std::uint32_t keyOf(unsigned node, unsigned s) { return std::uint32_t(node) << 8 | s; }
   static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
   // The new string `code`, node and s, into the empty slot h.
-  void put(std::uint32_t h, std::uint32_t k, unsigned node, unsigned s, unsigned code) {
+  [[gnu::always_inline]] void put(std::uint32_t h, std::uint32_t k, unsigned node, unsigned s, unsigned code) {
     slots_[h] = k << 12 | code;
     slotOf_[code] = std::uint16_t(h);
     sibling_[code] = firstChild_[node];
