@@ -78,12 +78,13 @@ class Trie {
     return true;
   }
   void reset() {
-    for (std::uint16_t code : defined_) {
+    for (unsigned d = 0; d < definedCount_; ++d) {
+      const unsigned code = defined_[d];
       slots_[slotOf_[code]] = kEmpty;
       firstChild_[parent_[code]] = 0;
       children_[parent_[code]] = 0;
     }
-    defined_.clear();
+    definedCount_ = 0;
     longestString_ = 1;
     longestFrom_.fill(1);
   }
@@ -116,7 +117,7 @@ class Trie {
     longestString_ = std::max(longestString_, unsigned(length_[code]));
     lead_[code] = lead_[node];
     longestFrom_[lead_[code]] = std::max(longestFrom_[lead_[code]], length_[code]);
-    defined_.push_back(std::uint16_t(code));
+    defined_[definedCount_++] = std::uint16_t(code);  // each code once a table's life
   }
 
   int minCodeSize_ = 0;
@@ -131,7 +132,8 @@ class Trie {
   std::array<std::uint16_t, kMaxCodes> children_{};
   std::array<std::uint8_t, kMaxCodes> lead_{};  // each string's first symbol
   std::array<std::uint16_t, 256> longestFrom_{};
-  std::vector<std::uint16_t> defined_;
+  std::array<std::uint16_t, kMaxCodes> defined_;
+  unsigned definedCount_ = 0;
 };
 
 // A table borrowed from the thread's spares for one encoding, handed back
