@@ -39,7 +39,7 @@ class Trie {
       lead_[s] = std::uint8_t(s);
     }
   }
-  std::uint16_t child(unsigned node, unsigned s) const {
+  [[gnu::always_inline]] std::uint16_t child(unsigned node, unsigned s) const {
     const std::uint32_t k = keyOf(node, s);
     for (std::uint32_t h = hash(k);; h = (h + 1) & (kSlots - 1)) {
       const std::uint32_t v = slots_[h];
