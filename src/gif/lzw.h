@@ -54,8 +54,8 @@ class BitSink {
   void put(unsigned code, int width) {
     acc_ |= std::uint64_t(code) << count_;
     count_ += width;
+    bits_ += std::size_t(width);
     if (count_ >= 32 && counting_) {
-      counted_ += 4;
       acc_ >>= 32;
       count_ -= 32;
     } else if (count_ >= 32) {
@@ -66,11 +66,13 @@ class BitSink {
       count_ -= 32;
     }
   }
-  std::size_t bits() const { return (out_.size() + counted_) * 8 + std::size_t(count_); }
+  // Kept as it goes: an encoder asks after every code.
+  std::size_t bits() const { return bits_; }
   std::vector<std::uint8_t> finish() {
     for (; count_ > 0; count_ -= 8, acc_ >>= 8) out_.push_back(std::uint8_t(acc_));
     acc_ = 0;
     count_ = 0;
+    bits_ = 0;
     return std::move(out_);
   }
 
@@ -79,7 +81,7 @@ class BitSink {
   std::uint64_t acc_ = 0;
   int count_ = 0;
   bool counting_ = false;
-  std::size_t counted_ = 0;  // bytes a counting sink has passed over
+  std::size_t bits_ = 0;
 };
 
 // The strings a decoder defines as it reads: for each code its last

@@ -870,10 +870,16 @@ class Planner {
       else if (disposalOf(*last) == 2 || disposalOf(*last) == 3)
         areas.push_back(canvas::onScreen(src_, *last));
       last = &im;
+      // A cell like the one before it adds nothing: screens are mostly
+      // runs of one.
+      std::optional<Cell> before;
       for (const canvas::Rect& r : areas)
         for (std::size_t y = r.y0; y < r.y1; ++y)
           for (std::size_t x = r.x0; x < r.x1; ++x) {
-            const Rgba& c = cells_.rgba(screen[y * src_.width + x]);
+            const Cell cell = screen[y * src_.width + x];
+            if (cell == before) continue;
+            before = cell;
+            const Rgba& c = cells_.rgba(cell);
             seeThrough |= !c.a;
             if (!c.a || overflow) continue;
             all.add(c);
