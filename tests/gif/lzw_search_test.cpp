@@ -80,6 +80,52 @@ TEST(GifLzwSearch, ClearsAnywhereDecodeToThePixels) {
   }
 }
 
+// Pixels that each allow two symbols: the encoder picks one, and a phrase
+// it picked may differ from the pixels' own symbols. The string the
+// decoder defines as it reads a code (its first symbol again at its end)
+// is the phrase the encoder picked before it: runs of two symbols that
+// stand in for each other lead it there over and over.
+struct Either {
+  const Bytes& own;
+  const Bytes& alt;
+  std::size_t size() const { return own.size(); }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    add(own[i]);
+    if (alt[i] != own[i]) add(alt[i]);
+  }
+  template <class F>
+  void extend(const gif::lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    if (unsigned c = t.child(node, own[i])) add(c);
+    if (alt[i] != own[i])
+      if (unsigned c = t.child(node, alt[i])) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const { return s == own[i] || s == alt[i]; }
+  int only(std::size_t i) const { return own[i] == alt[i] ? own[i] : -1; }
+};
+
+TEST(GifLzwSearch, EachPixelDecodesToASymbolItAllows) {
+  const Bytes own = noise(30000, 2, 7);
+  Bytes alt = noise(30000, 5, 11);
+  for (std::size_t i = 0; i < alt.size(); ++i) alt[i] = alt[i] < 2 ? std::uint8_t(1 - own[i]) : own[i];
+  for (unsigned lookahead : {0u, 1u, 3u}) {
+    SCOPED_TRACE("lookahead " + std::to_string(lookahead));
+    const Bytes codes =
+        gif::lzw::SearchEncoder(Either{own, alt}, 2, {gif::lzw::ClearPolicy::WhenFull, lookahead, {}}).run();
+    const Bytes px = gif::lzw::decodeCodes(codes, 2, own.size());
+    ASSERT_EQ(px.size(), own.size());
+    std::size_t wrong = 0, asAlt = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      wrong += px[i] != own[i] && px[i] != alt[i];
+      asAlt += px[i] != own[i];
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(asAlt, 0u);  // the choice was used
+    EXPECT_EQ(decoded(codes, own.size() / 100 * 100, 2),
+              Bytes(px.begin(), px.begin() + std::ptrdiff_t(own.size() / 100 * 100)));
+  }
+}
+
 // Noise over 256 colours gains nothing from a large table: clearing long
 // before it fills keeps the codes narrow. Where the picture changes
 // character, a fresh table pays. A picture tiled with one small patch of
