@@ -1258,6 +1258,8 @@ constexpr std::size_t kSharedTrialsSmallBytes = std::size_t(128) << 10;
 // such a file took more time and a third more memory than at one.
 constexpr std::size_t kFramePixelsPerThread = 2048;
 
+namespace {
+
 int threadsFor(const Stream& stream, int asked) {
   std::size_t largest = 0;
   for (const Block& b : stream.blocks)
@@ -1265,6 +1267,8 @@ int threadsFor(const Stream& stream, int asked) {
   const std::size_t can = std::max<std::size_t>(1, largest / kFramePixelsPerThread);
   return int(std::min<std::size_t>(std::size_t(asked > 0 ? asked : Pool::cores()), can));
 }
+
+}  // namespace
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
