@@ -40,37 +40,35 @@ using Palette = std::array<std::uint8_t, 16>;
 const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
-// out[i] = table[in[i] & 15] for n bytes. Screens are mostly runs of one
-// colour: eight bytes equal to the eight before take the eight written before.
-void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table) {
-  std::size_t i = 0;
-  std::uint64_t lastIn = 0, lastOut = 0;
-  bool haveLast = false;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if (!haveLast || word != lastIn) {
-      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & 15];
-      std::memcpy(&lastOut, out + i, 8);
-      lastIn = word;
-      haveLast = true;
+// A line of attributes into a line of indices: to[i] = table[from[i] & 15],
+// or from[i] & 15 without a table. Only words that change are written;
+// whether any did. Screens are mostly runs of one colour: a word equal to the
+// one before maps as it did.
+bool mapLine(const std::uint8_t* from, std::uint8_t* to, const std::uint8_t* table) {
+  static_assert(W % 8 == 0, "a line is whole words");
+  bool changed = false;
+  std::uint64_t lastIn = ~std::uint64_t(0), lastOut = 0;
+  for (int x = 0; x < W; x += 8) {
+    std::uint64_t in, was;
+    std::memcpy(&in, from + x, 8);
+    std::memcpy(&was, to + x, 8);
+    std::uint64_t out;
+    if (!table) {
+      out = in & 0x0F0F0F0F0F0F0F0Full;
+    } else if (in == lastIn) {
+      out = lastOut;
     } else {
-      std::memcpy(out + i, &lastOut, 8);
+      out = 0;
+      for (int k = 0; k < 8; ++k) out |= std::uint64_t(table[(in >> (8 * k)) & 15]) << (8 * k);
+      lastIn = in;
+      lastOut = out;
+    }
+    if (out != was) {
+      std::memcpy(to + x, &out, 8);
+      changed = true;
     }
   }
-  for (; i < n; ++i) out[i] = table[in[i] & 15];
-}
-
-// The same as mapBytes for a table that maps every attribute to itself.
-void maskBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    word &= 0x0F0F0F0F0F0F0F0Full;
-    std::memcpy(out + i, &word, 8);
-  }
-  for (; i < n; ++i) out[i] = in[i] & 15;
+  return changed;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -217,7 +215,7 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)), path_(std::move(path)), graphicsAttrs_(W * H) {
+    : fd_(std::move(fd)), path_(std::move(path)) {
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
@@ -284,7 +282,9 @@ bool CastRecorder::render(const EgaModel& model) {
 bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
   // A job's picture changes a few lines at a time: only lines whose
   // attributes changed are looked at again, unless the colours or the mode
-  // changed.
+  // changed. plain_ holds each line as the palette maps it, and a new palette
+  // marks every line, so a line is compared with plain_ as it maps, in one
+  // pass that writes only the words that changed.
   const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
@@ -301,20 +301,10 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
       }
       rowsSeen_[std::size_t(r)] = v;
     }
-    const std::uint8_t* src = model.pixelRow(y);
-    std::uint8_t* seen = line(graphicsAttrs_, y);
-    if (!whole && std::memcmp(src, seen, W) == 0) continue;
-    std::memcpy(seen, src, W);
-    std::uint8_t indices[W];
-    if (identity)
-      maskBytes(src, indices, W);
-    else
-      mapBytes(src, indices, W, canon.data());
-    std::uint8_t* p = line(plain_.index, y);
-    if (std::memcmp(p, indices, W) == 0) continue;
-    std::memcpy(p, indices, W);
-    plainNew_.set(std::size_t(y));
-    changed = true;
+    if (mapLine(model.pixelRow(y), line(plain_.index, y), identity ? nullptr : canon.data())) {
+      plainNew_.set(std::size_t(y));
+      changed = true;
+    }
   }
   return changed;
 }

@@ -105,10 +105,8 @@ class CastRecorder {
   // its palette the model's.
   Picture plain_;
   Lines plainNew_;  // lines of plain_ that frame_ does not show yet
-  // The text screen's cells, or the graphics screen's attributes, as plain_
-  // shows them.
+  // The text screen's cells as plain_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
-  CastBytes graphicsAttrs_;
   bool textValid_ = false, graphicsValid_ = false;
   std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as plain_ shows it
   CursorLook cursor_;
