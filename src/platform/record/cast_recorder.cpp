@@ -41,34 +41,24 @@ const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::siz
 std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
 // A line of attributes into a line of indices: to[i] = table[from[i] & 15],
-// or from[i] & 15 without a table. Only words that change are written;
-// whether any did. Screens are mostly runs of one colour: a word equal to the
-// one before maps as it did.
-bool mapLine(const std::uint8_t* from, std::uint8_t* to, const std::uint8_t* table) {
-  static_assert(W % 8 == 0, "a line is whole words");
-  bool changed = false;
-  std::uint64_t lastIn = ~std::uint64_t(0), lastOut = 0;
-  for (int x = 0; x < W; x += 8) {
-    std::uint64_t in, was;
-    std::memcpy(&in, from + x, 8);
-    std::memcpy(&was, to + x, 8);
-    std::uint64_t out;
-    if (!table) {
-      out = in & 0x0F0F0F0F0F0F0F0Full;
-    } else if (in == lastIn) {
-      out = lastOut;
-    } else {
-      out = 0;
-      for (int k = 0; k < 8; ++k) out |= std::uint64_t(table[(in >> (8 * k)) & 15]) << (8 * k);
-      lastIn = in;
-      lastOut = out;
+// or from[i] & 15 without a table; whether any index changed. Without
+// branches, so that the compiler does it many bytes at a time.
+bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const std::uint8_t* table) {
+  std::uint8_t diff = 0;
+  if (!table) {
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t index = from[x] & 15;
+      diff |= std::uint8_t(index ^ to[x]);
+      to[x] = index;
     }
-    if (out != was) {
-      std::memcpy(to + x, &out, 8);
-      changed = true;
+  } else {
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t index = table[from[x] & 15];
+      diff |= std::uint8_t(index ^ to[x]);
+      to[x] = index;
     }
   }
-  return changed;
+  return diff != 0;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
