@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "gif/gif.h"
-#include "gif/lzw.h"
 #include "gif/writer.h"
 #include "platform/console/cursor_blink.h"
 #include "platform/console/font.h"
@@ -533,7 +532,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     for (Encoded& e : encoded_)
       if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.hash == hash) {
         e.used = uses_;
-        gif::writer::image(frameBytes_, im, 4, e.codes);
+        gif::writer::image(frameBytes_, im, CastLzw::kMinCodeSize, e.codes);
         frameBytes_.push_back(kTrailer);
         putFrameBytes(at);
         return;
@@ -546,16 +545,21 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     for (int y = 0; y < h; ++y) std::memcpy(indices_.data() + std::size_t(y) * w, first + std::size_t(y) * W, w);
     pixels = {indices_.data(), n};
   }
-  // Sixteen attributes: codes of five bits and more.
-  std::vector<std::uint8_t> codes = gif::lzw::encodeGreedy(pixels, 4);
-  gif::writer::image(frameBytes_, im, 4, codes);
+  lzw_.encode(pixels, codes_);
+  gif::writer::image(frameBytes_, im, CastLzw::kMinCodeSize, codes_);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
   if (kept) {
     // In place of the one used longest ago.
     Encoded& e = *std::min_element(encoded_.begin(), encoded_.end(),
                                    [](const Encoded& a, const Encoded& b) { return a.used < b.used; });
-    e = Encoded{x0, y0, w, h, uses_, hash, std::move(codes)};
+    e.x = x0;
+    e.y = y0;
+    e.w = w;
+    e.h = h;
+    e.used = uses_;
+    e.hash = hash;
+    e.codes.assign(codes_.begin(), codes_.end());  // into the room the one it replaces had
   }
 }
 
