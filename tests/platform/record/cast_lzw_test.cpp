@@ -21,7 +21,8 @@ std::vector<std::uint8_t> randomIndices(std::size_t n, unsigned symbols, std::mt
 // Runs of random colours and lengths, as menus and boxes make.
 std::vector<std::uint8_t> runs(std::size_t n, std::mt19937& rng) {
   std::vector<std::uint8_t> v;
-  while (v.size() < n) v.insert(v.end(), std::min<std::size_t>(1 + rng() % 900, n - v.size()), std::uint8_t(rng() % 16));
+  while (v.size() < n)
+    v.insert(v.end(), std::min<std::size_t>(1 + rng() % 900, n - v.size()), std::uint8_t(rng() % 16));
   return v;
 }
 

@@ -149,8 +149,8 @@ pid_t spawnOnPty(const std::string& slaveName, const std::string& hostPath, cons
   sigfillset(&all);
   if (posix_spawnattr_setsigmask(&attributes.a, &none) != 0 ||
       posix_spawnattr_setsigdefault(&attributes.a, &all) != 0 ||
-      posix_spawnattr_setflags(&attributes.a, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) !=
-          0)
+      posix_spawnattr_setflags(&attributes.a,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0)
     return -1;
   pid_t pid = -1;
   if (::posix_spawn(&pid, hostPath.c_str(), &actions.a, &attributes.a, plan.argv.data(), plan.envp.data()) != 0)
