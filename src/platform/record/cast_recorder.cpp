@@ -147,7 +147,7 @@ void copyLines(CastPicture& to, const CastPicture& from, const std::bitset<H>& l
 
 // Two 64-bit hashes of a w x h rectangle of a screen, from its rows. Every
 // byte of a key has its high nibble set and indices stay below 16, so no
-// multiplier is ever zero and each step keeps what came before. A frame shown
+// step's multiplier is ever zero and each step keeps what came before. A frame shown
 // again is known by its place and these 128 bits instead of a copy of its
 // pixels: a copy would be a screen's worth of pages for each one kept.
 std::array<std::uint64_t, 2> rectangleHash(const std::uint8_t* first, int w, int h) {
@@ -157,27 +157,34 @@ std::array<std::uint64_t, 2> rectangleHash(const std::uint8_t* first, int w, int
     const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
     return std::uint64_t(r) ^ std::uint64_t(r >> 64);
   };
-  std::uint64_t a = k2 ^ std::uint64_t(w), b = k3 ^ std::uint64_t(h);
-  for (int y = 0; y < h; ++y) {
+  // Four lanes of 32 bytes a step: the multiplications of one step do not
+  // wait for each other. Whole lines lie one after the other and are taken
+  // as one run of bytes.
+  std::uint64_t a = k2 ^ std::uint64_t(w), b = k3 ^ std::uint64_t(h), c = k0 ^ std::uint64_t(w),
+                d = k1 ^ std::uint64_t(h);
+  const int rows = w == W ? 1 : h;
+  const std::size_t length = w == W ? std::size_t(W) * std::size_t(h) : std::size_t(w);
+  for (int y = 0; y < rows; ++y) {
     const std::uint8_t* p = first + std::size_t(y) * W;
-    int x = 0;
-    for (; x + 16 <= w; x += 16) {
-      std::uint64_t u, v;
-      std::memcpy(&u, p + x, 8);
-      std::memcpy(&v, p + x + 8, 8);
-      a = mum(a ^ u, v ^ k0);
-      b = mum(b ^ v, u ^ k1);
+    std::size_t x = 0;
+    for (; x + 32 <= length; x += 32) {
+      std::uint64_t u[4];
+      std::memcpy(u, p + x, 32);
+      a = mum(a ^ u[0], u[1] ^ k0);
+      b = mum(b ^ u[1], u[0] ^ k1);
+      c = mum(c ^ u[2], u[3] ^ k2);
+      d = mum(d ^ u[3], u[2] ^ k3);
     }
-    if (x < w) {
+    for (; x < length; x += 16) {
       std::uint64_t u = 0, v = 0;
-      const int left = w - x;
-      std::memcpy(&u, p + x, std::size_t(std::min(left, 8)));
-      if (left > 8) std::memcpy(&v, p + x + 8, std::size_t(left - 8));
+      const std::size_t left = length - x;
+      std::memcpy(&u, p + x, std::min<std::size_t>(left, 8));
+      if (left > 8) std::memcpy(&v, p + x + 8, std::min<std::size_t>(left - 8, 8));
       a = mum(a ^ u, v ^ k0);
       b = mum(b ^ v, u ^ k1);
     }
   }
-  return {a, b};
+  return {mum(a ^ k2, c ^ k1), mum(b ^ k3, d ^ k0)};
 }
 
 gif::Rgb gifColour(int value) {
