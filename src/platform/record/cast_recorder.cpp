@@ -261,17 +261,22 @@ void CastRecorder::endFileAt(std::uint64_t at) {
 
 bool CastRecorder::render(const EgaModel& model) {
   const Palette pal = paletteOf(model);
+  const Palette canon = canonical(pal);
   const bool graphics = model.mode() == ScreenMode::Graphics;
   // New colours change the picture even where no index does: every line is
-  // looked at again, in colours.
+  // looked at again, in colours. The indices are drawn again only where an
+  // attribute's index changed with them; a palette set anew entry by entry,
+  // or the same colours in other places, leaves every index as it was.
   bool changed = false;
   if (pal != plain_.palette) {
     plain_.palette = pal;
-    textValid_ = graphicsValid_ = false;
+    if (canon != canon_) {
+      canon_ = canon;
+      textValid_ = graphicsValid_ = false;
+    }
     plainNew_.set();
     changed = true;
   }
-  const Palette canon = canonical(pal);
   return (graphics ? renderGraphics(model, canon) : renderText(model, canon)) || changed;
 }
 

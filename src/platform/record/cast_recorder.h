@@ -108,6 +108,7 @@ class CastRecorder {
   // its palette the model's.
   Picture plain_;
   Lines plainNew_;  // lines of plain_ that frame_ does not show yet
+  Palette canon_{};  // each attribute's index in plain_: canonical(plain_.palette)
   // The text screen's cells as plain_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
   bool textValid_ = false, graphicsValid_ = false;
