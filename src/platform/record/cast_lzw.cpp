@@ -45,9 +45,7 @@ std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
 // when short), four bytes at a time.
 class Packer {
  public:
-  Packer(std::vector<std::uint8_t>& out, std::size_t pixels) : out_(out) {
-    out_.resize(pixels / 8 + 64);
-  }
+  Packer(std::vector<std::uint8_t>& out, std::size_t pixels) : out_(out) { out_.resize(pixels / 8 + 64); }
   void put(unsigned code, int width) {
     acc_ |= std::uint64_t(code) << count_;
     count_ += width;

@@ -210,8 +210,7 @@ gif::Stream emptyStream() {
 
 }  // namespace
 
-CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)), path_(std::move(path)) {
+CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.

@@ -107,7 +107,7 @@ class CastRecorder {
   // The screen without the cursor, and the cursor, as last seen in the model;
   // its palette the model's.
   Picture plain_;
-  Lines plainNew_;  // lines of plain_ that frame_ does not show yet
+  Lines plainNew_;   // lines of plain_ that frame_ does not show yet
   Palette canon_{};  // each attribute's index in plain_: canonical(plain_.palette)
   // The text screen's cells as plain_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
