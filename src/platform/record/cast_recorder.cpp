@@ -543,7 +543,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     for (Encoded& e : encoded_)
       if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.hash == hash) {
         e.used = uses_;
-        gif::writer::image(frameBytes_, im, CastLzw::kMinCodeSize, e.codes);
+        gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, e.codes);
         frameBytes_.push_back(kTrailer);
         putFrameBytes(at);
         return;
@@ -557,7 +557,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     pixels = {indices_.data(), n};
   }
   lzw_.encode(pixels, codes_);
-  gif::writer::image(frameBytes_, im, CastLzw::kMinCodeSize, codes_);
+  gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, codes_);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
   if (kept) {

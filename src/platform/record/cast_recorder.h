@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gif/lzw_kept.h"
 #include "platform/console/ega_model.h"
-#include "platform/record/cast_lzw.h"
 #include "platform/record/unforked_allocator.h"
 #include "platform/unique_fd.h"
 
@@ -90,7 +90,7 @@ class CastRecorder {
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
   CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
-  CastLzw lzw_;
+  gif::lzw::KeptGreedy lzw_;
   std::vector<std::uint8_t> codes_;  // the codes of the rectangle being written
 
   // Rectangles written lately: their place, a hash of their indices and the

@@ -1,28 +1,26 @@
 #pragma once
-// The cast's LZW encoder: greedy codes for pictures of sixteen indices, with
-// its tables kept from one frame to the next instead of made for each.
+// Greedy LZW for images of sixteen indices, its tables kept from one image to
+// the next instead of made for each: for a recorder that encodes many frames.
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "platform/record/unforked_allocator.h"
+namespace gif::lzw {
 
-namespace pix {
-
-class CastLzw {
+class KeptGreedy {
  public:
   // Every index a frame holds is below this: the minimum code size is 4.
   static constexpr unsigned kSymbols = 16;
   static constexpr int kMinCodeSize = 4;
 
-  CastLzw();
+  KeptGreedy();
   // The codes of `pixels` (each below kSymbols) into `codes`, replacing what
   // it held: the longest match at every step and a clear code when the table
-  // is full, the very codes gif::lzw::encodeGreedy gives them.
+  // is full, the very codes encodeGreedy gives them.
   void encode(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& codes);
 
  private:
-  using Codes16 = std::vector<std::uint16_t, UnforkedAllocator<std::uint16_t>>;
+  using Codes16 = std::vector<std::uint16_t>;
   // Empties the tables an encoding defined `defined` entries in.
   void empty(unsigned defined);
 
@@ -39,4 +37,4 @@ class CastLzw {
   std::uint16_t runCount_[kSymbols] = {};
 };
 
-}  // namespace pix
+}  // namespace gif::lzw

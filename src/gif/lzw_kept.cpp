@@ -1,6 +1,6 @@
-// Greedy LZW for the cast's frames: a table of sixteen children a code and the
-// runs of one index found without walking it, both kept between frames.
-#include "platform/record/cast_lzw.h"
+// Greedy LZW for images of sixteen indices: a table of sixteen children a code
+// and the runs of one index found without walking it, both kept between images.
+#include "gif/lzw_kept.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +11,11 @@
 
 #include "gif/lzw.h"
 
-namespace pix {
+namespace gif::lzw {
 
 namespace {
 
-constexpr unsigned kMaxCodes = gif::lzw::kMaxCodes;
-constexpr unsigned kClear = CastLzw::kSymbols, kFirstEntry = kClear + 2;
+constexpr unsigned kClear = KeptGreedy::kSymbols, kFirstEntry = kClear + 2;
 
 // How many indices from p on (at most `most`, at least 1) equal *p.
 std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
@@ -75,12 +74,12 @@ class Packer {
 
 }  // namespace
 
-CastLzw::CastLzw()
+KeptGreedy::KeptGreedy()
     : child_(std::size_t(kMaxCodes) * kSymbols), runs_(std::size_t(kMaxCodes) * kSymbols), runLength_(kMaxCodes) {
   empty(0);
 }
 
-void CastLzw::empty(unsigned defined) {
+void KeptGreedy::empty(unsigned defined) {
   // Children are set only on codes defined so far: their rows are all there
   // is to clear.
   std::memset(child_.data(), 0, std::size_t(defined) * kSymbols * sizeof(std::uint16_t));
@@ -91,8 +90,8 @@ void CastLzw::empty(unsigned defined) {
   }
 }
 
-void CastLzw::encode(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& codes) {
-  gif::lzw::Codes widths(kMinCodeSize);
+void KeptGreedy::encode(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& codes) {
+  Codes widths(kMinCodeSize);
   Packer sink(codes, pixels.size());
   sink.put(kClear, widths.width());
   std::uint16_t* const child = child_.data();
@@ -151,4 +150,4 @@ void CastLzw::encode(std::span<const std::uint8_t> pixels, std::vector<std::uint
   empty(next);
 }
 
-}  // namespace pix
+}  // namespace gif::lzw

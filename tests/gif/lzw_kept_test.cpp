@@ -1,6 +1,6 @@
-// The cast's LZW encoder against the codec's greedy one: the same codes for
-// every kind of picture, one encoder used for frame after frame.
-#include "platform/record/cast_lzw.h"
+// The greedy encoder that keeps its tables against the one that makes them for
+// each image: the same codes for every kind of picture, one encoder for all.
+#include "gif/lzw_kept.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "gif/lzw.h"
 
-namespace pix {
+namespace gif::lzw {
 namespace {
 
 std::vector<std::uint8_t> randomIndices(std::size_t n, unsigned symbols, std::mt19937& rng) {
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> textLines(int width, int height, std::mt19937& rng) {
   return v;
 }
 
-TEST(CastLzw, TheCodecsGreedyCodesForEveryKindOfPicture) {
+TEST(LzwKeptGreedy, TheCodecsGreedyCodesForEveryKindOfPicture) {
   std::mt19937 rng(7);
   struct Case {
     std::string name;
@@ -56,7 +56,7 @@ TEST(CastLzw, TheCodecsGreedyCodesForEveryKindOfPicture) {
       {"lines of text", textLines(640, 350, rng)},
       {"a narrow rectangle of text", textLines(24, 14, rng)},
   };
-  CastLzw lzw;
+  KeptGreedy lzw;
   std::vector<std::uint8_t> codes;
   // Twice over, one encoder for all: what one frame leaves in the tables
   // never shows in the next.
@@ -64,10 +64,10 @@ TEST(CastLzw, TheCodecsGreedyCodesForEveryKindOfPicture) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name + (round ? " (again)" : ""));
       lzw.encode(c.pixels, codes);
-      EXPECT_EQ(codes, gif::lzw::encodeGreedy(c.pixels, CastLzw::kMinCodeSize));
-      EXPECT_EQ(gif::lzw::decodeCodes(codes, CastLzw::kMinCodeSize, c.pixels.size()), c.pixels);
+      EXPECT_EQ(codes, encodeGreedy(c.pixels, KeptGreedy::kMinCodeSize));
+      EXPECT_EQ(decodeCodes(codes, KeptGreedy::kMinCodeSize, c.pixels.size()), c.pixels);
     }
 }
 
 }  // namespace
-}  // namespace pix
+}  // namespace gif::lzw
