@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -15,15 +16,37 @@ const char* const kShades[] = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};  //
 const char* const kUpperHalf = "\u2580";
 const char* const kLowerHalf = "\u2584";
 
+// The n-th root of x by Newton's method from a first guess that divides the
+// exponent: the picture's few powers and roots are all the mathematics the
+// program needs, and loading the system's library for them cost every run a
+// few hundred KB of memory.
+double root(double x, int n) {
+  if (x <= 0) return x < 0 && n % 2 ? -root(-x, n) : 0;
+  constexpr std::int64_t kOne = 0x3FF0000000000000;  // 1.0
+  double y = std::bit_cast<double>((std::bit_cast<std::int64_t>(x) - kOne) / n + kOne);
+  // The guess is within an eighth; once close, each step doubles the digits.
+  for (int step = 0; step < 60; ++step) {
+    double p = 1;
+    for (int k = 1; k < n; ++k) p *= y;
+    const double d = (p * y - x) / (n * p);
+    y -= d;
+    if (d <= y * 1e-15 && -d <= y * 1e-15) break;
+  }
+  return y;
+}
+
 double toLinear(std::uint8_t v) {
   const double c = v / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  if (c <= 0.04045) return c / 12.92;
+  const double x = (c + 0.055) / 1.055;
+  return x * x * root(x * x, 5);  // x to the power 2.4
 }
 
 std::uint8_t toSrgb(double linear) {
   const double c = std::clamp(linear, 0.0, 1.0);
-  const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-  return std::uint8_t(std::lround(v * 255));
+  const double t = root(c, 12);
+  const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * t * t * t * t * t - 0.055;  // c to the power 1/2.4
+  return std::uint8_t(v * 255 + 0.5);
 }
 
 // The usual colours of a 16-colour terminal, in its own numbering.
@@ -65,9 +88,9 @@ struct Lab {
 };
 
 Lab oklab(double r, double g, double b) {
-  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  const double l = root(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b, 3);
+  const double m = root(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b, 3);
+  const double s = root(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b, 3);
   return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
           1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};

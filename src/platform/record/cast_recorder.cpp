@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "gif/gif.h"
-#include "gif/lzw.h"
 #include "gif/writer.h"
 #include "platform/console/cursor_blink.h"
 #include "platform/console/font.h"
@@ -40,37 +39,25 @@ using Palette = std::array<std::uint8_t, 16>;
 const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
-// out[i] = table[in[i] & 15] for n bytes. Screens are mostly runs of one
-// colour: eight bytes equal to the eight before take the eight written before.
-void mapBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::uint8_t* table) {
-  std::size_t i = 0;
-  std::uint64_t lastIn = 0, lastOut = 0;
-  bool haveLast = false;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if (!haveLast || word != lastIn) {
-      for (int k = 0; k < 8; ++k) out[i + k] = table[in[i + k] & 15];
-      std::memcpy(&lastOut, out + i, 8);
-      lastIn = word;
-      haveLast = true;
-    } else {
-      std::memcpy(out + i, &lastOut, 8);
+// A line of attributes into a line of indices: to[i] = table[from[i] & 15],
+// or from[i] & 15 without a table; whether any index changed. Without
+// branches, so that the compiler does it many bytes at a time.
+bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const std::uint8_t* table) {
+  std::uint8_t diff = 0;
+  if (!table) {
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t index = from[x] & 15;
+      diff |= std::uint8_t(index ^ to[x]);
+      to[x] = index;
+    }
+  } else {
+    for (int x = 0; x < W; ++x) {
+      const std::uint8_t index = table[from[x] & 15];
+      diff |= std::uint8_t(index ^ to[x]);
+      to[x] = index;
     }
   }
-  for (; i < n; ++i) out[i] = table[in[i] & 15];
-}
-
-// The same as mapBytes for a table that maps every attribute to itself.
-void maskBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    word &= 0x0F0F0F0F0F0F0F0Full;
-    std::memcpy(out + i, &word, 8);
-  }
-  for (; i < n; ++i) out[i] = in[i] & 15;
+  return diff != 0;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -160,7 +147,7 @@ void copyLines(CastPicture& to, const CastPicture& from, const std::bitset<H>& l
 
 // Two 64-bit hashes of a w x h rectangle of a screen, from its rows. Every
 // byte of a key has its high nibble set and indices stay below 16, so no
-// multiplier is ever zero and each step keeps what came before. A frame shown
+// step's multiplier is ever zero and each step keeps what came before. A frame shown
 // again is known by its place and these 128 bits instead of a copy of its
 // pixels: a copy would be a screen's worth of pages for each one kept.
 std::array<std::uint64_t, 2> rectangleHash(const std::uint8_t* first, int w, int h) {
@@ -170,27 +157,34 @@ std::array<std::uint64_t, 2> rectangleHash(const std::uint8_t* first, int w, int
     const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
     return std::uint64_t(r) ^ std::uint64_t(r >> 64);
   };
-  std::uint64_t a = k2 ^ std::uint64_t(w), b = k3 ^ std::uint64_t(h);
-  for (int y = 0; y < h; ++y) {
+  // Four lanes of 32 bytes a step: the multiplications of one step do not
+  // wait for each other. Whole lines lie one after the other and are taken
+  // as one run of bytes.
+  std::uint64_t a = k2 ^ std::uint64_t(w), b = k3 ^ std::uint64_t(h), c = k0 ^ std::uint64_t(w),
+                d = k1 ^ std::uint64_t(h);
+  const int rows = w == W ? 1 : h;
+  const std::size_t length = w == W ? std::size_t(W) * std::size_t(h) : std::size_t(w);
+  for (int y = 0; y < rows; ++y) {
     const std::uint8_t* p = first + std::size_t(y) * W;
-    int x = 0;
-    for (; x + 16 <= w; x += 16) {
-      std::uint64_t u, v;
-      std::memcpy(&u, p + x, 8);
-      std::memcpy(&v, p + x + 8, 8);
-      a = mum(a ^ u, v ^ k0);
-      b = mum(b ^ v, u ^ k1);
+    std::size_t x = 0;
+    for (; x + 32 <= length; x += 32) {
+      std::uint64_t u[4];
+      std::memcpy(u, p + x, 32);
+      a = mum(a ^ u[0], u[1] ^ k0);
+      b = mum(b ^ u[1], u[0] ^ k1);
+      c = mum(c ^ u[2], u[3] ^ k2);
+      d = mum(d ^ u[3], u[2] ^ k3);
     }
-    if (x < w) {
+    for (; x < length; x += 16) {
       std::uint64_t u = 0, v = 0;
-      const int left = w - x;
-      std::memcpy(&u, p + x, std::size_t(std::min(left, 8)));
-      if (left > 8) std::memcpy(&v, p + x + 8, std::size_t(left - 8));
+      const std::size_t left = length - x;
+      std::memcpy(&u, p + x, std::min<std::size_t>(left, 8));
+      if (left > 8) std::memcpy(&v, p + x + 8, std::min<std::size_t>(left - 8, 8));
       a = mum(a ^ u, v ^ k0);
       b = mum(b ^ v, u ^ k1);
     }
   }
-  return {a, b};
+  return {mum(a ^ k2, c ^ k1), mum(b ^ k3, d ^ k0)};
 }
 
 gif::Rgb gifColour(int value) {
@@ -216,8 +210,7 @@ gif::Stream emptyStream() {
 
 }  // namespace
 
-CastRecorder::CastRecorder(UniqueFd fd, std::string path)
-    : fd_(std::move(fd)), path_(std::move(path)), graphicsAttrs_(W * H) {
+CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {
   for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
@@ -267,24 +260,31 @@ void CastRecorder::endFileAt(std::uint64_t at) {
 
 bool CastRecorder::render(const EgaModel& model) {
   const Palette pal = paletteOf(model);
+  const Palette canon = canonical(pal);
   const bool graphics = model.mode() == ScreenMode::Graphics;
   // New colours change the picture even where no index does: every line is
-  // looked at again, in colours.
+  // looked at again, in colours. The indices are drawn again only where an
+  // attribute's index changed with them; a palette set anew entry by entry,
+  // or the same colours in other places, leaves every index as it was.
   bool changed = false;
   if (pal != plain_.palette) {
     plain_.palette = pal;
-    textValid_ = graphicsValid_ = false;
+    if (canon != canon_) {
+      canon_ = canon;
+      textValid_ = graphicsValid_ = false;
+    }
     plainNew_.set();
     changed = true;
   }
-  const Palette canon = canonical(pal);
   return (graphics ? renderGraphics(model, canon) : renderText(model, canon)) || changed;
 }
 
 bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
   // A job's picture changes a few lines at a time: only lines whose
   // attributes changed are looked at again, unless the colours or the mode
-  // changed.
+  // changed. plain_ holds each line as the palette maps it, and a new palette
+  // marks every line, so a line is compared with plain_ as it maps, in one
+  // pass that writes only the words that changed.
   const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
@@ -301,20 +301,10 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
       }
       rowsSeen_[std::size_t(r)] = v;
     }
-    const std::uint8_t* src = model.pixelRow(y);
-    std::uint8_t* seen = line(graphicsAttrs_, y);
-    if (!whole && std::memcmp(src, seen, W) == 0) continue;
-    std::memcpy(seen, src, W);
-    std::uint8_t indices[W];
-    if (identity)
-      maskBytes(src, indices, W);
-    else
-      mapBytes(src, indices, W, canon.data());
-    std::uint8_t* p = line(plain_.index, y);
-    if (std::memcmp(p, indices, W) == 0) continue;
-    std::memcpy(p, indices, W);
-    plainNew_.set(std::size_t(y));
-    changed = true;
+    if (mapLine(model.pixelRow(y), line(plain_.index, y), identity ? nullptr : canon.data())) {
+      plainNew_.set(std::size_t(y));
+      changed = true;
+    }
   }
   return changed;
 }
@@ -553,7 +543,7 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     for (Encoded& e : encoded_)
       if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.hash == hash) {
         e.used = uses_;
-        gif::writer::image(frameBytes_, im, 4, e.codes);
+        gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, e.codes);
         frameBytes_.push_back(kTrailer);
         putFrameBytes(at);
         return;
@@ -566,16 +556,21 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
     for (int y = 0; y < h; ++y) std::memcpy(indices_.data() + std::size_t(y) * w, first + std::size_t(y) * W, w);
     pixels = {indices_.data(), n};
   }
-  // Sixteen attributes: codes of five bits and more.
-  std::vector<std::uint8_t> codes = gif::lzw::encodeGreedy(pixels, 4);
-  gif::writer::image(frameBytes_, im, 4, codes);
+  lzw_.encode(pixels, codes_);
+  gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, codes_);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
   if (kept) {
     // In place of the one used longest ago.
     Encoded& e = *std::min_element(encoded_.begin(), encoded_.end(),
                                    [](const Encoded& a, const Encoded& b) { return a.used < b.used; });
-    e = Encoded{x0, y0, w, h, uses_, hash, std::move(codes)};
+    e.x = x0;
+    e.y = y0;
+    e.w = w;
+    e.h = h;
+    e.used = uses_;
+    e.hash = hash;
+    e.codes.assign(codes_.begin(), codes_.end());  // into the room the one it replaces had
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/lzw_kept.h"
 #include "platform/console/ega_model.h"
 #include "platform/record/unforked_allocator.h"
 #include "platform/unique_fd.h"
@@ -89,6 +90,8 @@ class CastRecorder {
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
   CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
+  gif::lzw::KeptGreedy lzw_;
+  std::vector<std::uint8_t> codes_;  // the codes of the rectangle being written
 
   // Rectangles written lately: their place, a hash of their indices and the
   // codes that encode them.
@@ -104,11 +107,10 @@ class CastRecorder {
   // The screen without the cursor, and the cursor, as last seen in the model;
   // its palette the model's.
   Picture plain_;
-  Lines plainNew_;  // lines of plain_ that frame_ does not show yet
-  // The text screen's cells, or the graphics screen's attributes, as plain_
-  // shows them.
+  Lines plainNew_;   // lines of plain_ that frame_ does not show yet
+  Palette canon_{};  // each attribute's index in plain_: canonical(plain_.palette)
+  // The text screen's cells as plain_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
-  CastBytes graphicsAttrs_;
   bool textValid_ = false, graphicsValid_ = false;
   std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as plain_ shows it
   CursorLook cursor_;

@@ -33,17 +33,25 @@ void RecordingPresenter::close() {
   keys_.reset();
 }
 
-void RecordingPresenter::look(EgaModel& model, bool waiting) {
+void RecordingPresenter::look(EgaModel& model) {
   if (!cast_) return;
   try {
     cast_->show(model, inner_->now());
-    // What the user looks at while the Shell waits is in the file.
-    if (waiting) cast_->flush();
   } catch (const std::runtime_error& e) {
     // A full disk ends the recording, not the session.
     problems_.push_back(std::string("PIXSHELL_CAST: ") + e.what() + "; the recording stopped there");
     cast_.reset();
   }
+}
+
+bool RecordingPresenter::waits(double deadline) {
+  // The cast's newest frame is written before the Shell waits, so that the
+  // file shows what the user looks at. A wait that ends at once (a key typed
+  // ahead, output of a child already there, a poll for Ctrl-Break) shows the
+  // screen for no time: what is drawn next takes the frame's place, and
+  // writing it first would only encode it twice. So the presenter is asked
+  // first without waiting, and the frame written only when nothing is there.
+  return deadline > inner_->now();
 }
 
 void RecordingPresenter::flushCast() {
@@ -68,21 +76,40 @@ void RecordingPresenter::took(const Key& key) {
 
 void RecordingPresenter::present(EgaModel& model) {
   inner_->present(model);
-  look(model, false);
+  look(model);
 }
 
 std::optional<Key> RecordingPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
-  look(model, true);
-  std::optional<Key> k = inner_->nextKey(model, deadline, asking);
+  look(model);
+  std::optional<Key> k;
+  if (cast_ && waits(deadline)) {
+    k = inner_->nextKey(model, inner_->now(), asking);
+    if (!k) {
+      flushCast();
+      k = inner_->nextKey(model, deadline, asking);
+    }
+  } else {
+    k = inner_->nextKey(model, deadline, asking);
+  }
   if (k) took(*k);
   return k;
 }
 
 Presenter::WakeResult RecordingPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
-  look(model, true);
-  const WakeResult w = inner_->waitFdOrKey(model, fd, deadline);
-  if (w.wake == Wake::Key) took(w.key);
-  return w;
+  look(model);
+  std::optional<WakeResult> w;
+  if (cast_ && waits(deadline)) {
+    // Without a descriptor the presenter only looks for keys while the
+    // Shell works on: no look ahead.
+    if (fd >= 0) {
+      w = inner_->waitFdOrKey(model, fd, inner_->now());
+      if (w->wake == Wake::Deadline) w.reset();
+    }
+    if (!w) flushCast();
+  }
+  if (!w) w = inner_->waitFdOrKey(model, fd, deadline);
+  if (w->wake == Wake::Key) took(w->key);
+  return *w;
 }
 
 UniqueFd createRecordFile(const std::string& setting, const std::string& path) {

@@ -43,8 +43,9 @@ class RecordingPresenter : public Presenter {
   void close();
 
  private:
-  // waiting: the Shell waits next, and the cast writes what it shows.
-  void look(EgaModel& model, bool waiting);
+  void look(EgaModel& model);
+  // Whether a wait with this deadline lets time pass.
+  bool waits(double deadline);
   // The cast's newest frame into its file: the Shell leaves the screen as it is.
   void flushCast();
   void took(const Key& key);

@@ -20,7 +20,8 @@ struct UnforkedAllocator {
   T* allocate(std::size_t n) {
     if (n == 0) n = 1;
     // Populated at once: one call maps every page instead of a fault each.
-    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p =
+        ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     // Without it the memory is still right, only dearer around a fork.
     (void)::madvise(p, n * sizeof(T), MADV_DONTFORK);

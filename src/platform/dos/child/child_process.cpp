@@ -3,8 +3,9 @@
 #include "platform/dos/child/child_process.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -82,8 +83,7 @@ class ChildGuard {
   int status_ = 0;
 };
 
-// Everything the child needs is built before fork: after it only
-// async-signal-safe calls are allowed.
+// Everything the child needs, built before it starts.
 struct ExecPlan {
   std::vector<std::string> envStrings;
   std::vector<char*> argv, envp;
@@ -96,25 +96,66 @@ struct ExecPlan {
   }
 };
 
-[[noreturn]] void childSide(int statusFd, const std::string& hostPath, const std::string& hostCwd,
-                            ExecPlan& plan) {
-  // The Shell's own signal settings (an ignored SIGPIPE, a blocked signal)
-  // are not the child's business.
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  int err = 0;
-  if (::chdir(hostCwd.c_str()) != 0)
-    err = errno;
-  else {
-    ::execve(hostPath.c_str(), plan.argv.data(), plan.envp.data());
-    err = errno;
+struct SpawnActions {
+  posix_spawn_file_actions_t a;
+  SpawnActions() { posix_spawn_file_actions_init(&a); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t a;
+  SpawnAttributes() { posix_spawnattr_init(&a); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&a); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+// A new pty's master, its slave's name and the size the child sees; -1 when
+// none could be had.
+int openMaster(const struct winsize& ws, std::string& slaveName) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return -1;
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0 ||
+      ::ioctl(master, TIOCSWINSZ, &ws) != 0) {
+    ::close(master);
+    return -1;
   }
-  ssize_t ignored = ::write(statusFd, &err, sizeof err);
-  (void)ignored;
-  ::_exit(127);
+  slaveName = name;
+  return master;
+}
+
+// Starts the program in a session of its own with the pty's slave as its
+// controlling terminal and standard files. The child shares the Shell's
+// memory until it calls execve (no copy of the page tables, and no page of
+// the Shell's left to fault on its next write, as a fork would); the Shell's
+// signal dispositions and mask are not the child's business. Returns the
+// pid, or -1 when the program could not be started (chdir or execve failed).
+pid_t spawnOnPty(const std::string& slaveName, const std::string& hostPath, const std::string& hostCwd,
+                 ExecPlan& plan) {
+  SpawnActions actions;
+  // After setsid, a session leader that opens a terminal without O_NOCTTY
+  // takes it as its controlling terminal.
+  if (posix_spawn_file_actions_addchdir_np(&actions.a, hostCwd.c_str()) != 0 ||
+      posix_spawn_file_actions_addopen(&actions.a, 0, slaveName.c_str(), O_RDWR, 0) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions.a, 0, 1) != 0 ||
+      posix_spawn_file_actions_adddup2(&actions.a, 0, 2) != 0)
+    return -1;
+  SpawnAttributes attributes;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (posix_spawnattr_setsigmask(&attributes.a, &none) != 0 ||
+      posix_spawnattr_setsigdefault(&attributes.a, &all) != 0 ||
+      posix_spawnattr_setflags(&attributes.a,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0)
+    return -1;
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, hostPath.c_str(), &actions.a, &attributes.a, plan.argv.data(), plan.envp.data()) != 0)
+    return -1;
+  return pid;
 }
 
 void sendAll(int master, const std::string& bytes) {
@@ -202,33 +243,16 @@ bool runChild(Console& console, const std::string& hostPath, const std::vector<s
   // Keys typed before the program starts stay for the Shell.
   console.presenter().beginChild();
 
-  int statusPipe[2];
-  if (::pipe2(statusPipe, O_CLOEXEC) != 0) return false;
-  Fd statusRead(statusPipe[0]), statusWrite(statusPipe[1]);
-
   ChildScreen screen(console);
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(screen.rows());
   ws.ws_col = ChildScreen::kCols;
-  int masterFd = -1;
-  const pid_t pid = ::forkpty(&masterFd, nullptr, nullptr, &ws);
+  std::string slaveName;
+  Fd master(openMaster(ws, slaveName));
+  if (master.get() < 0) return false;
+  const pid_t pid = spawnOnPty(slaveName, hostPath, hostCwd, plan);
   if (pid < 0) return false;
-  if (pid == 0) childSide(statusWrite.get(), hostPath, hostCwd, plan);
-
   ChildGuard child(pid);
-  Fd master(masterFd);
-  ::fcntl(master.get(), F_SETFD, FD_CLOEXEC);
-  statusWrite.reset();
-
-  int childErr = 0;
-  ssize_t got;
-  while ((got = ::read(statusRead.get(), &childErr, sizeof childErr)) < 0 && errno == EINTR) {
-  }
-  if (got == ssize_t(sizeof childErr)) {
-    child.reap();
-    return false;
-  }
-  statusRead.reset();
   std::string started = hostPath;
   for (std::size_t i = 1; i < argv.size(); ++i) started += ' ' + argv[i];
   trace("Exec", started);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <set>
+#include <sstream>
 
 #include "platform/dos/child/child_process.h"
 #include "platform/dos/command_fixture.h"
@@ -148,6 +151,43 @@ TEST_F(ChildProgramTest, TheChildGetsTheEmulatorsTerminalOfTheWindowsSizeAndNoIn
   console->SetTextWindow(4, 21);
   processor->RunCommand("probe");
   EXPECT_EQ(lines(readFile(root.path() + "/probe.txt")).at(1), "18 80");
+}
+
+// The child leads a session of its own with the pty as its controlling
+// terminal and its group in the foreground (so that the terminal's Ctrl-C
+// reaches it), and none of the Shell's ignored or blocked signals.
+TEST_F(ChildProgramTest, TheChildLeadsASessionOnItsTerminalWithDefaultSignals) {
+  struct sigaction ignore {
+  }, oldUsr1{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR1, &ignore, &oldUsr1);
+  sigset_t usr2, oldMask;
+  sigemptyset(&usr2);
+  sigaddset(&usr2, SIGUSR2);
+  ::sigprocmask(SIG_BLOCK, &usr2, &oldMask);
+  writeFile(c() + "/sigprobe",
+            "#!/bin/sh\n{ cut -d' ' -f1,5-8 /proc/$$/stat; grep -E '^(SigIgn|SigBlk):' /proc/$$/status; } > '" +
+                root.path() + "/probe.txt' 2>&1\n",
+            true);
+  processor->RunCommand("sigprobe");
+  ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+  const std::vector<std::string> l = lines(readFile(root.path() + "/probe.txt"));
+  ASSERT_EQ(l.size(), 3u);
+  // pid, group, session, terminal, the terminal's foreground group
+  std::istringstream stat(l[0]);
+  long pid = 0, group = 0, session = 0, terminal = 0, foreground = 0;
+  stat >> pid >> group >> session >> terminal >> foreground;
+  EXPECT_EQ(group, pid) << l[0];
+  EXPECT_EQ(session, pid) << l[0];
+  EXPECT_NE(terminal, 0) << l[0];
+  EXPECT_EQ(foreground, pid) << l[0];
+  EXPECT_EQ(l[1], "SigBlk:\t0000000000000000");
+  // Signals 32 and 33 are the C library's own (SIGRTMIN is 34): it keeps
+  // them ignored across the spawn and sets them up itself where it needs them.
+  ASSERT_EQ(l[2].rfind("SigIgn:\t", 0), 0u) << l[2];
+  const unsigned long long ignored = std::stoull(l[2].substr(8), nullptr, 16) & ~(3ull << 31);
+  EXPECT_EQ(ignored, 0u) << l[2];
 }
 
 TEST_F(ChildProgramTest, SetVariablesReachTheChildOverTheHostsOwn) {
