@@ -227,7 +227,6 @@ struct Encoded {
   // A greedy pass that never cleared: what the clear search's first trial
   // run, the same pass, would see.
   std::shared_ptr<const lzw::TrialWatch> trace;
-  bool filled = true;  // see SearchEncoder::filled()
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -267,7 +266,6 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
   if (trace && trace->step) e.trace = std::move(trace);
   e.minCodeSize = trie.minCodeSize();
   e.bits = enc.bits();
-  e.filled = enc.filled();
   return e;
 }
 
@@ -307,10 +305,10 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
   in.addValue(o.clears.size());
   for (std::size_t c : o.clears) in.addValue(c);
   if (auto r = shared->find(in, o.maxBits))
-    return {std::move(r->codes), r->minCodeSize, r->bits, nullptr, r->filled};
+    return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
   const std::size_t maxBits = o.maxBits;
   Encoded e = encodeWith(rule, std::move(o), traced, stretches);
-  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, e.filled, {}});
+  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});
   return e;
 }
 
@@ -320,13 +318,12 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
 // a clear whenever the table fills. The best of each order goes on, the
 // interlaced one where it comes within a tenth of the other (lossless, a
 // fiftieth). Then flexible parsing with margins of 1 and 3 with clears
-// where a search places them (greedy parsing there never won), and for
-// lossy frames, whose parse the clear search fits less well, flexible
-// parsing with a margin of 3 and a clear whenever the table fills. The
-// margins won most often on real pictures, but which one wins for a given
-// frame is hard to foretell, and on some periodic pictures flexible parsing
-// does far worse than greedy. Ties go to the earlier way, whatever ran
-// first.
+// where a search places them (greedy parsing there never won). The margins
+// won most often on real pictures, but which one wins for a given frame is
+// hard to foretell, and on some periodic pictures flexible parsing does far
+// worse than greedy. Lossy frames once also tried flexible parsing with a
+// clear whenever the table fills: it won a few bytes in ten thousand for
+// an eighth of their time. Ties go to the earlier way, whatever ran first.
 // Lossless frames planned ahead of their search, to be searched side by
 // side: enough to keep the threads busy, few enough that their pixels stay
 // a small part of the memory. Large frames go fewer at a time: those ahead
@@ -337,7 +334,10 @@ constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
+// Lossy frames, whose parse the clear search fits less well, gain nothing
+// from the last two of eight, which cost a twentieth of their time.
 constexpr std::size_t kClearPointsPerLife = 8;
+constexpr std::size_t kLossyClearPointsPerLife = 6;
 
 // How much shorter than the longest match a lossy frame's flexible parsing
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
@@ -387,18 +387,23 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   lzw::Runner trials;
   if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
   auto placeClears = [&](int o, const Pixels& px, const auto& rule, const lzw::TrialWatch* firstRun) {
+    // Pixels with no close entries are searched as lossless ones, and
+    // share their trials.
+    std::size_t pointsPerLife = kClearPointsPerLife;
+    if constexpr (requires { rule.near; })
+      if (!rule.near.empty()) pointsPerLife = kLossyClearPointsPerLife;
     std::optional<SharedTrials::Input> in;
     if (shared) {
       in = trialInput(px, rule, TrialKind::Clears, keepClose);
-      in->addValue(kClearPointsPerLife);
+      in->addValue(pointsPerLife);
       if (auto r = shared->find(*in, SIZE_MAX)) {
         clears[o] = std::move(r->points);
         return;
       }
     }
     lzw::TrieLease trie(codeSizeFor(rule.px));
-    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(kClearPointsPerLife, trials, firstRun);
-    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, true, clears[o]});
+    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
   // With one way to write the pixels, the rows in their own order go on
@@ -439,9 +444,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
-  // Per order: the first pass, the lossy one, and the two with clears.
+  // Per order: the first pass and the two with clears.
   std::vector<Encoded> tried[2];
-  for (int o = 0; o < kept; ++o) tried[o].resize(4);
+  for (int o = 0; o < kept; ++o) tried[o].resize(3);
   // What the first round found bounds the rest, and so does each encoding
   // as it is found: one that grows past it cannot be chosen, whichever
   // thread runs what first, and stops there.
@@ -464,15 +469,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
-  auto clearWhenFull = [&](int o) {
-    tried[o][1] = encodeShared(ways[o][pick[o]], rules[o],
-                               {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared, keepClose);
-    found(tried[o][1]);
-  };
-  // On one thread the lossy pass that clears when full comes after those
-  // with clears placed: where none was placed but the first and the table
-  // never filled, it is the one with the same look ahead.
-  const bool oneThread = pool.threads() == 1;
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
@@ -481,22 +477,13 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
+          tried[o][1 + k] = encodeShared(ways[o][pick[o]], rules[o],
                                          {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy},
                                          shared, keepClose, false, stretches);
-          found(tried[o][2 + k]);
+          found(tried[o][1 + k]);
         });
       pool.run(after);
-      if (!lossy || !oneThread) return;
-      static_assert(kLookahead[1] == 3);
-      if (clears[o].size() == 1 && !tried[o][3].filled) {
-        tried[o][1] = tried[o][3];
-        tried[o][1].trace = nullptr;
-      } else {
-        clearWhenFull(o);
-      }
     });
-    if (lossy && !oneThread) jobs.push_back([&, o] { clearWhenFull(o); });
   }
   pool.run(jobs);
 
