@@ -1318,24 +1318,21 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
     };
   };
   progress.expect(frames * plans.size());
-  // Plans of a large picture run one after the other: each holds its own
-  // screens, and its frames' searches keep the threads busy on their own.
-  // Those of a smaller one run side by side, the method's own beside the
-  // stricter ones where all fit, or first and then the rest. The faithful
-  // encoding holds no screen: it always goes beside the first.
+  // The method's own plan goes first, beside the faithful encoding (which
+  // holds no screen): the stricter plans seldom win, and with its result
+  // known each is given up where it passes it, while beside it they ran on
+  // unbounded until it finished. Then the stricter ones run side by side
+  // where they fit, or one after the other: each holds its own screens,
+  // and a large picture's searches keep the threads busy on their own.
   const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
-  std::vector<std::function<void()>> jobs;
-  for (std::size_t i = 0; i < (fit(plans.size()) ? plans.size() : 1); ++i) jobs.push_back(planJob(i));
-  jobs.push_back(encodeFaithful);
+  std::vector<std::function<void()>> jobs{planJob(0), encodeFaithful};
   pool.run(jobs);
-  if (!fit(plans.size())) {
-    jobs.clear();
-    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
-    if (fit(jobs.size()))
-      pool.run(jobs);
-    else
-      for (auto& job : jobs) job();
-  }
+  jobs.clear();
+  for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
+  if (fit(jobs.size()))
+    pool.run(jobs);
+  else
+    for (auto& job : jobs) job();
   if (options.progress) options.progress(1.0);
 
   // Ties go to the earlier: the faithful encoding, the method's own plan,
