@@ -415,12 +415,17 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   // Only the smallest way of each order goes on: one that grows past a way
   // found before, whichever thread found it, stops there and gives no codes.
+  // The interlaced order goes on only where it comes within `reach` of the
+  // other: past that of a size the other found, it stops as well.
   std::atomic<std::size_t> smallest[2] = {SIZE_MAX, SIZE_MAX};
+  auto reach = [lossy](std::size_t normal) { return normal + (lossy ? normal / 10 : normal / 50); };
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
     for (std::size_t v = 0; v < ways[o].size(); ++v)
       jobs.push_back([&, o, v] {
-        const std::size_t known = smallest[o].load();
+        std::size_t known = smallest[o].load();
+        if (const std::size_t other = smallest[0].load(); o == 1 && other != SIZE_MAX)
+          known = std::min(known, reach(other));
         const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
         first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
                                    shared, keepClose, true);
@@ -429,17 +434,18 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       });
   }
   pool.run(jobs);
+  // Each order's smallest; every way of the interlaced one may have stopped.
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o) {
-    while (first[o][pick[o]].codes.empty()) ++pick[o];
+    while (pick[o] < first[o].size() && first[o][pick[o]].codes.empty()) ++pick[o];
     for (std::size_t v = pick[o] + 1; v < first[o].size(); ++v)
       if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
   }
   const std::size_t normal = first[0][pick[0]].codes.size();
-  // Lossless, the interlaced order seldom wins from further back, and the
-  // search over both costs half as much again.
-  const std::size_t within = lossy ? normal / 10 : normal / 50;
-  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + within ? 2 : 1;
+  // Lossless, the interlaced order seldom wins from further back (see
+  // `reach`), and the search over both costs half as much again.
+  const int kept =
+      orders == 2 && pick[1] < first[1].size() && first[1][pick[1]].codes.size() < reach(normal) ? 2 : 1;
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
