@@ -343,6 +343,11 @@ constexpr std::size_t kLossyClearPointsPerLife = 6;
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
 constexpr unsigned kLossyShorterBy = 4;
 
+// Frames of fewer pixels than this (128 × 128) search their ways on one
+// thread: on a set of small animations and icons that took a tenth less
+// CPU at fifteen threads.
+constexpr std::size_t kSerialFramePixels = 16384;
+
 // The smallest size found so far, as threads find them.
 void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
   std::size_t was = smallest.load();
@@ -384,8 +389,16 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
 
   std::vector<Encoded> first[2];
   std::vector<std::size_t> clears[2];
+  // A small frame's ways run one after the other on the thread at hand:
+  // handing them round cost more than they did, and each then meets the
+  // bounds of those before it.
+  const bool serial = pool.threads() == 1 || std::size_t(width) * height < kSerialFramePixels;
+  auto run = [&](std::vector<std::function<void()>>& jobs) {
+    if (!serial) return pool.run(jobs);
+    for (auto& job : jobs) job();
+  };
   lzw::Runner trials;
-  if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
+  if (!serial) trials = [&pool](auto& jobs) { pool.run(jobs); };
   auto placeClears = [&](int o, const Pixels& px, const auto& rule, const lzw::TrialWatch* firstRun) {
     // Pixels with no close entries are searched as lossless ones, and
     // share their trials.
@@ -411,7 +424,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // first, as that search is the longest job of the round; on one thread
   // after their first pass instead, whose run the search then skips.
   const bool placedEarly = ways[0].size() == 1;
-  const bool afterFirst = placedEarly && pool.threads() == 1;
+  const bool afterFirst = placedEarly && serial;
   if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   // Only the smallest way of each order goes on: one that grows past a way
   // found before, whichever thread found it, stops there and gives no codes.
@@ -433,7 +446,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
         if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
       });
   }
-  pool.run(jobs);
+  run(jobs);
   // Each order's smallest; every way of the interlaced one may have stopped.
   std::size_t pick[2] = {0, 0};
   for (int o = 0; o < orders; ++o) {
@@ -488,10 +501,10 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
                                          shared, keepClose, false, stretches);
           found(tried[o][1 + k]);
         });
-      pool.run(after);
+      run(after);
     });
   }
-  pool.run(jobs);
+  run(jobs);
 
   Encoded best[2];
   for (int o = 0; o < kept; ++o) {
