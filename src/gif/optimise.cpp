@@ -304,8 +304,7 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
   in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
   in.addValue(o.clears.size());
   for (std::size_t c : o.clears) in.addValue(c);
-  if (auto r = shared->find(in, o.maxBits))
-    return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
+  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
   const std::size_t maxBits = o.maxBits;
   Encoded e = encodeWith(rule, std::move(o), traced, stretches);
   shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});

@@ -582,9 +582,8 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   big.global = giftest::palette(64);
   auto wave = [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; };
   big.blocks.push_back(giftest::picture(320, 240, wave));
-  big.blocks.push_back(giftest::picture(320, 240, [&](auto x, auto y) {
-    return (x / 16 + y / 16) % 3 ? wave(x, y) : (x + y) % 7 + 50;
-  }));
+  big.blocks.push_back(giftest::picture(
+      320, 240, [&](auto x, auto y) { return (x / 16 + y / 16) % 3 ? wave(x, y) : (x + y) % 7 + 50; }));
   std::get<gif::Image>(big.blocks.back()).control = giftest::control(1);
   for (int method : {3, 1}) {
     EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
