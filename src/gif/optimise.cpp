@@ -334,9 +334,12 @@ constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
 // Lossy frames, whose parse the clear search fits less well, gain nothing
-// from the last two of eight, which cost a twentieth of their time.
+// from the last two of eight, which cost a twentieth of their time; in
+// their interlaced order, which seldom wins by its clears, nothing from
+// any but one a life, for another thirtieth.
 constexpr std::size_t kClearPointsPerLife = 8;
 constexpr std::size_t kLossyClearPointsPerLife = 6;
+constexpr std::size_t kLossyInterlacedClearPointsPerLife = 1;
 
 // How much shorter than the longest match a lossy frame's flexible parsing
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
@@ -403,7 +406,8 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     // share their trials.
     std::size_t pointsPerLife = kClearPointsPerLife;
     if constexpr (requires { rule.near; })
-      if (!rule.near.empty()) pointsPerLife = kLossyClearPointsPerLife;
+      if (!rule.near.empty())
+        pointsPerLife = o == 1 ? kLossyInterlacedClearPointsPerLife : kLossyClearPointsPerLife;
     std::optional<SharedTrials::Input> in;
     if (shared) {
       in = trialInput(px, rule, TrialKind::Clears, keepClose);
