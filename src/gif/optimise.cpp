@@ -435,28 +435,40 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // other: past that of a size the other found, it stops as well.
   std::atomic<std::size_t> smallest[2] = {SIZE_MAX, SIZE_MAX};
   auto reach = [lossy](std::size_t normal) { return normal + (lossy ? normal / 10 : normal / 50); };
+  auto firstPass = [&](int o, std::size_t v) {
+    std::size_t known = smallest[o].load();
+    if (const std::size_t other = smallest[0].load(); o == 1 && other != SIZE_MAX)
+      known = std::min(known, reach(other));
+    const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
+    first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits}, shared,
+                               keepClose, true);
+    if (const std::size_t size = first[o][v].codes.size()) lowerTo(smallest[o], size);
+    if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
+  };
+  // Each order's smallest way; every way of the interlaced one may have
+  // stopped (first[o].size() then).
+  auto smallestWay = [&](int o) {
+    std::size_t at = 0;
+    while (at < first[o].size() && first[o][at].codes.empty()) ++at;
+    for (std::size_t v = at + 1; v < first[o].size(); ++v)
+      if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][at].codes.size()) at = v;
+    return at;
+  };
+  // A lossy frame's interlaced order tries only the way the other order
+  // found smallest: on a set of small animations and icons the others won
+  // about a byte in ten thousand there, for a hundredth of the time.
+  const bool followsPick = lossy && orders == 2 && ways[0].size() > 1;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
-    for (std::size_t v = 0; v < ways[o].size(); ++v)
-      jobs.push_back([&, o, v] {
-        std::size_t known = smallest[o].load();
-        if (const std::size_t other = smallest[0].load(); o == 1 && other != SIZE_MAX)
-          known = std::min(known, reach(other));
-        const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
-        first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
-                                   shared, keepClose, true);
-        if (const std::size_t size = first[o][v].codes.size()) lowerTo(smallest[o], size);
-        if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
-      });
+    for (std::size_t v = 0; v < ways[o].size() && !(followsPick && o == 1); ++v)
+      jobs.push_back([&, o, v] { firstPass(o, v); });
   }
   run(jobs);
-  // Each order's smallest; every way of the interlaced one may have stopped.
-  std::size_t pick[2] = {0, 0};
-  for (int o = 0; o < orders; ++o) {
-    while (pick[o] < first[o].size() && first[o][pick[o]].codes.empty()) ++pick[o];
-    for (std::size_t v = pick[o] + 1; v < first[o].size(); ++v)
-      if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  if (followsPick) {
+    jobs = {[&, v = smallestWay(0)] { firstPass(1, v); }};
+    run(jobs);
   }
+  const std::size_t pick[2] = {smallestWay(0), orders == 2 ? smallestWay(1) : 0};
   const std::size_t normal = first[0][pick[0]].codes.size();
   // Lossless, the interlaced order seldom wins from further back (see
   // `reach`), and the search over both costs half as much again.
