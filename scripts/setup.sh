@@ -5,7 +5,7 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config lld
   libsdl2-dev libncurses-dev libpng-dev zlib1g-dev libvterm-dev
   libx11-dev
   console-setup-linux

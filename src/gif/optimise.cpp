@@ -1264,9 +1264,32 @@ class Planner {
 constexpr std::size_t kPlanFrameBytesPerPixel = 4;
 constexpr std::size_t kPlansSideBySideBytes = std::size_t(16) << 20;
 // What the trials the plans share may hold at most: the pixels they read
-// and the codes they gave.
+// and the codes they gave. The least is smaller for a small picture: a lossy
+// trial holds the close entries of every colour, and on frames of a
+// thousand pixels those filled the megabyte, a fifth of the run's memory,
+// with trials that no plan asked for again.
 constexpr std::size_t kSharedTrialsBytes = std::size_t(16) << 20;
 constexpr std::size_t kSharedTrialsLeastBytes = std::size_t(1) << 20;
+constexpr std::size_t kSharedTrialsSmallBytes = std::size_t(128) << 10;
+
+// Threads for a picture: one for each 2048 pixels of its largest frame, as
+// many as asked at most. The trials of a frame of a few hundred pixels take
+// less time than handing them to another thread, and every thread started
+// holds tables of its own, a tenth of a megabyte and more: at four threads
+// such a file took more time and a third more memory than at one.
+constexpr std::size_t kFramePixelsPerThread = 2048;
+
+namespace {
+
+int threadsFor(const Stream& stream, int asked) {
+  std::size_t largest = 0;
+  for (const Block& b : stream.blocks)
+    if (const Image* im = std::get_if<Image>(&b)) largest = std::max(largest, std::size_t(im->width) * im->height);
+  const std::size_t can = std::max<std::size_t>(1, largest / kFramePixelsPerThread);
+  return int(std::min<std::size_t>(std::size_t(asked > 0 ? asked : Pool::cores()), can));
+}
+
+}  // namespace
 
 // A lossy method also tries what each stricter method finds, which stays
 // within its bound, and keeps the smallest: the looser the bound, the smaller
@@ -1281,7 +1304,7 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
 // all of those that finished here are, and those given up were larger.
 Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
-  Pool pool(options.threads);
+  Pool pool(threadsFor(stream, options.threads));
   Progress progress(options.progress);
   std::size_t frames = 0;
   for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
@@ -1322,8 +1345,10 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const std::size_t planBytes =
       std::size_t(stream.width) * stream.height * (2 * cellBytes + kPlanFrameBytesPerPixel);
   // The trials shared hold no more than a quarter of what a plan holds, or
-  // a megabyte: a large picture's peak memory grows little.
-  SharedTrials shared(std::clamp(planBytes / 4, kSharedTrialsLeastBytes, kSharedTrialsBytes));
+  // a megabyte: a large picture's peak memory grows little. A smaller
+  // picture's hold no more than its plan does, or 128 KB.
+  SharedTrials shared(std::min(std::clamp(planBytes / 4, kSharedTrialsLeastBytes, kSharedTrialsBytes),
+                               std::max(planBytes, kSharedTrialsSmallBytes)));
   GlobalChoice choice;
   auto runPlan = [&]<class Cell>(Plan& plan) {
     const std::size_t margin = plan.method > method ? options.stricterMarginBytes : 0;
