@@ -227,7 +227,6 @@ struct Encoded {
   // A greedy pass that never cleared: what the clear search's first trial
   // run, the same pass, would see.
   std::shared_ptr<const lzw::TrialWatch> trace;
-  bool filled = true;  // see SearchEncoder::filled()
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -267,7 +266,6 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
   if (trace && trace->step) e.trace = std::move(trace);
   e.minCodeSize = trie.minCodeSize();
   e.bits = enc.bits();
-  e.filled = enc.filled();
   return e;
 }
 
@@ -306,11 +304,10 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
   in.addValue(o.lookahead ? o.shorterBy : 0u);  // greedy parsing looks at no shorter match
   in.addValue(o.clears.size());
   for (std::size_t c : o.clears) in.addValue(c);
-  if (auto r = shared->find(in, o.maxBits))
-    return {std::move(r->codes), r->minCodeSize, r->bits, nullptr, r->filled};
+  if (auto r = shared->find(in, o.maxBits)) return {std::move(r->codes), r->minCodeSize, r->bits, nullptr};
   const std::size_t maxBits = o.maxBits;
   Encoded e = encodeWith(rule, std::move(o), traced, stretches);
-  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, e.filled, {}});
+  shared->keep(std::move(in), {e.codes, e.minCodeSize, e.bits, maxBits, {}});
   return e;
 }
 
@@ -320,13 +317,12 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
 // a clear whenever the table fills. The best of each order goes on, the
 // interlaced one where it comes within a tenth of the other (lossless, a
 // fiftieth). Then flexible parsing with margins of 1 and 3 with clears
-// where a search places them (greedy parsing there never won), and for
-// lossy frames, whose parse the clear search fits less well, flexible
-// parsing with a margin of 3 and a clear whenever the table fills. The
-// margins won most often on real pictures, but which one wins for a given
-// frame is hard to foretell, and on some periodic pictures flexible parsing
-// does far worse than greedy. Ties go to the earlier way, whatever ran
-// first.
+// where a search places them (greedy parsing there never won). The margins
+// won most often on real pictures, but which one wins for a given frame is
+// hard to foretell, and on some periodic pictures flexible parsing does far
+// worse than greedy. Lossy frames once also tried flexible parsing with a
+// clear whenever the table fills: it won a few bytes in ten thousand for
+// an eighth of their time. Ties go to the earlier way, whatever ran first.
 // Lossless frames planned ahead of their search, to be searched side by
 // side: enough to keep the threads busy, few enough that their pixels stay
 // a small part of the memory. Large frames go fewer at a time: those ahead
@@ -337,11 +333,22 @@ constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
+// Lossy frames, whose parse the clear search fits less well, gain nothing
+// from the last two of eight, which cost a twentieth of their time; in
+// their interlaced order, which seldom wins by its clears, nothing from
+// any but one a life, for another thirtieth.
 constexpr std::size_t kClearPointsPerLife = 8;
+constexpr std::size_t kLossyClearPointsPerLife = 6;
+constexpr std::size_t kLossyInterlacedClearPointsPerLife = 1;
 
 // How much shorter than the longest match a lossy frame's flexible parsing
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
 constexpr unsigned kLossyShorterBy = 4;
+
+// Frames of fewer pixels than this (128 × 128) search their ways on one
+// thread: on a set of small animations and icons that took a tenth less
+// CPU at fifteen threads.
+constexpr std::size_t kSerialFramePixels = 16384;
 
 // The smallest size found so far, as threads find them.
 void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
@@ -384,21 +391,35 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
 
   std::vector<Encoded> first[2];
   std::vector<std::size_t> clears[2];
+  // A small frame's ways run one after the other on the thread at hand:
+  // handing them round cost more than they did, and each then meets the
+  // bounds of those before it.
+  const bool serial = pool.threads() == 1 || std::size_t(width) * height < kSerialFramePixels;
+  auto run = [&](std::vector<std::function<void()>>& jobs) {
+    if (!serial) return pool.run(jobs);
+    for (auto& job : jobs) job();
+  };
   lzw::Runner trials;
-  if (pool.threads() > 1) trials = [&pool](auto& jobs) { pool.run(jobs); };
+  if (!serial) trials = [&pool](auto& jobs) { pool.run(jobs); };
   auto placeClears = [&](int o, const Pixels& px, const auto& rule, const lzw::TrialWatch* firstRun) {
+    // Pixels with no close entries are searched as lossless ones, and
+    // share their trials.
+    std::size_t pointsPerLife = kClearPointsPerLife;
+    if constexpr (requires { rule.near; })
+      if (!rule.near.empty())
+        pointsPerLife = o == 1 ? kLossyInterlacedClearPointsPerLife : kLossyClearPointsPerLife;
     std::optional<SharedTrials::Input> in;
     if (shared) {
       in = trialInput(px, rule, TrialKind::Clears, keepClose);
-      in->addValue(kClearPointsPerLife);
+      in->addValue(pointsPerLife);
       if (auto r = shared->find(*in, SIZE_MAX)) {
         clears[o] = std::move(r->points);
         return;
       }
     }
     lzw::TrieLease trie(codeSizeFor(rule.px));
-    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(kClearPointsPerLife, trials, firstRun);
-    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, true, clears[o]});
+    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
   // With one way to write the pixels, the rows in their own order go on
@@ -406,42 +427,60 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // first, as that search is the longest job of the round; on one thread
   // after their first pass instead, whose run the search then skips.
   const bool placedEarly = ways[0].size() == 1;
-  const bool afterFirst = placedEarly && pool.threads() == 1;
+  const bool afterFirst = placedEarly && serial;
   if (placedEarly && !afterFirst) jobs.push_back([&] { placeClears(0, ways[0][0], make(ways[0][0]), nullptr); });
   // Only the smallest way of each order goes on: one that grows past a way
   // found before, whichever thread found it, stops there and gives no codes.
+  // The interlaced order goes on only where it comes within `reach` of the
+  // other: past that of a size the other found, it stops as well.
   std::atomic<std::size_t> smallest[2] = {SIZE_MAX, SIZE_MAX};
+  auto reach = [lossy](std::size_t normal) { return normal + (lossy ? normal / 10 : normal / 50); };
+  auto firstPass = [&](int o, std::size_t v) {
+    std::size_t known = smallest[o].load();
+    if (const std::size_t other = smallest[0].load(); o == 1 && other != SIZE_MAX)
+      known = std::min(known, reach(other));
+    const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
+    first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits}, shared,
+                               keepClose, true);
+    if (const std::size_t size = first[o][v].codes.size()) lowerTo(smallest[o], size);
+    if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
+  };
+  // Each order's smallest way; every way of the interlaced one may have
+  // stopped (first[o].size() then).
+  auto smallestWay = [&](int o) {
+    std::size_t at = 0;
+    while (at < first[o].size() && first[o][at].codes.empty()) ++at;
+    for (std::size_t v = at + 1; v < first[o].size(); ++v)
+      if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][at].codes.size()) at = v;
+    return at;
+  };
+  // A lossy frame's interlaced order tries only the way the other order
+  // found smallest: on a set of small animations and icons the others won
+  // about a byte in ten thousand there, for a hundredth of the time.
+  const bool followsPick = lossy && orders == 2 && ways[0].size() > 1;
   for (int o = 0; o < orders; ++o) {
     first[o].resize(ways[o].size());
-    for (std::size_t v = 0; v < ways[o].size(); ++v)
-      jobs.push_back([&, o, v] {
-        const std::size_t known = smallest[o].load();
-        const std::size_t maxBits = known == SIZE_MAX ? SIZE_MAX : 8 * known;
-        first[o][v] = encodeShared(ways[o][v], make(ways[o][v]), {lzw::ClearPolicy::WhenFull, 0, {}, maxBits},
-                                   shared, keepClose, true);
-        if (const std::size_t size = first[o][v].codes.size()) lowerTo(smallest[o], size);
-        if (afterFirst && o == 0) placeClears(0, ways[0][0], make(ways[0][0]), first[0][0].trace.get());
-      });
+    for (std::size_t v = 0; v < ways[o].size() && !(followsPick && o == 1); ++v)
+      jobs.push_back([&, o, v] { firstPass(o, v); });
   }
-  pool.run(jobs);
-  std::size_t pick[2] = {0, 0};
-  for (int o = 0; o < orders; ++o) {
-    while (first[o][pick[o]].codes.empty()) ++pick[o];
-    for (std::size_t v = pick[o] + 1; v < first[o].size(); ++v)
-      if (!first[o][v].codes.empty() && first[o][v].codes.size() < first[o][pick[o]].codes.size()) pick[o] = v;
+  run(jobs);
+  if (followsPick) {
+    jobs = {[&, v = smallestWay(0)] { firstPass(1, v); }};
+    run(jobs);
   }
+  const std::size_t pick[2] = {smallestWay(0), orders == 2 ? smallestWay(1) : 0};
   const std::size_t normal = first[0][pick[0]].codes.size();
-  // Lossless, the interlaced order seldom wins from further back, and the
-  // search over both costs half as much again.
-  const std::size_t within = lossy ? normal / 10 : normal / 50;
-  const int kept = orders == 2 && first[1][pick[1]].codes.size() < normal + within ? 2 : 1;
+  // Lossless, the interlaced order seldom wins from further back (see
+  // `reach`), and the search over both costs half as much again.
+  const int kept =
+      orders == 2 && pick[1] < first[1].size() && first[1][pick[1]].codes.size() < reach(normal) ? 2 : 1;
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
   for (int o = 0; o < kept; ++o) rules.push_back(make(ways[o][pick[o]]));
-  // Per order: the first pass, the lossy one, and the two with clears.
+  // Per order: the first pass and the two with clears.
   std::vector<Encoded> tried[2];
-  for (int o = 0; o < kept; ++o) tried[o].resize(4);
+  for (int o = 0; o < kept; ++o) tried[o].resize(3);
   // What the first round found bounds the rest, and so does each encoding
   // as it is found: one that grows past it cannot be chosen, whichever
   // thread runs what first, and stops there.
@@ -464,15 +503,6 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // then looks less far back.
   const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
-  auto clearWhenFull = [&](int o) {
-    tried[o][1] = encodeShared(ways[o][pick[o]], rules[o],
-                               {lzw::ClearPolicy::WhenFull, 3, {}, maxBits(), shorterBy}, shared, keepClose);
-    found(tried[o][1]);
-  };
-  // On one thread the lossy pass that clears when full comes after those
-  // with clears placed: where none was placed but the first and the table
-  // never filled, it is the one with the same look ahead.
-  const bool oneThread = pool.threads() == 1;
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
@@ -481,24 +511,15 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       std::vector<std::function<void()>> after;
       for (int k = 0; k < 2; ++k)
         after.push_back([&, o, k] {
-          tried[o][2 + k] = encodeShared(ways[o][pick[o]], rules[o],
+          tried[o][1 + k] = encodeShared(ways[o][pick[o]], rules[o],
                                          {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy},
                                          shared, keepClose, false, stretches);
-          found(tried[o][2 + k]);
+          found(tried[o][1 + k]);
         });
-      pool.run(after);
-      if (!lossy || !oneThread) return;
-      static_assert(kLookahead[1] == 3);
-      if (clears[o].size() == 1 && !tried[o][3].filled) {
-        tried[o][1] = tried[o][3];
-        tried[o][1].trace = nullptr;
-      } else {
-        clearWhenFull(o);
-      }
+      run(after);
     });
-    if (lossy && !oneThread) jobs.push_back([&, o] { clearWhenFull(o); });
   }
-  pool.run(jobs);
+  run(jobs);
 
   Encoded best[2];
   for (int o = 0; o < kept; ++o) {
@@ -1362,24 +1383,21 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
     };
   };
   progress.expect(frames * plans.size());
-  // Plans of a large picture run one after the other: each holds its own
-  // screens, and its frames' searches keep the threads busy on their own.
-  // Those of a smaller one run side by side, the method's own beside the
-  // stricter ones where all fit, or first and then the rest. The faithful
-  // encoding holds no screen: it always goes beside the first.
+  // The method's own plan goes first, beside the faithful encoding (which
+  // holds no screen): the stricter plans seldom win, and with its result
+  // known each is given up where it passes it, while beside it they ran on
+  // unbounded until it finished. Then the stricter ones run side by side
+  // where they fit, or one after the other: each holds its own screens,
+  // and a large picture's searches keep the threads busy on their own.
   const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
-  std::vector<std::function<void()>> jobs;
-  for (std::size_t i = 0; i < (fit(plans.size()) ? plans.size() : 1); ++i) jobs.push_back(planJob(i));
-  jobs.push_back(encodeFaithful);
+  std::vector<std::function<void()>> jobs{planJob(0), encodeFaithful};
   pool.run(jobs);
-  if (!fit(plans.size())) {
-    jobs.clear();
-    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
-    if (fit(jobs.size()))
-      pool.run(jobs);
-    else
-      for (auto& job : jobs) job();
-  }
+  jobs.clear();
+  for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
+  if (fit(jobs.size()))
+    pool.run(jobs);
+  else
+    for (auto& job : jobs) job();
   if (options.progress) options.progress(1.0);
 
   // Ties go to the earlier: the faithful encoding, the method's own plan,

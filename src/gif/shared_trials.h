@@ -53,7 +53,6 @@ class SharedTrials {
     int minCodeSize = 2;
     std::size_t bits = 0;
     std::size_t maxBits = SIZE_MAX;
-    bool filled = true;  // its table filled up
     std::vector<std::size_t> points;
   };
 

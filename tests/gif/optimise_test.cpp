@@ -572,13 +572,19 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
     EXPECT_LE(sizes[1], sizes[2]) << name;
     EXPECT_LE(sizes[2], sizes[3]) << name;
   }
-  // A still large enough that its clear-point trials run side by side.
+  // Frames large enough that their ways and clear-point trials run side by
+  // side (small ones run theirs one after the other): a still, then a frame
+  // that redraws most of it, so that its pixels that stay may be written
+  // either way.
   gif::Stream big;
   big.width = 320;
   big.height = 240;
   big.global = giftest::palette(64);
-  big.blocks.push_back(
-      giftest::picture(320, 240, [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; }));
+  auto wave = [](auto x, auto y) { return (x * x + 3 * y * y + x * y / 7) % 61; };
+  big.blocks.push_back(giftest::picture(320, 240, wave));
+  big.blocks.push_back(giftest::picture(
+      320, 240, [&](auto x, auto y) { return (x / 16 + y / 16) % 3 ? wave(x, y) : (x + y) % 7 + 50; }));
+  std::get<gif::Image>(big.blocks.back()).control = giftest::control(1);
   for (int method : {3, 1}) {
     EXPECT_EQ(gif::optimise(big, {method, {}, 4}), gif::optimise(big, {method, {}, 1})) << "method " << method;
   }
