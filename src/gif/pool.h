@@ -18,8 +18,6 @@ class Pool {
   // `threads` at work in all, the caller's among them; 0 for the cores this
   // process may use.
   explicit Pool(int threads);
-  // Tells the workers to end, without waiting for them to.
-  ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
@@ -40,27 +38,21 @@ class Pool {
   struct Task {
     std::function<void()>* job;
     Batch* batch;
+    Pool* pool;
   };
-  // What the workers share with the pool, held by each of them as well: a
-  // pool goes without waiting for its threads to end. A thread's end frees
-  // what it kept for its next job (its tables, megabytes on a large
-  // picture), which took a millisecond or more at the end of every run,
-  // after all the work was done.
-  struct Shared {
-    std::mutex mutex;
-    // Workers wait on `work` for jobs, callers on `done` for their batches:
-    // one job wakes one worker, and a finished batch wakes no worker at
-    // all. Waking every thread for every job cost more CPU than small jobs did.
-    std::condition_variable work, done;
-    std::deque<Task> queue;
-    bool closing = false;
-  };
-  static void work(std::shared_ptr<Shared> shared);
-  static void execute(Shared& shared, Task task, std::unique_lock<std::mutex>& lock);
+  // The workers of every pool: started as pools first need them and kept
+  // to the end of the process, each with the tables it keeps for its next
+  // job. A pool that waited for threads of its own to end (and free those
+  // tables, megabytes on a large picture) took a millisecond or more at the
+  // end of every run, and one that let them end on their own left them
+  // ending while its caller went on.
+  struct Shared;
+  static Shared& shared();
+  static void work();
+  static void execute(Shared& shared, Task task, bool byWorker, std::unique_lock<std::mutex>& lock);
 
-  std::shared_ptr<Shared> shared_;
-  std::size_t most_;  // workers at most
-  std::size_t workers_ = 0;
+  std::size_t most_;      // workers on this pool's jobs at most
+  std::size_t busy_ = 0;  // workers on them now (under the shared lock)
 };
 
 }  // namespace gif

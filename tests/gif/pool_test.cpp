@@ -1,11 +1,15 @@
 // The optimiser's worker threads: jobs that hand over jobs of their own, a
-// job's failure, and pools that go while their threads are still ending.
+// job's failure, and pools side by side and in a row sharing the workers.
 #include "gif/pool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -48,17 +52,46 @@ TEST(GifPool, AJobsFailureComesBackAfterTheWholeBatch) {
   EXPECT_EQ(ran.load(), 18);
 }
 
-// A pool returns without waiting for its threads to end: many in a row,
-// each gone while its threads may still be waking, leave nothing behind
-// that a later one trips over (the sanitizer build watches the rest).
-TEST(GifPool, PoolsGoWhileTheirThreadsAreEnding) {
-  std::atomic<int> ran{0};
-  for (int p = 0; p < 200; ++p) {
-    gif::Pool pool(4);
-    std::vector<std::function<void()>> jobs(8, [&] { ++ran; });
+// Pools share one set of workers, kept from pool to pool: however many
+// workers other pools started, each pool's jobs run on at most as many
+// threads as it was given, its caller's among them, and with one thread all
+// on the caller's. Pools of 4 and 2 threads run side by side, and then a
+// pool of 1, many times over.
+TEST(GifPool, PoolsSideBySideAndInARowUseNoMoreThreadsThanGiven) {
+  struct Seen {
+    std::atomic<int> now{0}, most{0};
+    std::mutex m;
+    std::set<std::thread::id> threads;
+  };
+  auto runPool = [](int threads, Seen& seen, std::thread::id& caller) {
+    caller = std::this_thread::get_id();
+    gif::Pool pool(threads);
+    std::vector<std::function<void()>> jobs(12, [&] {
+      const int at = ++seen.now;
+      int most = seen.most.load();
+      while (at > most && !seen.most.compare_exchange_weak(most, at)) {
+      }
+      {
+        std::lock_guard lock(seen.m);
+        seen.threads.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --seen.now;
+    });
     pool.run(jobs);
+  };
+  for (int round = 0; round < 20; ++round) {
+    Seen four, two, one;
+    std::thread::id fourCaller, twoCaller, oneCaller;
+    std::thread a([&] { runPool(4, four, fourCaller); });
+    std::thread b([&] { runPool(2, two, twoCaller); });
+    a.join();
+    b.join();
+    runPool(1, one, oneCaller);
+    EXPECT_LE(four.most.load(), 4);
+    EXPECT_LE(two.most.load(), 2);
+    EXPECT_EQ(one.threads, std::set<std::thread::id>{oneCaller});
   }
-  EXPECT_EQ(ran.load(), 200 * 8);
 }
 
 }  // namespace
