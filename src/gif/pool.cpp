@@ -59,7 +59,8 @@ void Pool::work() {
     // for fewer threads than others have started gets no more of them.
     auto mine = s.queue.end();
     s.work.wait(lock, [&] {
-      mine = std::find_if(s.queue.begin(), s.queue.end(), [](const Task& t) { return t.pool->busy_ < t.pool->most_; });
+      mine = std::find_if(s.queue.begin(), s.queue.end(),
+                          [](const Task& t) { return t.pool->busy_ < t.pool->most_; });
       return mine != s.queue.end();
     });
     --s.idle;
