@@ -7,11 +7,8 @@
 #include <memory>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "gif/lzw.h"
+#include "gif/lzw_pack.h"
 
 namespace gif::lzw {
 
@@ -97,63 +94,6 @@ class BorrowedTable {
   unsigned alphabet_;
   ChildTable* t_;
 };
-
-// Codes as BitSink writes them, into room made ahead (doubled when short)
-// instead of growing the output every four bytes.
-class CodeWriter {
- public:
-  explicit CodeWriter(std::size_t pixels) : out_(pixels / 8 + 64) {}
-  void put(unsigned code, int width) {
-    acc_ |= std::uint64_t(code) << count_;
-    count_ += width;
-    if (count_ >= 32) {
-      if (used_ + 4 > out_.size()) out_.resize(out_.size() * 2);
-      const std::uint32_t low = std::uint32_t(acc_);
-      const std::uint8_t four[4] = {std::uint8_t(low), std::uint8_t(low >> 8), std::uint8_t(low >> 16),
-                                    std::uint8_t(low >> 24)};
-      std::memcpy(out_.data() + used_, four, 4);
-      used_ += 4;
-      acc_ >>= 32;
-      count_ -= 32;
-    }
-  }
-  std::vector<std::uint8_t> finish() {
-    out_.resize(used_ + 8);
-    for (; count_ > 0; count_ -= 8, acc_ >>= 8) out_[used_++] = std::uint8_t(acc_);
-    out_.resize(used_);
-    return std::move(out_);
-  }
-
- private:
-  std::vector<std::uint8_t> out_;
-  std::size_t used_ = 0;
-  std::uint64_t acc_ = 0;
-  int count_ = 0;
-};
-
-// How many pixels from p on (at most `most`, at least 1) equal *p.
-std::size_t runFrom(const std::uint8_t* p, std::size_t most) {
-  std::size_t n = 1;
-#ifdef __SSE2__
-  // Sixteen at a time where the processor compares them at once.
-  const __m128i v = _mm_set1_epi8(char(*p));
-  while (n + 16 <= most) {
-    const unsigned equal =
-        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n)), v)));
-    if (equal != 0xFFFF) return n + std::size_t(__builtin_ctz(~equal));
-    n += 16;
-  }
-#endif
-  const std::uint64_t same = 0x0101010101010101ull * *p;
-  while (n + 8 <= most) {
-    std::uint64_t w;
-    std::memcpy(&w, p + n, 8);
-    if (const std::uint64_t d = w ^ same) return n + std::size_t(__builtin_ctzll(d) / 8);
-    n += 8;
-  }
-  while (n < most && p[n] == *p) ++n;
-  return n;
-}
 
 // A string's children in the table of every code by every pixel.
 class DirectChildren {
@@ -261,7 +201,8 @@ void greedyCodes(std::span<const std::uint8_t> pixels, Codes& codes, CodeWriter&
 
 std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int minCodeSize, GreedyTable kind) {
   Codes codes(minCodeSize);
-  CodeWriter sink(pixels.size());
+  std::vector<std::uint8_t> out;
+  CodeWriter sink(out, pixels.size());
   BorrowedTable table(minCodeSize, kind == GreedyTable::Kept);
   sink.put(codes.clear(), codes.width());
   if (kind == GreedyTable::Kept) {
@@ -272,7 +213,8 @@ std::vector<std::uint8_t> encodeGreedy(std::span<const std::uint8_t> pixels, int
     greedyCodes(pixels, codes, sink, table, children);
   }
   sink.put(codes.eoi(), codes.width());
-  return sink.finish();
+  sink.finish();
+  return out;
 }
 
 std::vector<std::uint8_t> decodeCodes(std::span<const std::uint8_t> codes, int minCodeSize, std::size_t count) {
