@@ -211,7 +211,7 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {
-  for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
+  for (Picture* p : {&cur_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
   indices_.resize(W * H);
@@ -258,39 +258,39 @@ void CastRecorder::endFileAt(std::uint64_t at) {
   end_ = at;
 }
 
-bool CastRecorder::render(const EgaModel& model) {
+bool CastRecorder::render(const EgaModel& model, Lines& changed) {
   const Palette pal = paletteOf(model);
   const Palette canon = canonical(pal);
   const bool graphics = model.mode() == ScreenMode::Graphics;
-  // New colours change the picture even where no index does: every line is
-  // looked at again, in colours. The indices are drawn again only where an
-  // attribute's index changed with them; a palette set anew entry by entry,
-  // or the same colours in other places, leaves every index as it was.
-  bool changed = false;
-  if (pal != plain_.palette) {
-    plain_.palette = pal;
+  // New colours change the picture even where no index does: the lines
+  // that show them are found against the picture kept before (liftCursor).
+  // The indices are drawn again only where an attribute's index changed
+  // with them; a palette set anew entry by entry, or the same colours in
+  // other places, leaves every index as it was.
+  bool colours = false;
+  if (pal != cur_.palette) {
+    cur_.palette = pal;
     if (canon != canon_) {
       canon_ = canon;
       textValid_ = graphicsValid_ = false;
     }
-    plainNew_.set();
-    changed = true;
+    colours = true;
   }
-  return (graphics ? renderGraphics(model, canon) : renderText(model, canon)) || changed;
+  return (graphics ? renderGraphics(model, canon, changed) : renderText(model, canon, changed)) || colours;
 }
 
-bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
+bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon, Lines& changed) {
   // A job's picture changes a few lines at a time: only lines whose
   // attributes changed are looked at again, unless the colours or the mode
-  // changed. plain_ holds each line as the palette maps it, and a new palette
-  // marks every line, so a line is compared with plain_ as it maps, in one
-  // pass that writes only the words that changed.
+  // changed. cur_ holds each line as the palette maps it, so a line is
+  // compared with cur_ as it maps, in one pass that writes only the words
+  // that changed.
   const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
   bool identity = true;
   for (int a = 0; a < 16; ++a) identity &= canon[std::size_t(a)] == a;
-  bool changed = false;
+  bool any = false;
   for (int y = 0; y < H; ++y) {
     // Rows of cells the model did not damage are not looked at.
     if (const int r = y / EgaModel::CellH; y % EgaModel::CellH == 0) {
@@ -301,21 +301,21 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
       }
       rowsSeen_[std::size_t(r)] = v;
     }
-    if (mapLine(model.pixelRow(y), line(plain_.index, y), identity ? nullptr : canon.data())) {
-      plainNew_.set(std::size_t(y));
-      changed = true;
+    if (mapLine(model.pixelRow(y), line(cur_.index, y), identity ? nullptr : canon.data())) {
+      changed.set(std::size_t(y));
+      any = true;
     }
   }
-  return changed;
+  return any;
 }
 
-bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
+bool CastRecorder::renderText(const EgaModel& model, const Palette& canon, Lines& changed) {
   // The text screen changes a few cells at a time: only those are drawn
   // again, unless the colours or the mode changed.
   const bool whole = !textValid_;
   textValid_ = true;
   graphicsValid_ = false;
-  bool changed = false;
+  bool any = false;
   for (int r = 0; r < EgaModel::Rows; ++r) {
     const std::uint64_t v = model.rowVersion(r);
     if (!whole && v == rowsSeen_[std::size_t(r)]) continue;
@@ -333,7 +333,7 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
       const std::uint64_t fg = kEveryByte * canon[cell.attr & 15], bg = kEveryByte * canon[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
-        std::uint8_t* p = line(plain_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
+        std::uint8_t* p = line(cur_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
         const std::uint64_t mask = glyphRowMasks()[g[y]];
         const std::uint64_t v = (fg & mask) | (bg & ~mask);
         std::uint64_t was;
@@ -344,36 +344,95 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
     }
     for (int y = 0; y < EgaModel::CellH; ++y)
       if (lineChanged[y]) {
-        plainNew_.set(std::size_t(r * EgaModel::CellH + y));
-        changed = true;
+        changed.set(std::size_t(r * EgaModel::CellH + y));
+        any = true;
       }
   }
-  return changed;
+  return any;
 }
 
-void CastRecorder::compose(bool lit) {
-  // frame_ is plain_ with the cursor drawn where drawn_ says: the lines that
-  // changed and those the cursor leaves or takes are all that move.
-  Lines moved = plainNew_;
-  plainNew_.reset();
-  const auto cursorLines = [&moved](const CursorLook& c) {
-    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) moved.set(std::size_t(c.row * EgaModel::CellH + y));
-  };
-  if (drawn_.visible) cursorLines(drawn_);
-  copyLines(frame_, plain_, moved);
+void CastRecorder::liftCursor(const std::optional<CursorLook>& next, bool newColours) {
+  // What the change is measured against: the lines the cursor leaves or
+  // takes, or, before new colours, every line.
+  keptCount_ = 0;
+  keptWhole_ = newColours;
+  if (newColours) {
+    std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
+    keptPalette_ = cur_.palette;
+  } else {
+    const auto keep = [this](const CursorLook& c) {
+      for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) {
+        const int at = c.row * EgaModel::CellH + y;
+        bool have = false;
+        for (int i = 0; i < keptCount_; ++i) have |= keptLines_[std::size_t(i)].y == at;
+        if (have) continue;
+        KeptLine& k = keptLines_[std::size_t(keptCount_++)];
+        k.y = at;
+        std::memcpy(k.index.data(), line(cur_.index, at), W);
+      }
+    };
+    if (drawn_.visible) keep(drawn_);
+    if (next && next->visible) keep(*next);
+  }
+  if (drawn_.visible)
+    for (int y = 0; y < 2; ++y)
+      std::memcpy(line(cur_.index, drawn_.row * EgaModel::CellH + kCursorFirstLine + y) + drawn_.col * EgaModel::CellW,
+                  under_.data() + y * EgaModel::CellW, EgaModel::CellW);
+}
+
+void CastRecorder::dropCursor(bool lit, Lines& changed) {
+  static_assert(kCursorLastLine - kCursorFirstLine + 1 == 2, "the cursor is two lines of a cell");
   drawn_ = CursorLook{};
   if (cursor_.visible && lit) {
-    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-      std::fill_n(line(frame_.index, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW,
-                  EgaModel::CellW, indexOf(plain_.palette, cursor_.colour));
+    const std::uint8_t index = indexOf(cur_.palette, cursor_.colour);
+    for (int y = 0; y < 2; ++y) {
+      std::uint8_t* p =
+          line(cur_.index, cursor_.row * EgaModel::CellH + kCursorFirstLine + y) + cursor_.col * EgaModel::CellW;
+      std::memcpy(under_.data() + y * EgaModel::CellW, p, EgaModel::CellW);
+      std::fill_n(p, EgaModel::CellW, index);
+    }
     drawn_ = cursor_;
-    cursorLines(drawn_);
   }
-  frameLines_ |= moved;
+  if (keptWhole_) {
+    // Under new colours a line changed where any of its pixels shows
+    // another colour than before.
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* p = line(cur_.index, y);
+      const std::uint8_t* q = indices_.data() + std::size_t(y) * W;
+      bool same = true;
+      for (int x = 0; x < W && same; ++x) same = cur_.palette[p[x]] == keptPalette_[q[x]];
+      changed.set(std::size_t(y), !same);
+    }
+  } else {
+    for (int i = 0; i < keptCount_; ++i) {
+      const KeptLine& k = keptLines_[std::size_t(i)];
+      changed.set(std::size_t(k.y), std::memcmp(k.index.data(), line(cur_.index, k.y), W) != 0);
+    }
+  }
+  keptCount_ = 0;
+  keptWhole_ = false;
 }
 
 double CastRecorder::castTime(double t) const {
   return idleCast_ + std::min(t - idleSince_, kLongestPauseSeconds);
+}
+
+void CastRecorder::beginChange(double cast) {
+  if (haveLast_ && !sealed_ && centiseconds(cast) != centiseconds(last_.start)) seal();
+}
+
+void CastRecorder::seal() {
+  // The newest frame has its centisecond: nothing drawn later takes its
+  // place. It goes into the file now, from cur_ as it stands, and becomes
+  // the picture the next frame is measured against.
+  flush();
+  if (baseKnown_)
+    copyLines(base_, cur_, lastLines_);
+  else
+    base_ = cur_;
+  baseKnown_ = true;
+  lastLines_.reset();
+  sealed_ = true;
 }
 
 void CastRecorder::blinkUntil(double t) {
@@ -384,8 +443,12 @@ void CastRecorder::blinkUntil(double t) {
     const double change = double(phase_ + 1) * kBlinkHalfPeriodSeconds;
     if (change > limit) return;
     ++phase_;
-    compose(phase_ % 2 == 0);
-    emit(castTime(change));
+    const double cast = castTime(change);
+    beginChange(cast);
+    Lines changed;
+    liftCursor(cursor_, false);
+    dropCursor(phase_ % 2 == 0, changed);
+    emit(cast, changed);
   }
 }
 
@@ -407,86 +470,76 @@ void CastRecorder::show(const EgaModel& model, double t) {
   }
   if (seen_ && model.version() == version_ && look == cursor_) return;
 
-  bool changed = !seen_ || !(look == cursor_);
-  if (!seen_ || model.version() != version_) {
-    version_ = model.version();
-    if (render(model)) changed = true;
-  }
-  if (!changed) return;
   const double cast = seen_ ? castTime(t) : 0.0;
+  beginChange(cast);
+  bool changed = !seen_ || !(look == cursor_);
+  Lines lines;
+  const bool redraw = !seen_ || model.version() != version_;
+  liftCursor(look, seen_ && redraw && paletteOf(model) != cur_.palette);
+  if (redraw) {
+    version_ = model.version();
+    if (render(model, lines)) changed = true;
+  }
+  if (!changed) {
+    // Nothing the user sees moved: the cursor goes back as it was.
+    dropCursor(drawn_.visible, lines);
+    return;
+  }
   seen_ = true;
   cursor_ = look;
   idleSince_ = t;
   idleCast_ = cast;
   phase_ = long(std::floor(t / kBlinkHalfPeriodSeconds));
-  compose(phase_ % 2 == 0);
-  emit(cast);
+  dropCursor(phase_ % 2 == 0, lines);
+  emit(cast, lines);
 }
 
-void CastRecorder::emit(double cast) {
+void CastRecorder::emit(double cast, const Lines& changed) {
   if (!haveLast_) {
     pending_ = Pending{headerBytes_, true, Lines{}};
     last_ = {headerBytes_, cast};
     haveLast_ = true;
     lastIsWhole_ = true;
     baseKnown_ = false;
+    sealed_ = false;
     frames_ = 1;
-    shown_ = frame_;
-    frameLines_.reset();
     return;
   }
-  // Only the lines that really differ stay marked.
-  for (int y = 0; y < H; ++y)
-    if (frameLines_[std::size_t(y)] && sameLine(frame_, shown_, y)) frameLines_.reset(std::size_t(y));
-  if (frameLines_.none()) return;
-  if (centiseconds(cast) == centiseconds(last_.start)) {
+  if (changed.none()) return;
+  if (!sealed_) {
     // The last frame would be shown for no time at all: this one takes its
     // place.
     if (lastIsWhole_) {
       pending_ = Pending{last_.at, true, Lines{}};
-      copyLines(shown_, frame_, frameLines_);
-      frameLines_.reset();
       return;
     }
-    if (baseKnown_) {
-      const Lines fromBase = frameLines_ | shownLines_;
-      bool asBase = true;
-      for (int y = 0; y < H && asBase; ++y)
-        if (fromBase[std::size_t(y)] && !sameLine(frame_, base_, y)) asBase = false;
-      if (asBase) {
-        pending_.reset();
-        endFileAt(last_.at);
-        last_ = prev_;
-        lastIsWhole_ = last_.at == headerBytes_;
-        copyLines(shown_, frame_, frameLines_);
-        frameLines_.reset();
-        baseKnown_ = false;
-        --frames_;
-        return;
-      }
-      pending_ = Pending{last_.at, false, fromBase};
-      copyLines(shown_, frame_, frameLines_);
-      shownLines_ = fromBase;
-      frameLines_.reset();
+    const Lines fromBase = lastLines_ | changed;
+    bool asBase = true;
+    for (int y = 0; y < H && asBase; ++y)
+      if (fromBase[std::size_t(y)] && !sameLine(cur_, base_, y)) asBase = false;
+    if (asBase) {
+      // Back to the frame before: that one goes on instead.
+      pending_.reset();
+      endFileAt(last_.at);
+      last_ = prev_;
+      lastIsWhole_ = last_.at == headerBytes_;
+      lastLines_.reset();
+      sealed_ = true;
+      --frames_;
       return;
     }
+    pending_ = Pending{last_.at, false, fromBase};
+    lastLines_ = fromBase;
+    return;
   }
-  flush();
   patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
-  // The frame shown becomes the base of the next, line by line where it can.
-  if (baseKnown_)
-    copyLines(base_, shown_, shownLines_);
-  else
-    base_ = shown_;
-  baseKnown_ = true;
   prev_ = last_;
   const std::uint64_t at = end_;
-  pending_ = Pending{at, false, frameLines_};
+  pending_ = Pending{at, false, changed};
   last_ = {at, cast};
   lastIsWhole_ = false;
-  copyLines(shown_, frame_, frameLines_);
-  shownLines_ = frameLines_;
-  frameLines_.reset();
+  lastLines_ = changed;
+  sealed_ = false;
   ++frames_;
 }
 
@@ -494,7 +547,7 @@ void CastRecorder::flush() {
   if (!pending_) return;
   const Pending p = *pending_;
   pending_.reset();
-  writeFrame(p.at, shown_, p.whole ? nullptr : &base_, p.lines);
+  writeFrame(p.at, cur_, p.whole ? nullptr : &base_, p.lines);
 }
 
 void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Picture* before,

@@ -63,18 +63,28 @@ class CastRecorder {
     std::uint8_t colour = 0;  // an EGA colour value
     bool operator==(const CursorLook&) const = default;
   };
-  // Brings plain_ up to the model, marking the lines that changed in
-  // plainNew_; whether any pixel changed.
-  bool render(const EgaModel& model);
+  // Brings cur_ up to the model, its cursor taken away: whether any colour
+  // changed. Marks in `changed` the lines whose indices changed.
+  bool render(const EgaModel& model, Lines& changed);
   // canon: each attribute's index (see CastPicture).
-  bool renderText(const EgaModel& model, const Palette& canon);
-  bool renderGraphics(const EgaModel& model, const Palette& canon);
-  // Brings frame_ up to plain_ and the cursor, lit or not.
-  void compose(bool lit);
+  bool renderText(const EgaModel& model, const Palette& canon, Lines& changed);
+  bool renderGraphics(const EgaModel& model, const Palette& canon, Lines& changed);
+  // A change of the screen at cast time `cast` begins: when the last frame
+  // has a centisecond of its own, it is written and becomes the base of the
+  // next, before cur_ moves on.
+  void beginChange(double cast);
+  void seal();
+  // Around a change of cur_: the lines the cursor may touch are kept (the
+  // whole picture under new colours), and the cursor taken away; then the
+  // cursor drawn as cursor_ says, lit or not, and `changed` made exact
+  // where the cursor was or is.
+  void liftCursor(const std::optional<CursorLook>& next, bool newColours);
+  void dropCursor(bool lit, Lines& changed);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
   double castTime(double t) const;
-  void emit(double castSeconds);
+  // cur_ changed in `changed` (none: no change shows) at cast time `cast`.
+  void emit(double castSeconds, const Lines& changed);
   // Writes `picture` as the image after `before` (nullptr: the whole
   // screen), which shows the same colours outside `lines`.
   void writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines);
@@ -104,34 +114,47 @@ class CastRecorder {
   std::array<Encoded, 16> encoded_;
   std::uint64_t uses_ = 0;
 
-  // The screen without the cursor, and the cursor, as last seen in the model;
-  // its palette the model's.
-  Picture plain_;
-  Lines plainNew_;   // lines of plain_ that frame_ does not show yet
-  Palette canon_{};  // each attribute's index in plain_: canonical(plain_.palette)
-  // The text screen's cells as plain_ shows them.
+  // The screen as the newest frame shows it, the cursor drawn in, and its
+  // palette the model's: the one copy of the screen the cast keeps besides
+  // base_. The frame is written from it, so it is written before cur_ moves
+  // on to a later centisecond.
+  Picture cur_;
+  Palette canon_{};  // each attribute's index in cur_: canonical(cur_.palette)
+  // The text screen's cells as cur_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
   bool textValid_ = false, graphicsValid_ = false;
-  std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as plain_ shows it
+  std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as cur_ shows it
   CursorLook cursor_;
-  CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
+  CursorLook drawn_;  // the cursor as cur_ shows it (not visible: unlit)
+  std::array<std::uint8_t, 2 * EgaModel::CellW> under_{};  // cur_'s indices where drawn_ covers them
+  // Lines of cur_ as they were before a change, where only the cursor's
+  // lines are kept; before new colours the whole picture is kept in
+  // indices_ and its palette here.
+  struct KeptLine {
+    int y = -1;
+    std::array<std::uint8_t, EgaModel::Width> index;
+  };
+  std::array<KeptLine, 4> keptLines_{};
+  int keptCount_ = 0;
+  bool keptWhole_ = false;
+  Palette keptPalette_{};
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
   bool seen_ = false;
 
-  Picture frame_;     // what the next frame shows
-  Picture shown_;     // what the last frame written shows
-  Picture base_;      // what the frame before it showed, when baseKnown_
-  Lines frameLines_;  // where frame_ may differ from shown_
-  Lines shownLines_;  // where shown_ may differ from base_, when baseKnown_
+  // The frame before the newest, when baseKnown_; after the newest frame's
+  // centisecond has passed (sealed_), the newest frame itself.
+  Picture base_;
+  Lines lastLines_;  // where cur_ may differ from base_, when baseKnown_
   bool baseKnown_ = false;
+  bool sealed_ = false;  // the newest frame is written and stays as it is
   bool lastIsWhole_ = false;
 
   struct Written {
     std::uint64_t at = 0;
     double start = 0;  // cast seconds
   };
-  // The newest frame (shown_) when not yet in the file: where it goes, and
+  // The newest frame (cur_) when not yet in the file: where it goes, and
   // either the whole screen or the lines where it differs from base_.
   struct Pending {
     std::uint64_t at = 0;
