@@ -2,6 +2,7 @@
 // its real delay, the trailer rewritten after every frame.
 #include "platform/record/cast_recorder.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,14 +240,53 @@ void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t a
   }
 }
 
+void CastRecorder::putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at) {
+  // Both pieces in one call, the first at `at`, the frame right after it.
+  iovec parts[2] = {{const_cast<std::uint8_t*>(first), n}, {frameBytes_.data(), frameBytes_.size()}};
+  std::size_t done = 0;
+  const std::size_t total = n + frameBytes_.size();
+  while (done < total) {
+    iovec left[2];
+    int count = 0;
+    std::size_t skip = done;
+    for (const iovec& part : parts) {
+      if (skip >= part.iov_len) {
+        skip -= part.iov_len;
+        continue;
+      }
+      left[count++] = {static_cast<std::uint8_t*>(part.iov_base) + skip, part.iov_len - skip};
+      skip = 0;
+    }
+    const ssize_t k = ::pwritev(fd_.get(), left, count, off_t(at + done));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(k < 0 ? errno : ENOSPC));
+    done += std::size_t(k);
+  }
+}
+
 void CastRecorder::putFrameBytes(std::uint64_t at) {
   // The frame and the trailer after it in one write: the file ends in a
-  // trailer whenever the session is stopped.
-  put(frameBytes_.data(), frameBytes_.size(), at);
+  // trailer whenever the session is stopped. The delay the frame before it
+  // now has goes in the same write when that frame's bytes are still here
+  // and end where this one starts: its tail is written again after the
+  // delay, one call in place of two.
+  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ &&
+      writtenAt_ + written_.size() - 1 == at) {
+    const std::uint8_t le[2] = {std::uint8_t(delayDue_->cs & 0xFF), std::uint8_t(delayDue_->cs >> 8)};
+    std::memcpy(written_.data() + kDelayOffset, le, 2);
+    putAfter(written_.data() + kDelayOffset, written_.size() - 1 - kDelayOffset, writtenAt_ + kDelayOffset);
+    delayDue_.reset();
+  } else {
+    writeDueDelay();
+    put(frameBytes_.data(), frameBytes_.size(), at);
+  }
   if (at + frameBytes_.size() < fileBytes_ && ::ftruncate(fd_.get(), off_t(at + frameBytes_.size())) != 0)
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   fileBytes_ = at + frameBytes_.size();
   end_ = fileBytes_ - 1;
+  std::swap(written_, frameBytes_);
+  writtenAt_ = at;
+  writtenValid_ = true;
 }
 
 void CastRecorder::endFileAt(std::uint64_t at) {
@@ -256,6 +296,8 @@ void CastRecorder::endFileAt(std::uint64_t at) {
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   fileBytes_ = at + 1;
   end_ = at;
+  // The frame last written is cut off or ends as before.
+  if (writtenValid_ && at != writtenAt_ + written_.size() - 1) writtenValid_ = false;
 }
 
 bool CastRecorder::render(const EgaModel& model, Lines& changed) {
@@ -532,7 +574,8 @@ void CastRecorder::emit(double cast, const Lines& changed) {
     lastLines_ = fromBase;
     return;
   }
-  patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
+  // Written with the next frame, or at the next flush.
+  delayDue_ = DelayDue{last_.at, std::clamp(std::max(1L, centiseconds(cast) - centiseconds(last_.start)), 0L, 65535L)};
   prev_ = last_;
   const std::uint64_t at = end_;
   pending_ = Pending{at, false, changed};
@@ -544,7 +587,7 @@ void CastRecorder::emit(double cast, const Lines& changed) {
 }
 
 void CastRecorder::flush() {
-  if (!pending_) return;
+  if (!pending_) return writeDueDelay();
   const Pending p = *pending_;
   pending_.reset();
   writeFrame(p.at, cur_, p.whole ? nullptr : &base_, p.lines);
@@ -631,6 +674,14 @@ void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {
   delayCs = std::clamp(delayCs, 0L, 65535L);
   const std::uint8_t le[2] = {std::uint8_t(delayCs & 0xFF), std::uint8_t(delayCs >> 8)};
   put(le, 2, frameAt + kDelayOffset);
+  if (writtenValid_ && frameAt == writtenAt_) std::memcpy(written_.data() + kDelayOffset, le, 2);
+}
+
+void CastRecorder::writeDueDelay() {
+  if (!delayDue_) return;
+  const DelayDue d = *delayDue_;
+  delayDue_.reset();
+  patchDelay(d.at, d.cs);
 }
 
 void CastRecorder::finish(double t) {

@@ -45,6 +45,9 @@ class CastRecorder {
   // Writes the newest frame: the file shows the screen as last shown. For
   // before the Shell waits.
   void flush();
+  // Whether a frame or a delay waits for flush(): without one a flush
+  // writes nothing.
+  bool unwritten() const { return pending_ || delayDue_; }
   // The last frame lasts until t: the file is complete.
   void finish(double t);
 
@@ -90,8 +93,12 @@ class CastRecorder {
   void writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
-  // Writes frameBytes_ (a frame and the trailer) at `at`.
+  // Writes frameBytes_ (a frame and the trailer) at `at`, and the delay
+  // that is due; frameBytes_ then holds what written_ held.
   void putFrameBytes(std::uint64_t at);
+  // n bytes at `at`, frameBytes_ right after them.
+  void putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at);
+  void writeDueDelay();
   void endFileAt(std::uint64_t at);
 
   UniqueFd fd_;
@@ -99,6 +106,16 @@ class CastRecorder {
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
+  // The bytes of the frame written last, as the file holds them at writtenAt_.
+  std::vector<std::uint8_t> written_;
+  std::uint64_t writtenAt_ = 0;
+  bool writtenValid_ = false;
+  // The delay a frame has now that the next one began, not yet in the file.
+  struct DelayDue {
+    std::uint64_t at = 0;  // the frame's place
+    long cs = 0;
+  };
+  std::optional<DelayDue> delayDue_;
   CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
   gif::lzw::KeptGreedy lzw_;
   std::vector<std::uint8_t> codes_;  // the codes of the rectangle being written

@@ -50,8 +50,9 @@ bool RecordingPresenter::waits(double deadline) {
   // ahead, output of a child already there, a poll for Ctrl-Break) shows the
   // screen for no time: what is drawn next takes the frame's place, and
   // writing it first would only encode it twice. So the presenter is asked
-  // first without waiting, and the frame written only when nothing is there.
-  return deadline > inner_->now();
+  // first without waiting, and the frame written only when nothing is there;
+  // with no frame to write, the presenter is asked once.
+  return cast_->unwritten() && deadline > inner_->now();
 }
 
 void RecordingPresenter::flushCast() {
