@@ -560,10 +560,12 @@ void CastRecorder::emit(double cast, const Lines& changed) {
     for (int y = 0; y < H && asBase; ++y)
       if (fromBase[std::size_t(y)] && !sameLine(cur_, base_, y)) asBase = false;
     if (asBase) {
-      // Back to the frame before: that one goes on instead.
+      // Back to the frame before: that one goes on instead, and stands
+      // open again until a later frame says how long.
       pending_.reset();
       endFileAt(last_.at);
       last_ = prev_;
+      delayDue_ = DelayDue{last_.at, kOpenDelayCs};
       lastIsWhole_ = last_.at == headerBytes_;
       lastLines_.reset();
       sealed_ = true;
