@@ -40,25 +40,56 @@ using Palette = std::array<std::uint8_t, 16>;
 const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
-// A line of attributes into a line of indices: to[i] = table[from[i] & 15],
-// or from[i] & 15 without a table; whether any index changed. Without
-// branches, so that the compiler does it many bytes at a time.
-bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const std::uint8_t* table) {
+// The attributes that are not their own index (another attribute shows the
+// same colour): few, so a line is mapped as it is and then once for each.
+struct Remaps {
+  int n = 0;
+  std::uint8_t from[16], to[16];
+};
+
+Remaps remapsOf(const std::array<std::uint8_t, 16>& canon) {
+  Remaps r;
+  for (int a = 0; a < 16; ++a)
+    if (canon[std::size_t(a)] != a) {
+      r.from[r.n] = std::uint8_t(a);
+      r.to[r.n++] = canon[std::size_t(a)];
+    }
+  return r;
+}
+
+// A line of attributes into a line of indices: to[i] = canon[from[i] & 15];
+// whether any index changed. Without branches or table look-ups, so that
+// the compiler does it many bytes at a time.
+bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const Remaps& remaps) {
   std::uint8_t diff = 0;
-  if (!table) {
+  if (remaps.n == 0) {
     for (int x = 0; x < W; ++x) {
       const std::uint8_t index = from[x] & 15;
       diff |= std::uint8_t(index ^ to[x]);
       to[x] = index;
     }
-  } else {
-    for (int x = 0; x < W; ++x) {
-      const std::uint8_t index = table[from[x] & 15];
-      diff |= std::uint8_t(index ^ to[x]);
-      to[x] = index;
-    }
+    return diff != 0;
   }
+  std::uint8_t mapped[W];
+  for (int x = 0; x < W; ++x) mapped[x] = from[x] & 15;
+  for (int i = 0; i < remaps.n; ++i) {
+    const std::uint8_t a = remaps.from[i], b = remaps.to[i];
+    for (int x = 0; x < W; ++x) mapped[x] = mapped[x] == a ? b : mapped[x];
+  }
+  for (int x = 0; x < W; ++x) diff |= std::uint8_t(mapped[x] ^ to[x]);
+  if (diff) std::memcpy(to, mapped, W);
   return diff != 0;
+}
+
+// Whether any of the n indices in `which` is on the line.
+bool holdsAny(const std::uint8_t* __restrict p, const std::uint8_t* which, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t v = which[i];
+    std::uint8_t found = 0;
+    for (int x = 0; x < W; ++x) found |= std::uint8_t(p[x] == v);
+    if (found) return true;
+  }
+  return false;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -330,8 +361,7 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon, L
   const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
-  bool identity = true;
-  for (int a = 0; a < 16; ++a) identity &= canon[std::size_t(a)] == a;
+  const Remaps remaps = remapsOf(canon);
   bool any = false;
   for (int y = 0; y < H; ++y) {
     // Rows of cells the model did not damage are not looked at.
@@ -343,7 +373,7 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon, L
       }
       rowsSeen_[std::size_t(r)] = v;
     }
-    if (mapLine(model.pixelRow(y), line(cur_.index, y), identity ? nullptr : canon.data())) {
+    if (mapLine(model.pixelRow(y), line(cur_.index, y), remaps)) {
       changed.set(std::size_t(y));
       any = true;
     }
@@ -437,12 +467,22 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
   }
   if (keptWhole_) {
     // Under new colours a line changed where any of its pixels shows
-    // another colour than before.
+    // another colour than before: where its indices stayed, where it holds
+    // an index whose colour changed.
+    std::uint8_t recoloured[16];
+    int n = 0;
+    for (int a = 0; a < 16; ++a)
+      if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
     for (int y = 0; y < H; ++y) {
       const std::uint8_t* p = line(cur_.index, y);
       const std::uint8_t* q = indices_.data() + std::size_t(y) * W;
-      bool same = true;
-      for (int x = 0; x < W && same; ++x) same = cur_.palette[p[x]] == keptPalette_[q[x]];
+      bool same;
+      if (std::memcmp(p, q, W) == 0) {
+        same = !holdsAny(p, recoloured, n);
+      } else {
+        same = true;
+        for (int x = 0; x < W && same; ++x) same = cur_.palette[p[x]] == keptPalette_[q[x]];
+      }
       changed.set(std::size_t(y), !same);
     }
   } else {
