@@ -32,6 +32,8 @@ class CastRecorder {
  public:
   // A pause of the screen longer than this is cut to it.
   static constexpr double kLongestPauseSeconds = 2.0;
+  // A frame of at most this many screen lines is small: the cursor's blink.
+  static constexpr std::size_t kSmallLines = 2;
 
   // fd: a new, empty regular file open for reading and writing. Writes the
   // file's header at once. Throws std::runtime_error when it cannot write.
@@ -48,6 +50,11 @@ class CastRecorder {
   // Whether a frame or a delay waits for flush(): without one a flush
   // writes nothing.
   bool unwritten() const { return pending_ || delayDue_; }
+  // Whether what waits is at most a few lines (or only a delay): cheap to
+  // encode again should the next change take its place.
+  bool unwrittenIsSmall() const {
+    return !pending_ || (!pending_->whole && pending_->lines.count() <= kSmallLines);
+  }
   // The last frame lasts until t: the file is complete.
   void finish(double t);
 
