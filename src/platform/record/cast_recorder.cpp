@@ -423,7 +423,7 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon, Lines
   return any;
 }
 
-void CastRecorder::liftCursor(const std::optional<CursorLook>& next, bool newColours) {
+void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
   // What the change is measured against: the lines the cursor leaves or
   // takes, or, before new colours, every line.
   keptCount_ = 0;
@@ -444,7 +444,7 @@ void CastRecorder::liftCursor(const std::optional<CursorLook>& next, bool newCol
       }
     };
     if (drawn_.visible) keep(drawn_);
-    if (next && next->visible) keep(*next);
+    if (next.visible) keep(next);
   }
   if (drawn_.visible)
     for (int y = 0; y < 2; ++y)

@@ -50,8 +50,8 @@ class CastRecorder {
   // Whether a frame or a delay waits for flush(): without one a flush
   // writes nothing.
   bool unwritten() const { return pending_ || delayDue_; }
-  // Whether what waits is at most a few lines (or only a delay): cheap to
-  // encode again should the next change take its place.
+  // Whether what waits is at most kSmallLines lines (or only a delay):
+  // cheap to encode again should the next change take its place.
   bool unwrittenIsSmall() const {
     return !pending_ || (!pending_->whole && pending_->lines.count() <= kSmallLines);
   }
@@ -83,12 +83,13 @@ class CastRecorder {
   // has a centisecond of its own, it is written and becomes the base of the
   // next, before cur_ moves on.
   void beginChange(double cast);
+  // The newest frame into the file, and base_ brought up to it.
   void seal();
-  // Around a change of cur_: the lines the cursor may touch are kept (the
-  // whole picture under new colours), and the cursor taken away; then the
-  // cursor drawn as cursor_ says, lit or not, and `changed` made exact
-  // where the cursor was or is.
-  void liftCursor(const std::optional<CursorLook>& next, bool newColours);
+  // Around a change of cur_: the lines the cursor touches now or as `next`
+  // are kept (the whole picture under new colours), and the cursor taken
+  // away; then the cursor drawn as cursor_ says, lit or not, and `changed`
+  // made exact where the cursor was or is (everywhere under new colours).
+  void liftCursor(const CursorLook& next, bool newColours);
   void dropCursor(bool lit, Lines& changed);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
