@@ -282,6 +282,7 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
   if constexpr (requires { rule.near; })
     if (!rule.near.empty()) {
       in.keep = keepClose;
+      in.close = true;
       in.add(px.entry);
       in.add(px.closeOf);
       in.add(px.ownCloseSmall);
@@ -1312,8 +1313,12 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(threadsFor(stream, options.threads));
   Progress progress(options.progress);
-  std::size_t frames = 0;
-  for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
+  std::size_t frames = 0, largestFrame = 0;
+  for (const Block& b : stream.blocks)
+    if (const Image* im = std::get_if<Image>(&b)) {
+      ++frames;
+      largestFrame = std::max(largestFrame, std::size_t(im->width) * im->height);
+    }
   struct Plan {
     int method;
     bool slot;
@@ -1389,9 +1394,18 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   // unbounded until it finished. Then the stricter ones run side by side
   // where they fit, or one after the other: each holds its own screens,
   // and a large picture's searches keep the threads busy on their own.
-  const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
+  // Side by side only where a plan alone leaves threads idle: a frame
+  // that large keeps them busy with its own searches, and two plans beside
+  // each other held twice the pixels for no less CPU, on a picture of one
+  // such frame a third of the run's memory.
+  const auto fit = [&](std::size_t count) {
+    return planBytes * count <= kPlansSideBySideBytes && largestFrame < kSerialFramePixels;
+  };
   std::vector<std::function<void()>> jobs{planJob(0), encodeFaithful};
   pool.run(jobs);
+  // The loosest plan and its retry are done: no stricter one reads the
+  // close entries their trials did.
+  shared.forgetClose();
   jobs.clear();
   for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
   if (fit(jobs.size()))
