@@ -475,6 +475,15 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // `reach`), and the search over both costs half as much again.
   const int kept =
       orders == 2 && pick[1] < first[1].size() && first[1][pick[1]].codes.size() < reach(normal) ? 2 : 1;
+  // What goes no further is let go before the longest round: the other
+  // ways' codes, and an order left behind with its pixels, up to four
+  // bytes a pixel of a large frame.
+  for (int o = 0; o < orders; ++o)
+    for (std::size_t v = 0; v < ways[o].size(); ++v)
+      if (o >= kept || v != pick[o]) {
+        ways[o][v] = Pixels{};
+        if (v < first[o].size()) first[o][v] = Encoded{};
+      }
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
