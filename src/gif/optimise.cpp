@@ -1403,10 +1403,11 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   // unbounded until it finished. Then the stricter ones run side by side
   // where they fit, or one after the other: each holds its own screens,
   // and a large picture's searches keep the threads busy on their own.
-  // Side by side only where a plan alone leaves threads idle: a frame
-  // that large keeps them busy with its own searches, and two plans beside
-  // each other held twice the pixels for no less CPU, on a picture of one
-  // such frame a third of the run's memory.
+  // Side by side only where every frame is searched on one thread, so
+  // that a plan alone would leave the others idle. A larger frame's
+  // searches use the threads themselves: two plans of it beside each other
+  // finished a tenth sooner at four threads, for no less CPU, but held a
+  // second plan's pixels and tables, a fifth of the run's memory.
   const auto fit = [&](std::size_t count) {
     return planBytes * count <= kPlansSideBySideBytes && largestFrame < kSerialFramePixels;
   };
