@@ -301,8 +301,7 @@ void CastRecorder::putFrameBytes(std::uint64_t at) {
   // now has goes in the same write when that frame's bytes are still here
   // and end where this one starts: its tail is written again after the
   // delay, one call in place of two.
-  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ &&
-      writtenAt_ + written_.size() - 1 == at) {
+  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ && writtenAt_ + written_.size() - 1 == at) {
     const std::uint8_t le[2] = {std::uint8_t(delayDue_->cs & 0xFF), std::uint8_t(delayDue_->cs >> 8)};
     std::memcpy(written_.data() + kDelayOffset, le, 2);
     putAfter(written_.data() + kDelayOffset, written_.size() - 1 - kDelayOffset, writtenAt_ + kDelayOffset);
@@ -448,8 +447,9 @@ void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
   }
   if (drawn_.visible)
     for (int y = 0; y < 2; ++y)
-      std::memcpy(line(cur_.index, drawn_.row * EgaModel::CellH + kCursorFirstLine + y) + drawn_.col * EgaModel::CellW,
-                  under_.data() + y * EgaModel::CellW, EgaModel::CellW);
+      std::memcpy(
+          line(cur_.index, drawn_.row * EgaModel::CellH + kCursorFirstLine + y) + drawn_.col * EgaModel::CellW,
+          under_.data() + y * EgaModel::CellW, EgaModel::CellW);
 }
 
 void CastRecorder::dropCursor(bool lit, Lines& changed) {
@@ -617,7 +617,8 @@ void CastRecorder::emit(double cast, const Lines& changed) {
     return;
   }
   // Written with the next frame, or at the next flush.
-  delayDue_ = DelayDue{last_.at, std::clamp(std::max(1L, centiseconds(cast) - centiseconds(last_.start)), 0L, 65535L)};
+  delayDue_ =
+      DelayDue{last_.at, std::clamp(std::max(1L, centiseconds(cast) - centiseconds(last_.start)), 0L, 65535L)};
   prev_ = last_;
   const std::uint64_t at = end_;
   pending_ = Pending{at, false, changed};

@@ -150,7 +150,7 @@ class CastRecorder {
   bool textValid_ = false, graphicsValid_ = false;
   std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as cur_ shows it
   CursorLook cursor_;
-  CursorLook drawn_;  // the cursor as cur_ shows it (not visible: unlit)
+  CursorLook drawn_;                                       // the cursor as cur_ shows it (not visible: unlit)
   std::array<std::uint8_t, 2 * EgaModel::CellW> under_{};  // cur_'s indices where drawn_ covers them
   // Lines of cur_ as they were before a change, where only the cursor's
   // lines are kept; before new colours the whole picture is kept in

@@ -359,12 +359,6 @@ TEST_F(Cast, RandomChangesAllShow) {
     EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second) << "at " << expected[i].first;
 }
 
-}  // namespace
-}  // namespace pix
-
-namespace pix {
-namespace {
-
 // After every flush the file is what a viewer should see so far: each frame
 // but the newest with the time it stood, the newest with the open delay,
 // whether the flush came after one change or several, after a screen that
@@ -380,10 +374,10 @@ TEST_F(Cast, AfterEachFlushEveryFrameButTheNewestHasItsDuration) {
     const char* text;
     Makes makes;
     bool flush;
-  } steps[] = {{0, "A", New, false},     {0.3, "B", New, true},      {0.5, "C", New, false},
-               {0.7, "D", New, false},   {0.9, "E", New, true},      {0.9, nullptr, Nothing, true},
-               {1.4, "F", New, false},   {1.402, "E", Gone, true},   {2.0, "G", New, true},
-               {2.0, nullptr, Nothing, true}, {2.6, "H", New, false}, {2.604, "I", Same, false},
+  } steps[] = {{0, "A", New, false},          {0.3, "B", New, true},    {0.5, "C", New, false},
+               {0.7, "D", New, false},        {0.9, "E", New, true},    {0.9, nullptr, Nothing, true},
+               {1.4, "F", New, false},        {1.402, "E", Gone, true}, {2.0, "G", New, true},
+               {2.0, nullptr, Nothing, true}, {2.6, "H", New, false},   {2.604, "I", Same, false},
                {3.1, "J", New, true}};
   std::vector<double> starts;  // of the frames the file should hold
   for (const Step& s : steps) {
