@@ -28,6 +28,9 @@ constexpr std::uint8_t kTrailer = 0x3B;
 constexpr long kOpenDelayCs = long(CastRecorder::kLongestPauseSeconds * 100);
 // Offset of the delay in a frame's bytes: 21 F9 04 <flags> <delay lo> <delay hi>.
 constexpr std::size_t kDelayOffset = 4;
+// A frame before the one written is written again with it, for its delay,
+// when it is at most this long.
+constexpr std::size_t kRewrittenBytes = 4096;
 // Rectangles of at least this many pixels are kept with their bytes.
 constexpr std::size_t kKeptPixels = 16384;
 
@@ -300,8 +303,10 @@ void CastRecorder::putFrameBytes(std::uint64_t at) {
   // trailer whenever the session is stopped. The delay the frame before it
   // now has goes in the same write when that frame's bytes are still here
   // and end where this one starts: its tail is written again after the
-  // delay, one call in place of two.
-  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ && writtenAt_ + written_.size() - 1 == at) {
+  // delay, one call in place of two, as long as the tail is short (a
+  // cursor's blink, a field's character) and costs less than a call.
+  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ && writtenAt_ + written_.size() - 1 == at &&
+      written_.size() <= kRewrittenBytes) {
     const std::uint8_t le[2] = {std::uint8_t(delayDue_->cs & 0xFF), std::uint8_t(delayDue_->cs >> 8)};
     std::memcpy(written_.data() + kDelayOffset, le, 2);
     putAfter(written_.data() + kDelayOffset, written_.size() - 1 - kDelayOffset, writtenAt_ + kDelayOffset);
