@@ -1119,6 +1119,12 @@ class Planner {
       }
       setOwn(i, c);
     };
+    // Screens are mostly runs of one cell: a pixel like the one before it
+    // looks nothing up again.
+    std::optional<Cell> lastTarget, lastBefore;
+    std::uint16_t c = kNotNear;
+    const std::uint8_t* found = nullptr;
+    bool same = false;
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -1130,10 +1136,17 @@ class Planner {
           continue;
         }
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
-        const Rgba& t = cells_.rgba(tc);
-        const std::uint16_t c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
-        const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
-        bool same = !changed(b, tc);
+        if (!(lastTarget && *lastTarget == tc)) {
+          const Rgba& t = cells_.rgba(tc);
+          c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
+          found = t.a ? table->index.find(key(t)) : nullptr;
+          lastTarget = tc;
+          lastBefore.reset();
+        }
+        if (!(lastBefore && *lastBefore == b)) {
+          same = !changed(b, tc);
+          lastBefore = b;
+        }
         if (found) {
           colour[i] = *found;
           setOther(i, same && trans ? *trans : *found);
