@@ -227,6 +227,7 @@ struct Encoded {
   // A greedy pass that never cleared: what the clear search's first trial
   // run, the same pass, would see.
   std::shared_ptr<const lzw::TrialWatch> trace;
+  bool givenUp = false;  // not searched: the plan cannot be the smallest
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -707,11 +708,25 @@ class Planner {
     std::vector<Pending> pending;
     std::size_t inFlight = 0, inFlightBytes = 0;
     const std::size_t aheadBytes = std::max(w * h, kFramesAheadLeastBytes);
+    // Frames searched side by side leave less to those after them: each
+    // one found adds at least its codes to the bytes. A frame that finds
+    // nothing left is not searched: the plan is given up.
     auto flush = [&] {
+      std::atomic<std::size_t> found{0};
+      const std::function<std::size_t()> leftNow = [&] {
+        const std::size_t l = left(), f = found.load();
+        return l > f ? l - f : 0;
+      };
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left); });
+        if (p.frame)
+          jobs.push_back([&, f = p.frame.get()] {
+            searchFrame(*f, leftNow);
+            found += f->encoded.codes.size();
+          });
       pool_.run(jobs);
+      for (Pending& p : pending)
+        if (p.frame && p.frame->encoded.givenUp) return false;
       for (Pending& p : pending) {
         if (p.extension) {
           writer::extension(bytes, *p.extension);
@@ -724,6 +739,7 @@ class Planner {
       pending.clear();
       inFlight = 0;
       inFlightBytes = 0;
+      return true;
     };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
@@ -770,6 +786,7 @@ class Planner {
         // What a lossy frame draws is known once it is encoded.
         if (!following) lastPlanned();
         searchFrame(*frame, left);
+        if (frame->encoded.givenUp) return std::nullopt;
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
@@ -787,10 +804,10 @@ class Planner {
       inFlightBytes += frame->px.bytes();
       pending.push_back({nullptr, std::move(frame)});
       if (!following) lastPlanned();
-      if (++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) flush();
+      if ((++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) && !flush()) return std::nullopt;
       if (over()) return std::nullopt;
     }
-    flush();
+    if (!flush()) return std::nullopt;
     writer::trailer(bytes);
     if (over()) return std::nullopt;
     return bytes;
@@ -1186,6 +1203,10 @@ class Planner {
 
   // budget: the bytes left before this plan cannot be the smallest.
   void searchFrame(Prepared& p, const std::function<std::size_t()>& budget) {
+    if (!budget()) {
+      p.encoded.givenUp = true;
+      return;
+    }
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
