@@ -220,6 +220,35 @@ struct LossyRule {
   int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
 };
 
+// The rules where each pixel allows its colour alone and none lies off the
+// screen: most frames, and every way that writes each pixel as one symbol.
+// A walk then reads one array, not three.
+struct PlainRule {
+  const std::uint8_t* a;
+  std::size_t n;
+  std::size_t size() const { return n; }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    add(a[i]);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    if (unsigned c = t.child(node, a[i])) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const { return s == a[i]; }
+  int only(std::size_t i) const { return a[i]; }
+};
+
+// Calls f with rule, or with the plain rule that reads the same where there
+// is one (a lossy rule without close entries reads what an exact one does).
+template <class Rule, class F>
+decltype(auto) withPlainer(const Rule& rule, F f) {
+  bool plain = rule.px.b == rule.px.a && !rule.px.any;
+  if constexpr (requires { rule.near; }) plain = plain && rule.near.empty();
+  if (plain) return f(PlainRule{rule.px.a, rule.px.n});
+  return f(rule);
+}
+
 struct Encoded {
   Bytes codes;
   int minCodeSize = 2;
@@ -260,14 +289,16 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
                    const lzw::Runner& stretches = {}) {
   lzw::TrieLease lease(codeSizeFor(rule.px));
   lzw::Trie& trie = *lease;
-  lzw::SearchEncoder enc(rule, trie, std::move(o));
-  Encoded e;
-  auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
-  e.codes = stretches ? enc.runApart(stretches) : enc.run(trace.get());
-  if (trace && trace->step) e.trace = std::move(trace);
-  e.minCodeSize = trie.minCodeSize();
-  e.bits = enc.bits();
-  return e;
+  return withPlainer(rule, [&](const auto& r) {
+    lzw::SearchEncoder enc(r, trie, std::move(o));
+    Encoded e;
+    auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
+    e.codes = stretches ? enc.runApart(stretches) : enc.run(trace.get());
+    if (trace && trace->step) e.trace = std::move(trace);
+    e.minCodeSize = trie.minCodeSize();
+    e.bits = enc.bits();
+    return e;
+  });
 }
 
 // What a trial of these pixels reads besides its options. A lossy rule
@@ -419,7 +450,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       }
     }
     lzw::TrieLease trie(codeSizeFor(rule.px));
-    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    clears[o] = withPlainer(rule, [&](const auto& r) {
+      return lzw::SearchEncoder(r, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    });
     if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
