@@ -161,65 +161,6 @@ struct ExactRule {
   int only(std::size_t i) const { return px.anyAt(i) || px.a[i] != px.other(i) ? -1 : px.a[i]; }
 };
 
-struct LossyRule {
-  View px;
-  const Near& near;
-  std::size_t size() const { return px.size(); }
-  template <class F>
-  void first(std::size_t i, F add) const {
-    ExactRule{px}.first(i, add);
-  }
-  // What extend() reads of a pixel, looked up once for all the strings a
-  // walk extends there.
-  struct Pixel {
-    std::size_t i;
-    const Close* close;  // null where the pixel allows only its own symbols
-  };
-  Pixel pixel(std::size_t i) const {
-    const std::uint16_t near_ = px.closeAt(i);
-    return {i, near_ == kNotNear || px.anyAt(i) ? nullptr : &near[near_]};
-  }
-  template <class F>
-  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
-    extend(t, node, pixel(i), add);
-  }
-  template <class F>
-  void extend(const lzw::Trie& t, unsigned node, const Pixel& at, F add) const {
-    const std::size_t i = at.i;
-    if (!at.close) {
-      ExactRule{px}.extend(t, node, i, add);
-      return;
-    }
-    // A string no longer than this has nothing to extend it: most of the
-    // table's strings are such, and a close pixel's entries are many.
-    if (!t.firstChild(node)) return;
-    const Close& close = *at.close;
-    // Whichever is fewer: the node's children, each checked against the
-    // pixel's close entries, or those entries, each looked up.
-    if (t.children(node) <= close.list.size()) {
-      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
-        const unsigned s = t.symbol(c);
-        if (close.set[s] || s == px.a[i] || s == px.other(i)) add(c);
-      }
-      return;
-    }
-    for (std::uint8_t s : close.list) {
-      if (s >= t.alphabet()) break;
-      if (unsigned c = t.child(node, s)) add(c);
-    }
-    if (!close.set[px.a[i]])
-      if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (px.other(i) != px.a[i] && !close.set[px.other(i)])
-      if (unsigned c = t.child(node, px.other(i))) add(c);
-  }
-  bool allows(std::size_t i, unsigned s) const {
-    if (px.anyAt(i) || s == px.a[i] || s == px.other(i)) return true;
-    const std::uint16_t n = px.closeAt(i);
-    return n != kNotNear && near[n].set[s];
-  }
-  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
-};
-
 // The rules where each pixel allows its colour alone and none lies off the
 // screen: most frames, and every way that writes each pixel as one symbol.
 // A walk then reads one array, not three.
@@ -239,14 +180,86 @@ struct PlainRule {
   int only(std::size_t i) const { return a[i]; }
 };
 
-// Calls f with rule, or with the plain rule that reads the same where there
-// is one (a lossy rule without close entries reads what an exact one does).
+// kPlain: each pixel's own symbols are its colour alone, and none lies off
+// the screen (see PlainRule).
+template <bool kPlain = false>
+struct LossyRule {
+  View px;
+  const Near& near;
+  LossyRule<true> plain() const { return {px, near}; }
+  bool off(std::size_t i) const { return !kPlain && px.anyAt(i); }
+  std::uint8_t other(std::size_t i) const { return kPlain ? px.a[i] : px.other(i); }
+  using Exact = std::conditional_t<kPlain, PlainRule, ExactRule>;
+  Exact exact() const {
+    if constexpr (kPlain)
+      return {px.a, px.n};
+    else
+      return {px};
+  }
+  std::size_t size() const { return px.size(); }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    exact().first(i, add);
+  }
+  // What extend() reads of a pixel, looked up once for all the strings a
+  // walk extends there.
+  struct Pixel {
+    std::size_t i;
+    const Close* close;  // null where the pixel allows only its own symbols
+  };
+  Pixel pixel(std::size_t i) const {
+    const std::uint16_t near_ = px.closeAt(i);
+    return {i, near_ == kNotNear || off(i) ? nullptr : &near[near_]};
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    extend(t, node, pixel(i), add);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, const Pixel& at, F add) const {
+    const std::size_t i = at.i;
+    if (!at.close) {
+      exact().extend(t, node, i, add);
+      return;
+    }
+    // A string no longer than this has nothing to extend it: most of the
+    // table's strings are such, and a close pixel's entries are many.
+    if (!t.firstChild(node)) return;
+    const Close& close = *at.close;
+    // Whichever is fewer: the node's children, each checked against the
+    // pixel's close entries, or those entries, each looked up.
+    if (t.children(node) <= close.list.size()) {
+      for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
+        const unsigned s = t.symbol(c);
+        if (close.set[s] || s == px.a[i] || s == other(i)) add(c);
+      }
+      return;
+    }
+    for (std::uint8_t s : close.list) {
+      if (s >= t.alphabet()) break;
+      if (unsigned c = t.child(node, s)) add(c);
+    }
+    if (!close.set[px.a[i]])
+      if (unsigned c = t.child(node, px.a[i])) add(c);
+    if (other(i) != px.a[i] && !close.set[other(i)])
+      if (unsigned c = t.child(node, other(i))) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const {
+    if (off(i) || s == px.a[i] || s == other(i)) return true;
+    const std::uint16_t n = px.closeAt(i);
+    return n != kNotNear && near[n].set[s];
+  }
+  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? exact().only(i) : -1; }
+};
+
+// Calls f with rule, or with the plainer rule that reads the same where
+// there is one (a lossy rule without close entries reads what an exact one does).
 template <class Rule, class F>
 decltype(auto) withPlainer(const Rule& rule, F f) {
-  bool plain = rule.px.b == rule.px.a && !rule.px.any;
-  if constexpr (requires { rule.near; }) plain = plain && rule.near.empty();
-  if (plain) return f(PlainRule{rule.px.a, rule.px.n});
-  return f(rule);
+  if (rule.px.b != rule.px.a || rule.px.any) return f(rule);
+  if constexpr (requires { rule.near; })
+    if (!rule.near.empty()) return f(rule.plain());
+  return f(PlainRule{rule.px.a, rule.px.n});
 }
 
 struct Encoded {
@@ -1248,7 +1261,7 @@ class Planner {
                     shared_, bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
-      return LossyRule{View(q), p.near};
+      return LossyRule<>{View(q), p.near};
     })
                        : encode([](const Pixels& q) { return ExactRule{View(q)}; });
   }
