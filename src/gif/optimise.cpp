@@ -874,6 +874,7 @@ class Planner {
     Near near;
     std::optional<std::uint8_t> trans;
     bool forceTransparent = false;
+    bool mayShowTransparent = true;  // some pixel may be written as trans
     Encoded encoded;
   };
 
@@ -1221,6 +1222,8 @@ class Planner {
         }
         if (bound_) noteClose(i, c);
       }
+    auto holds = [](const Bytes& v, std::uint8_t e) { return std::find(v.begin(), v.end(), e) != v.end(); };
+    const bool mayShowTransparent = trans && (holds(colour, *trans) || holds(other, *trans));
     Pixels px;
     if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
@@ -1243,6 +1246,7 @@ class Planner {
     p->near = std::move(near);
     p->trans = trans;
     p->forceTransparent = &im == firstImage_ && clearFirst_;
+    p->mayShowTransparent = mayShowTransparent;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
   }
@@ -1270,9 +1274,13 @@ class Planner {
     Frame& f = p.frame;
     Image& out = f.image;
     Encoded& e = p.encoded;
-    // What the chosen codes draw, in screen order.
-    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
-    if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    // What the chosen codes draw, in screen order: a lossy frame's draw our
+    // screen for the next, and a lossless one's tell only whether the
+    // transparent index shows, which it cannot where no pixel may be it.
+    if (bound_ || p.mayShowTransparent) {
+      out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
+      if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    }
     const auto trans = p.trans;
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (p.forceTransparent) usesTransparency = true;
