@@ -1186,6 +1186,11 @@ class Planner {
     // Screens are mostly runs of one cell: a pixel like the one before it
     // looks nothing up again.
     std::optional<Cell> lastTarget, lastBefore;
+    // With a byte a cell, each cell's are looked up once a frame: a
+    // picture of fine detail has short runs.
+    palette::Set cellSeen;
+    std::array<std::uint16_t, 256> nearOfCell;
+    std::array<const std::uint8_t*, 256> foundOfCell;
     std::uint16_t c = kNotNear;
     const std::uint8_t* found = nullptr;
     bool same = false;
@@ -1201,9 +1206,23 @@ class Planner {
         }
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
         if (!(lastTarget && *lastTarget == tc)) {
-          const Rgba& t = cells_.rgba(tc);
-          c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
-          found = t.a ? table->index.find(key(t)) : nullptr;
+          auto lookUp = [&] {
+            const Rgba& t = cells_.rgba(tc);
+            c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
+            found = t.a ? table->index.find(key(t)) : nullptr;
+          };
+          if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+            if (!cellSeen[tc]) {
+              lookUp();
+              cellSeen.set(tc);
+              nearOfCell[tc] = c;
+              foundOfCell[tc] = found;
+            }
+            c = nearOfCell[tc];
+            found = foundOfCell[tc];
+          } else {
+            lookUp();
+          }
           lastTarget = tc;
           lastBefore.reset();
         }
