@@ -946,6 +946,8 @@ class Planner {
     // Gone before usage() walks the source again: a screen each is the most
     // either holds.
     std::optional<SourceWalk> walk(std::in_place, src_, cells_);
+    // With a byte a cell, a cell met once has said all it adds.
+    palette::Set seen;
     while (const Image* drawn = walk->next()) {
       const Image& im = *drawn;
       const Screen& screen = walk->screen;
@@ -964,6 +966,10 @@ class Planner {
             const Cell cell = screen[y * src_.width + x];
             if (cell == before) continue;
             before = cell;
+            if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+              if (seen[cell]) continue;
+              seen.set(cell);
+            }
             const Rgba& c = cells_.rgba(cell);
             seeThrough |= !c.a;
             if (!c.a || overflow) continue;
@@ -1014,6 +1020,17 @@ class Planner {
     Patch before;
     SourceWalk walk(src_, cells_);
     walk.before = &before;
+    // With a byte a cell, each cell's entry is looked up once.
+    std::array<std::int16_t, 256> entryOfCell;
+    entryOfCell.fill(-1);
+    auto entryOf = [&](Cell t) -> unsigned {
+      if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+        if (entryOfCell[t] < 0) entryOfCell[t] = std::int16_t(*all.index.find(key(cells_.rgba(t))));
+        return unsigned(entryOfCell[t]);
+      } else {
+        return *all.index.find(key(cells_.rgba(t)));
+      }
+    };
     while (const Image* im = walk.next()) {
       palette::Usage u;
       canvas::Rect r = canvas::onScreen(src_, *im);
@@ -1022,7 +1039,7 @@ class Planner {
         for (std::size_t x = r.x0; x < r.x1; ++x) {
           const Cell t = walk.screen[y * W + x], b = before.at(x, y);
           if (t == b || !opaque(t)) continue;
-          u.entries.set(*all.index.find(key(cells_.rgba(t))));
+          u.entries.set(entryOf(t));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
