@@ -52,21 +52,23 @@ struct ChildTable {
   std::vector<std::uint16_t> runLength = std::vector<std::uint16_t>(kMaxCodes, 0);
 };
 
-// One for each code size. Made on a thread's first greedy encoding: held in
-// place, the 56 KB of them would be set up for every thread, the
-// optimiser's workers too, which never encode greedily.
-thread_local std::unique_ptr<std::array<ChildTable, 9>> threadTables;
+// One for each code size, each made on a thread's first greedy encoding of
+// that size: held in place, the 14 KB each would be set up for every
+// thread, the optimiser's workers too, which never encode greedily, and a
+// picture's images mostly share one or two sizes of the nine.
+thread_local std::array<std::unique_ptr<ChildTable>, 9> threadTables;
 
-std::array<ChildTable, 9>& tablesOfThread() {
-  if (!threadTables) threadTables = std::make_unique<std::array<ChildTable, 9>>();
-  return *threadTables;
+ChildTable& tableOfThread(int minCodeSize) {
+  std::unique_ptr<ChildTable>& t = threadTables[std::size_t(minCodeSize)];
+  if (!t) t = std::make_unique<ChildTable>();
+  return *t;
 }
 
 class BorrowedTable {
  public:
   // direct: with the table of every code by every pixel.
   BorrowedTable(int minCodeSize, bool direct) : alphabet_(1u << minCodeSize) {
-    t_ = &tablesOfThread()[std::size_t(minCodeSize)];
+    t_ = &tableOfThread(minCodeSize);
     if (direct && !t_->child) {
       t_->child.reset(static_cast<std::uint16_t*>(std::calloc(std::size_t(kMaxCodes) << minCodeSize, 2)));
       if (!t_->child) throw std::bad_alloc();

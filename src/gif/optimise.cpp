@@ -327,6 +327,7 @@ SharedTrials::Input trialInput(const Pixels& px, const Rule& rule, TrialKind kin
   if constexpr (requires { rule.near; })
     if (!rule.near.empty()) {
       in.keep = keepClose;
+      in.close = true;
       in.add(px.entry);
       in.add(px.closeOf);
       in.add(px.ownCloseSmall);
@@ -521,6 +522,15 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // `reach`), and the search over both costs half as much again.
   const int kept =
       orders == 2 && pick[1] < first[1].size() && first[1][pick[1]].codes.size() < reach(normal) ? 2 : 1;
+  // What goes no further is let go before the longest round: the other
+  // ways' codes, and an order left behind with its pixels, up to four
+  // bytes a pixel of a large frame.
+  for (int o = 0; o < orders; ++o)
+    for (std::size_t v = 0; v < ways[o].size(); ++v)
+      if (o >= kept || v != pick[o]) {
+        ways[o][v] = Pixels{};
+        if (v < first[o].size()) first[o][v] = Encoded{};
+      }
 
   using Rule = decltype(make(given));
   std::vector<Rule> rules;
@@ -1436,8 +1446,12 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const int method = std::clamp(options.method, 1, 3);
   Pool pool(threadsFor(stream, options.threads));
   Progress progress(options.progress);
-  std::size_t frames = 0;
-  for (const Block& b : stream.blocks) frames += std::holds_alternative<Image>(b);
+  std::size_t frames = 0, largestFrame = 0;
+  for (const Block& b : stream.blocks)
+    if (const Image* im = std::get_if<Image>(&b)) {
+      ++frames;
+      largestFrame = std::max(largestFrame, std::size_t(im->width) * im->height);
+    }
   struct Plan {
     int method;
     bool slot;
@@ -1513,9 +1527,19 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   // unbounded until it finished. Then the stricter ones run side by side
   // where they fit, or one after the other: each holds its own screens,
   // and a large picture's searches keep the threads busy on their own.
-  const auto fit = [&](std::size_t count) { return planBytes * count <= kPlansSideBySideBytes; };
+  // Side by side only where every frame is searched on one thread, so
+  // that a plan alone would leave the others idle. A larger frame's
+  // searches use the threads themselves: two plans of it beside each other
+  // finished a tenth sooner at four threads, for no less CPU, but held a
+  // second plan's pixels and tables, a fifth of the run's memory.
+  const auto fit = [&](std::size_t count) {
+    return planBytes * count <= kPlansSideBySideBytes && largestFrame < kSerialFramePixels;
+  };
   std::vector<std::function<void()>> jobs{planJob(0), encodeFaithful};
   pool.run(jobs);
+  // The loosest plan and its retry are done: no stricter one reads the
+  // close entries their trials did.
+  shared.forgetClose();
   jobs.clear();
   for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
   if (fit(jobs.size()))

@@ -66,11 +66,15 @@ std::optional<SharedTrials::Result> SharedTrials::find(const Input& in, std::siz
   return std::nullopt;
 }
 
+std::size_t SharedTrials::ownCost(const Input& in, const Result& r) {
+  return in.rest.size() + r.codes.size() + r.points.size() * sizeof(std::size_t);
+}
+
 void SharedTrials::keep(Input in, Result r) {
   if (!in.keep) return;
   const std::uint64_t h = digest(in);
   std::lock_guard lock(mutex_);
-  std::size_t cost = in.rest.size() + r.codes.size() + r.points.size() * sizeof(std::size_t);
+  std::size_t cost = ownCost(in, r);
   for (const Input::Array& a : in.arrays)
     if (a.data && !owners_.count(a.owner.get())) cost += a.bytes;
   if (held_ + cost > capacity_) return;
@@ -78,6 +82,20 @@ void SharedTrials::keep(Input in, Result r) {
   for (const Input::Array& a : in.arrays)
     if (a.data) owners_.insert(a.owner.get());
   entries_.emplace(h, Entry{std::move(in), std::move(r)});
+}
+
+void SharedTrials::forgetClose() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [](const auto& e) { return e.second.in.close; });
+  // What is held is counted again from the entries left, each array once,
+  // as keep() counted it.
+  owners_.clear();
+  held_ = 0;
+  for (const auto& [h, e] : entries_) {
+    held_ += ownCost(e.in, e.result);
+    for (const Input::Array& a : e.in.arrays)
+      if (a.data && owners_.insert(a.owner.get()).second) held_ += a.bytes;
+  }
 }
 
 }  // namespace gif

@@ -29,6 +29,7 @@ class SharedTrials {
     std::vector<std::uint8_t> rest;
     mutable std::optional<std::uint64_t> digest;  // of all of the above, once worked out
     bool keep = true;                             // false: looked up, but its result is not worth holding
+    bool close = false;                           // it reads a lossy frame's close entries (see forgetClose)
     // Any contiguous array: a vector, an std::array.
     template <class Array>
     void add(const std::shared_ptr<const Array>& v) {
@@ -65,10 +66,16 @@ class SharedTrials {
   std::optional<Result> find(const Input& in, std::size_t maxBits) const;
   // Kept while the results held stay under the capacity.
   void keep(Input in, Result r);
+  // Lets go of every result that read close entries, and of the pixels
+  // only those held: once the plans of the loosest bound are done, no plan
+  // left asks for them again, and on a large frame they held a megabyte
+  // while the stricter plans ran.
+  void forgetClose();
 
  private:
   static std::uint64_t digest(const Input& in);
   static bool same(const Input& a, const Input& b);
+  static std::size_t ownCost(const Input& in, const Result& r);
   struct Entry {
     Input in;
     Result result;

@@ -68,4 +68,37 @@ TEST(GifSharedTrials, NothingIsKeptPastTheCapacity) {
   EXPECT_FALSE(trials.find(input(Bytes(8, 2), 1), SIZE_MAX));
 }
 
+// Once the close entries are let go, so are the pixels only their results
+// held, and the room they took: what was refused for it is kept again.
+TEST(GifSharedTrials, ForgettingTheCloseResultsFreesTheirPixelsAndTheirRoom) {
+  SharedTrials trials(40);
+  auto pixels = [](std::uint8_t v) { return std::make_shared<const Bytes>(Bytes(8, v)); };
+  auto of = [](std::shared_ptr<const Bytes> px, bool close) {
+    SharedTrials::Input in;
+    in.add(px);
+    in.addValue(close);  // as the close entries read make such inputs differ
+    in.close = close;
+    return in;
+  };
+  const auto exact = pixels(1), close = pixels(2), both = pixels(3);
+  trials.keep(of(exact, false), encoding(10, SIZE_MAX, false));  // 8 + 1 + 3
+  trials.keep(of(close, true), encoding(10, SIZE_MAX, false));   // 8 + 1 + 3
+  trials.keep(of(both, true), encoding(10, SIZE_MAX, false));    // 8 + 1 + 3
+  trials.keep(of(both, false), encoding(10, SIZE_MAX, false));   // 1 + 3: its pixels are held already
+  trials.keep(of(pixels(4), false), encoding(10, SIZE_MAX, false));  // no room
+  EXPECT_FALSE(trials.find(of(pixels(4), false), SIZE_MAX));
+  EXPECT_EQ(close.use_count(), 2);
+  trials.forgetClose();
+  EXPECT_EQ(close.use_count(), 1);
+  EXPECT_FALSE(trials.find(of(close, true), SIZE_MAX));
+  EXPECT_FALSE(trials.find(of(both, true), SIZE_MAX));
+  EXPECT_TRUE(trials.find(of(exact, false), SIZE_MAX));
+  EXPECT_TRUE(trials.find(of(both, false), SIZE_MAX));
+  // 24 held now (two arrays, two results): another 11 fits, a further one not.
+  trials.keep(of(pixels(4), false), encoding(10, SIZE_MAX, false));
+  EXPECT_TRUE(trials.find(of(pixels(4), false), SIZE_MAX));
+  trials.keep(of(pixels(5), false), encoding(10, SIZE_MAX, false));
+  EXPECT_FALSE(trials.find(of(pixels(5), false), SIZE_MAX));
+}
+
 }  // namespace
