@@ -658,7 +658,7 @@ class SearchEncoder {
     if (pos >= base_ && pos + kReach <= base_ + kWindow) return;
     const std::size_t from = pos > kReach ? pos - kReach : 0;
     if (from > base_ && from < base_ + kWindow)
-      std::copy(chosen_.begin() + std::ptrdiff_t(from - base_), chosen_.end(), chosen_.begin());
+      std::copy(chosen_.get() + (from - base_), chosen_.get() + kWindow, chosen_.get());
     base_ = from;
   }
 
@@ -686,7 +686,9 @@ class SearchEncoder {
   SearchOptions options_;
   std::unique_ptr<Trie> own_;
   Trie& trie_;
-  std::vector<std::uint8_t> chosen_ = std::vector<std::uint8_t>(kWindow);
+  // Left unset: a pixel's symbol is read back only once it is chosen, and
+  // clearing the window cost more than a small frame's encoding.
+  std::unique_ptr<std::uint8_t[]> chosen_{new std::uint8_t[kWindow]};
   std::size_t base_ = 0;  // the pixel chosen_[0] stands for
   unsigned nextEntry_ = 0;
   int pending_ = -1;

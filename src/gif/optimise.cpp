@@ -161,13 +161,45 @@ struct ExactRule {
   int only(std::size_t i) const { return px.anyAt(i) || px.a[i] != px.other(i) ? -1 : px.a[i]; }
 };
 
+// The rules where each pixel allows its colour alone and none lies off the
+// screen: most frames, and every way that writes each pixel as one symbol.
+// A walk then reads one array, not three.
+struct PlainRule {
+  const std::uint8_t* a;
+  std::size_t n;
+  std::size_t size() const { return n; }
+  template <class F>
+  void first(std::size_t i, F add) const {
+    add(a[i]);
+  }
+  template <class F>
+  void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
+    if (unsigned c = t.child(node, a[i])) add(c);
+  }
+  bool allows(std::size_t i, unsigned s) const { return s == a[i]; }
+  int only(std::size_t i) const { return a[i]; }
+};
+
+// kPlain: each pixel's own symbols are its colour alone, and none lies off
+// the screen (see PlainRule).
+template <bool kPlain = false>
 struct LossyRule {
   View px;
   const Near& near;
+  LossyRule<true> plain() const { return {px, near}; }
+  bool off(std::size_t i) const { return !kPlain && px.anyAt(i); }
+  std::uint8_t other(std::size_t i) const { return kPlain ? px.a[i] : px.other(i); }
+  using Exact = std::conditional_t<kPlain, PlainRule, ExactRule>;
+  Exact exact() const {
+    if constexpr (kPlain)
+      return {px.a, px.n};
+    else
+      return {px};
+  }
   std::size_t size() const { return px.size(); }
   template <class F>
   void first(std::size_t i, F add) const {
-    ExactRule{px}.first(i, add);
+    exact().first(i, add);
   }
   // What extend() reads of a pixel, looked up once for all the strings a
   // walk extends there.
@@ -177,7 +209,7 @@ struct LossyRule {
   };
   Pixel pixel(std::size_t i) const {
     const std::uint16_t near_ = px.closeAt(i);
-    return {i, near_ == kNotNear || px.anyAt(i) ? nullptr : &near[near_]};
+    return {i, near_ == kNotNear || off(i) ? nullptr : &near[near_]};
   }
   template <class F>
   void extend(const lzw::Trie& t, unsigned node, std::size_t i, F add) const {
@@ -187,7 +219,7 @@ struct LossyRule {
   void extend(const lzw::Trie& t, unsigned node, const Pixel& at, F add) const {
     const std::size_t i = at.i;
     if (!at.close) {
-      ExactRule{px}.extend(t, node, i, add);
+      exact().extend(t, node, i, add);
       return;
     }
     // A string no longer than this has nothing to extend it: most of the
@@ -199,7 +231,7 @@ struct LossyRule {
     if (t.children(node) <= close.list.size()) {
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
         const unsigned s = t.symbol(c);
-        if (close.set[s] || s == px.a[i] || s == px.other(i)) add(c);
+        if (close.set[s] || s == px.a[i] || s == other(i)) add(c);
       }
       return;
     }
@@ -209,16 +241,26 @@ struct LossyRule {
     }
     if (!close.set[px.a[i]])
       if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (px.other(i) != px.a[i] && !close.set[px.other(i)])
-      if (unsigned c = t.child(node, px.other(i))) add(c);
+    if (other(i) != px.a[i] && !close.set[other(i)])
+      if (unsigned c = t.child(node, other(i))) add(c);
   }
   bool allows(std::size_t i, unsigned s) const {
-    if (px.anyAt(i) || s == px.a[i] || s == px.other(i)) return true;
+    if (off(i) || s == px.a[i] || s == other(i)) return true;
     const std::uint16_t n = px.closeAt(i);
     return n != kNotNear && near[n].set[s];
   }
-  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? ExactRule{px}.only(i) : -1; }
+  int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? exact().only(i) : -1; }
 };
+
+// Calls f with rule, or with the plainer rule that reads the same where
+// there is one (a lossy rule without close entries reads what an exact one does).
+template <class Rule, class F>
+decltype(auto) withPlainer(const Rule& rule, F f) {
+  if (rule.px.b != rule.px.a || rule.px.any) return f(rule);
+  if constexpr (requires { rule.near; })
+    if (!rule.near.empty()) return f(rule.plain());
+  return f(PlainRule{rule.px.a, rule.px.n});
+}
 
 struct Encoded {
   Bytes codes;
@@ -227,6 +269,7 @@ struct Encoded {
   // A greedy pass that never cleared: what the clear search's first trial
   // run, the same pass, would see.
   std::shared_ptr<const lzw::TrialWatch> trace;
+  bool givenUp = false;  // not searched: the plan cannot be the smallest
 };
 
 // The rows of an image `width` pixels wide in the order an interlaced image
@@ -259,14 +302,16 @@ Encoded encodeWith(const Rule& rule, lzw::SearchOptions o, bool traced = false,
                    const lzw::Runner& stretches = {}) {
   lzw::TrieLease lease(codeSizeFor(rule.px));
   lzw::Trie& trie = *lease;
-  lzw::SearchEncoder enc(rule, trie, std::move(o));
-  Encoded e;
-  auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
-  e.codes = stretches ? enc.runApart(stretches) : enc.run(trace.get());
-  if (trace && trace->step) e.trace = std::move(trace);
-  e.minCodeSize = trie.minCodeSize();
-  e.bits = enc.bits();
-  return e;
+  return withPlainer(rule, [&](const auto& r) {
+    lzw::SearchEncoder enc(r, trie, std::move(o));
+    Encoded e;
+    auto trace = traced && !stretches ? std::make_shared<lzw::TrialWatch>() : nullptr;
+    e.codes = stretches ? enc.runApart(stretches) : enc.run(trace.get());
+    if (trace && trace->step) e.trace = std::move(trace);
+    e.minCodeSize = trie.minCodeSize();
+    e.bits = enc.bits();
+    return e;
+  });
 }
 
 // What a trial of these pixels reads besides its options. A lossy rule
@@ -419,7 +464,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
       }
     }
     lzw::TrieLease trie(codeSizeFor(rule.px));
-    clears[o] = lzw::SearchEncoder(rule, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    clears[o] = withPlainer(rule, [&](const auto& r) {
+      return lzw::SearchEncoder(r, *trie, {}).clearPoints(pointsPerLife, trials, firstRun);
+    });
     if (in) shared->keep(std::move(*in), {{}, 2, 0, SIZE_MAX, clears[o]});
   };
   std::vector<std::function<void()>> jobs;
@@ -717,11 +764,25 @@ class Planner {
     std::vector<Pending> pending;
     std::size_t inFlight = 0, inFlightBytes = 0;
     const std::size_t aheadBytes = std::max(w * h, kFramesAheadLeastBytes);
+    // Frames searched side by side leave less to those after them: each
+    // one found adds at least its codes to the bytes. A frame that finds
+    // nothing left is not searched: the plan is given up.
     auto flush = [&] {
+      std::atomic<std::size_t> found{0};
+      const std::function<std::size_t()> leftNow = [&] {
+        const std::size_t l = left(), f = found.load();
+        return l > f ? l - f : 0;
+      };
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
-        if (p.frame) jobs.push_back([&, f = p.frame.get()] { searchFrame(*f, left); });
+        if (p.frame)
+          jobs.push_back([&, f = p.frame.get()] {
+            searchFrame(*f, leftNow);
+            found += f->encoded.codes.size();
+          });
       pool_.run(jobs);
+      for (Pending& p : pending)
+        if (p.frame && p.frame->encoded.givenUp) return false;
       for (Pending& p : pending) {
         if (p.extension) {
           writer::extension(bytes, *p.extension);
@@ -734,6 +795,7 @@ class Planner {
       pending.clear();
       inFlight = 0;
       inFlightBytes = 0;
+      return true;
     };
     for (const Block& b : src_.blocks) {
       if (const auto* e = std::get_if<Extension>(&b)) {
@@ -780,6 +842,7 @@ class Planner {
         // What a lossy frame draws is known once it is encoded.
         if (!following) lastPlanned();
         searchFrame(*frame, left);
+        if (frame->encoded.givenUp) return std::nullopt;
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
         if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
@@ -797,10 +860,10 @@ class Planner {
       inFlightBytes += frame->px.bytes();
       pending.push_back({nullptr, std::move(frame)});
       if (!following) lastPlanned();
-      if (++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) flush();
+      if ((++inFlight >= kFramesAhead || inFlightBytes >= aheadBytes) && !flush()) return std::nullopt;
       if (over()) return std::nullopt;
     }
-    flush();
+    if (!flush()) return std::nullopt;
     writer::trailer(bytes);
     if (over()) return std::nullopt;
     return bytes;
@@ -821,6 +884,7 @@ class Planner {
     Near near;
     std::optional<std::uint8_t> trans;
     bool forceTransparent = false;
+    bool mayShowTransparent = true;  // some pixel may be written as trans
     Encoded encoded;
   };
 
@@ -892,6 +956,8 @@ class Planner {
     // Gone before usage() walks the source again: a screen each is the most
     // either holds.
     std::optional<SourceWalk> walk(std::in_place, src_, cells_);
+    // With a byte a cell, a cell met once has said all it adds.
+    palette::Set seen;
     while (const Image* drawn = walk->next()) {
       const Image& im = *drawn;
       const Screen& screen = walk->screen;
@@ -910,6 +976,10 @@ class Planner {
             const Cell cell = screen[y * src_.width + x];
             if (cell == before) continue;
             before = cell;
+            if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+              if (seen[cell]) continue;
+              seen.set(cell);
+            }
             const Rgba& c = cells_.rgba(cell);
             seeThrough |= !c.a;
             if (!c.a || overflow) continue;
@@ -960,6 +1030,17 @@ class Planner {
     Patch before;
     SourceWalk walk(src_, cells_);
     walk.before = &before;
+    // With a byte a cell, each cell's entry is looked up once.
+    std::array<std::int16_t, 256> entryOfCell;
+    entryOfCell.fill(-1);
+    auto entryOf = [&](Cell t) -> unsigned {
+      if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+        if (entryOfCell[t] < 0) entryOfCell[t] = std::int16_t(*all.index.find(key(cells_.rgba(t))));
+        return unsigned(entryOfCell[t]);
+      } else {
+        return *all.index.find(key(cells_.rgba(t)));
+      }
+    };
     while (const Image* im = walk.next()) {
       palette::Usage u;
       canvas::Rect r = canvas::onScreen(src_, *im);
@@ -968,7 +1049,7 @@ class Planner {
         for (std::size_t x = r.x0; x < r.x1; ++x) {
           const Cell t = walk.screen[y * W + x], b = before.at(x, y);
           if (t == b || !opaque(t)) continue;
-          u.entries.set(*all.index.find(key(cells_.rgba(t))));
+          u.entries.set(entryOf(t));
           u.weight += 1;
           x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         }
@@ -1129,6 +1210,17 @@ class Planner {
       }
       setOwn(i, c);
     };
+    // Screens are mostly runs of one cell: a pixel like the one before it
+    // looks nothing up again.
+    std::optional<Cell> lastTarget, lastBefore;
+    // With a byte a cell, each cell's are looked up once a frame: a
+    // picture of fine detail has short runs.
+    palette::Set cellSeen;
+    std::array<std::uint16_t, 256> nearOfCell;
+    std::array<const std::uint8_t*, 256> foundOfCell;
+    std::uint16_t c = kNotNear;
+    const std::uint8_t* found = nullptr;
+    bool same = false;
     for (std::size_t y = 0; y < bh; ++y)
       for (std::size_t x = 0; x < bw; ++x) {
         std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
@@ -1140,10 +1232,31 @@ class Planner {
           continue;
         }
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
-        const Rgba& t = cells_.rgba(tc);
-        const std::uint16_t c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
-        const std::uint8_t* found = t.a ? table->index.find(key(t)) : nullptr;
-        bool same = !changed(b, tc);
+        if (!(lastTarget && *lastTarget == tc)) {
+          auto lookUp = [&] {
+            const Rgba& t = cells_.rgba(tc);
+            c = bound_ && t.a ? nearIndex(t, *table, trans, near, nearOf) : kNotNear;
+            found = t.a ? table->index.find(key(t)) : nullptr;
+          };
+          if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+            if (!cellSeen[tc]) {
+              lookUp();
+              cellSeen.set(tc);
+              nearOfCell[tc] = c;
+              foundOfCell[tc] = found;
+            }
+            c = nearOfCell[tc];
+            found = foundOfCell[tc];
+          } else {
+            lookUp();
+          }
+          lastTarget = tc;
+          lastBefore.reset();
+        }
+        if (!(lastBefore && *lastBefore == b)) {
+          same = !changed(b, tc);
+          lastBefore = b;
+        }
         if (found) {
           colour[i] = *found;
           setOther(i, same && trans ? *trans : *found);
@@ -1155,6 +1268,8 @@ class Planner {
         }
         if (bound_) noteClose(i, c);
       }
+    auto holds = [](const Bytes& v, std::uint8_t e) { return std::find(v.begin(), v.end(), e) != v.end(); };
+    const bool mayShowTransparent = trans && (holds(colour, *trans) || holds(other, *trans));
     Pixels px;
     if (!other.empty()) px.b = std::make_shared<const Bytes>(std::move(other));
     px.a = std::make_shared<const Bytes>(std::move(colour));
@@ -1177,12 +1292,17 @@ class Planner {
     p->near = std::move(near);
     p->trans = trans;
     p->forceTransparent = &im == firstImage_ && clearFirst_;
+    p->mayShowTransparent = mayShowTransparent;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
   }
 
   // budget: the bytes left before this plan cannot be the smallest.
   void searchFrame(Prepared& p, const std::function<std::size_t()>& budget) {
+    if (!budget()) {
+      p.encoded.givenUp = true;
+      return;
+    }
     Image& out = p.frame.image;
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
@@ -1191,7 +1311,7 @@ class Planner {
                     shared_, bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
-      return LossyRule{View(q), p.near};
+      return LossyRule<>{View(q), p.near};
     })
                        : encode([](const Pixels& q) { return ExactRule{View(q)}; });
   }
@@ -1200,9 +1320,13 @@ class Planner {
     Frame& f = p.frame;
     Image& out = f.image;
     Encoded& e = p.encoded;
-    // What the chosen codes draw, in screen order.
-    out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
-    if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    // What the chosen codes draw, in screen order: a lossy frame's draw our
+    // screen for the next, and a lossless one's tell only whether the
+    // transparent index shows, which it cannot where no pixel may be it.
+    if (bound_ || p.mayShowTransparent) {
+      out.pixels = lzw::decodeCodes(e.codes, e.minCodeSize, std::size_t(out.width) * out.height);
+      if (out.interlaced) out.pixels = interlaced(out.pixels, out.width, false);
+    }
     const auto trans = p.trans;
     bool usesTransparency = trans && std::find(out.pixels.begin(), out.pixels.end(), *trans) != out.pixels.end();
     if (p.forceTransparent) usesTransparency = true;

@@ -81,10 +81,10 @@ TEST(GifSharedTrials, ForgettingTheCloseResultsFreesTheirPixelsAndTheirRoom) {
     return in;
   };
   const auto exact = pixels(1), close = pixels(2), both = pixels(3);
-  trials.keep(of(exact, false), encoding(10, SIZE_MAX, false));  // 8 + 1 + 3
-  trials.keep(of(close, true), encoding(10, SIZE_MAX, false));   // 8 + 1 + 3
-  trials.keep(of(both, true), encoding(10, SIZE_MAX, false));    // 8 + 1 + 3
-  trials.keep(of(both, false), encoding(10, SIZE_MAX, false));   // 1 + 3: its pixels are held already
+  trials.keep(of(exact, false), encoding(10, SIZE_MAX, false));      // 8 + 1 + 3
+  trials.keep(of(close, true), encoding(10, SIZE_MAX, false));       // 8 + 1 + 3
+  trials.keep(of(both, true), encoding(10, SIZE_MAX, false));        // 8 + 1 + 3
+  trials.keep(of(both, false), encoding(10, SIZE_MAX, false));       // 1 + 3: its pixels are held already
   trials.keep(of(pixels(4), false), encoding(10, SIZE_MAX, false));  // no room
   EXPECT_FALSE(trials.find(of(pixels(4), false), SIZE_MAX));
   EXPECT_EQ(close.use_count(), 2);
