@@ -2,6 +2,7 @@
 // its real delay, the trailer rewritten after every frame.
 #include "platform/record/cast_recorder.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ constexpr std::uint8_t kTrailer = 0x3B;
 constexpr long kOpenDelayCs = long(CastRecorder::kLongestPauseSeconds * 100);
 // Offset of the delay in a frame's bytes: 21 F9 04 <flags> <delay lo> <delay hi>.
 constexpr std::size_t kDelayOffset = 4;
+// A frame before the one written is written again with it, for its delay,
+// when it is at most this long.
+constexpr std::size_t kRewrittenBytes = 4096;
 // Rectangles of at least this many pixels are kept with their bytes.
 constexpr std::size_t kKeptPixels = 16384;
 
@@ -39,25 +43,56 @@ using Palette = std::array<std::uint8_t, 16>;
 const std::uint8_t* line(const CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 std::uint8_t* line(CastBytes& p, int y) { return p.data() + std::size_t(y) * W; }
 
-// A line of attributes into a line of indices: to[i] = table[from[i] & 15],
-// or from[i] & 15 without a table; whether any index changed. Without
-// branches, so that the compiler does it many bytes at a time.
-bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const std::uint8_t* table) {
+// The attributes that are not their own index (another attribute shows the
+// same colour): few, so a line is mapped as it is and then once for each.
+struct Remaps {
+  int n = 0;
+  std::uint8_t from[16], to[16];
+};
+
+Remaps remapsOf(const std::array<std::uint8_t, 16>& canon) {
+  Remaps r;
+  for (int a = 0; a < 16; ++a)
+    if (canon[std::size_t(a)] != a) {
+      r.from[r.n] = std::uint8_t(a);
+      r.to[r.n++] = canon[std::size_t(a)];
+    }
+  return r;
+}
+
+// A line of attributes into a line of indices: to[i] = canon[from[i] & 15];
+// whether any index changed. Without branches or table look-ups, so that
+// the compiler does it many bytes at a time.
+bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const Remaps& remaps) {
   std::uint8_t diff = 0;
-  if (!table) {
+  if (remaps.n == 0) {
     for (int x = 0; x < W; ++x) {
       const std::uint8_t index = from[x] & 15;
       diff |= std::uint8_t(index ^ to[x]);
       to[x] = index;
     }
-  } else {
-    for (int x = 0; x < W; ++x) {
-      const std::uint8_t index = table[from[x] & 15];
-      diff |= std::uint8_t(index ^ to[x]);
-      to[x] = index;
-    }
+    return diff != 0;
   }
+  std::uint8_t mapped[W];
+  for (int x = 0; x < W; ++x) mapped[x] = from[x] & 15;
+  for (int i = 0; i < remaps.n; ++i) {
+    const std::uint8_t a = remaps.from[i], b = remaps.to[i];
+    for (int x = 0; x < W; ++x) mapped[x] = mapped[x] == a ? b : mapped[x];
+  }
+  for (int x = 0; x < W; ++x) diff |= std::uint8_t(mapped[x] ^ to[x]);
+  if (diff) std::memcpy(to, mapped, W);
   return diff != 0;
+}
+
+// Whether any of the n indices in `which` is on the line.
+bool holdsAny(const std::uint8_t* __restrict p, const std::uint8_t* which, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t v = which[i];
+    std::uint8_t found = 0;
+    for (int x = 0; x < W; ++x) found |= std::uint8_t(p[x] == v);
+    if (found) return true;
+  }
+  return false;
 }
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -211,7 +246,7 @@ gif::Stream emptyStream() {
 }  // namespace
 
 CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {
-  for (Picture* p : {&plain_, &frame_, &shown_, &base_}) p->index.resize(W * H);
+  for (Picture* p : {&cur_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
   indices_.resize(W * H);
@@ -239,14 +274,54 @@ void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t a
   }
 }
 
+void CastRecorder::putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at) {
+  // Both pieces in one call, the first at `at`, the frame right after it.
+  iovec parts[2] = {{const_cast<std::uint8_t*>(first), n}, {frameBytes_.data(), frameBytes_.size()}};
+  std::size_t done = 0;
+  const std::size_t total = n + frameBytes_.size();
+  while (done < total) {
+    iovec left[2];
+    int count = 0;
+    std::size_t skip = done;
+    for (const iovec& part : parts) {
+      if (skip >= part.iov_len) {
+        skip -= part.iov_len;
+        continue;
+      }
+      left[count++] = {static_cast<std::uint8_t*>(part.iov_base) + skip, part.iov_len - skip};
+      skip = 0;
+    }
+    const ssize_t k = ::pwritev(fd_.get(), left, count, off_t(at + done));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(k < 0 ? errno : ENOSPC));
+    done += std::size_t(k);
+  }
+}
+
 void CastRecorder::putFrameBytes(std::uint64_t at) {
   // The frame and the trailer after it in one write: the file ends in a
-  // trailer whenever the session is stopped.
-  put(frameBytes_.data(), frameBytes_.size(), at);
+  // trailer whenever the session is stopped. The delay the frame before it
+  // now has goes in the same write when that frame's bytes are still here
+  // and end where this one starts: its tail is written again after the
+  // delay, one call in place of two, as long as the tail is short (a
+  // cursor's blink, a field's character) and costs less than a call.
+  if (delayDue_ && writtenValid_ && delayDue_->at == writtenAt_ && writtenAt_ + written_.size() - 1 == at &&
+      written_.size() <= kRewrittenBytes) {
+    const std::uint8_t le[2] = {std::uint8_t(delayDue_->cs & 0xFF), std::uint8_t(delayDue_->cs >> 8)};
+    std::memcpy(written_.data() + kDelayOffset, le, 2);
+    putAfter(written_.data() + kDelayOffset, written_.size() - 1 - kDelayOffset, writtenAt_ + kDelayOffset);
+    delayDue_.reset();
+  } else {
+    writeDueDelay();
+    put(frameBytes_.data(), frameBytes_.size(), at);
+  }
   if (at + frameBytes_.size() < fileBytes_ && ::ftruncate(fd_.get(), off_t(at + frameBytes_.size())) != 0)
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   fileBytes_ = at + frameBytes_.size();
   end_ = fileBytes_ - 1;
+  std::swap(written_, frameBytes_);
+  writtenAt_ = at;
+  writtenValid_ = true;
 }
 
 void CastRecorder::endFileAt(std::uint64_t at) {
@@ -256,41 +331,42 @@ void CastRecorder::endFileAt(std::uint64_t at) {
     throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
   fileBytes_ = at + 1;
   end_ = at;
+  // The frame last written is cut off or ends as before.
+  if (writtenValid_ && at != writtenAt_ + written_.size() - 1) writtenValid_ = false;
 }
 
-bool CastRecorder::render(const EgaModel& model) {
+bool CastRecorder::render(const EgaModel& model, Lines& changed) {
   const Palette pal = paletteOf(model);
   const Palette canon = canonical(pal);
   const bool graphics = model.mode() == ScreenMode::Graphics;
-  // New colours change the picture even where no index does: every line is
-  // looked at again, in colours. The indices are drawn again only where an
-  // attribute's index changed with them; a palette set anew entry by entry,
-  // or the same colours in other places, leaves every index as it was.
-  bool changed = false;
-  if (pal != plain_.palette) {
-    plain_.palette = pal;
+  // New colours change the picture even where no index does: the lines
+  // that show them are found against the picture kept before (liftCursor).
+  // The indices are drawn again only where an attribute's index changed
+  // with them; a palette set anew entry by entry, or the same colours in
+  // other places, leaves every index as it was.
+  bool colours = false;
+  if (pal != cur_.palette) {
+    cur_.palette = pal;
     if (canon != canon_) {
       canon_ = canon;
       textValid_ = graphicsValid_ = false;
     }
-    plainNew_.set();
-    changed = true;
+    colours = true;
   }
-  return (graphics ? renderGraphics(model, canon) : renderText(model, canon)) || changed;
+  return (graphics ? renderGraphics(model, canon, changed) : renderText(model, canon, changed)) || colours;
 }
 
-bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
+bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon, Lines& changed) {
   // A job's picture changes a few lines at a time: only lines whose
   // attributes changed are looked at again, unless the colours or the mode
-  // changed. plain_ holds each line as the palette maps it, and a new palette
-  // marks every line, so a line is compared with plain_ as it maps, in one
-  // pass that writes only the words that changed.
+  // changed. cur_ holds each line as the palette maps it, so a line is
+  // compared with cur_ as it maps, in one pass that writes only the words
+  // that changed.
   const bool whole = !graphicsValid_;
   textValid_ = false;
   graphicsValid_ = true;
-  bool identity = true;
-  for (int a = 0; a < 16; ++a) identity &= canon[std::size_t(a)] == a;
-  bool changed = false;
+  const Remaps remaps = remapsOf(canon);
+  bool any = false;
   for (int y = 0; y < H; ++y) {
     // Rows of cells the model did not damage are not looked at.
     if (const int r = y / EgaModel::CellH; y % EgaModel::CellH == 0) {
@@ -301,21 +377,21 @@ bool CastRecorder::renderGraphics(const EgaModel& model, const Palette& canon) {
       }
       rowsSeen_[std::size_t(r)] = v;
     }
-    if (mapLine(model.pixelRow(y), line(plain_.index, y), identity ? nullptr : canon.data())) {
-      plainNew_.set(std::size_t(y));
-      changed = true;
+    if (mapLine(model.pixelRow(y), line(cur_.index, y), remaps)) {
+      changed.set(std::size_t(y));
+      any = true;
     }
   }
-  return changed;
+  return any;
 }
 
-bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
+bool CastRecorder::renderText(const EgaModel& model, const Palette& canon, Lines& changed) {
   // The text screen changes a few cells at a time: only those are drawn
   // again, unless the colours or the mode changed.
   const bool whole = !textValid_;
   textValid_ = true;
   graphicsValid_ = false;
-  bool changed = false;
+  bool any = false;
   for (int r = 0; r < EgaModel::Rows; ++r) {
     const std::uint64_t v = model.rowVersion(r);
     if (!whole && v == rowsSeen_[std::size_t(r)]) continue;
@@ -333,7 +409,7 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
       const std::uint64_t fg = kEveryByte * canon[cell.attr & 15], bg = kEveryByte * canon[(cell.attr >> 4) & 7];
       const Glyph& g = glyph(cell.ch);
       for (int y = 0; y < EgaModel::CellH; ++y) {
-        std::uint8_t* p = line(plain_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
+        std::uint8_t* p = line(cur_.index, r * EgaModel::CellH + y) + c * EgaModel::CellW;
         const std::uint64_t mask = glyphRowMasks()[g[y]];
         const std::uint64_t v = (fg & mask) | (bg & ~mask);
         std::uint64_t was;
@@ -344,36 +420,106 @@ bool CastRecorder::renderText(const EgaModel& model, const Palette& canon) {
     }
     for (int y = 0; y < EgaModel::CellH; ++y)
       if (lineChanged[y]) {
-        plainNew_.set(std::size_t(r * EgaModel::CellH + y));
-        changed = true;
+        changed.set(std::size_t(r * EgaModel::CellH + y));
+        any = true;
       }
   }
-  return changed;
+  return any;
 }
 
-void CastRecorder::compose(bool lit) {
-  // frame_ is plain_ with the cursor drawn where drawn_ says: the lines that
-  // changed and those the cursor leaves or takes are all that move.
-  Lines moved = plainNew_;
-  plainNew_.reset();
-  const auto cursorLines = [&moved](const CursorLook& c) {
-    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) moved.set(std::size_t(c.row * EgaModel::CellH + y));
-  };
-  if (drawn_.visible) cursorLines(drawn_);
-  copyLines(frame_, plain_, moved);
+void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
+  // What the change is measured against: the lines the cursor leaves or
+  // takes, or, before new colours, every line.
+  keptCount_ = 0;
+  keptWhole_ = newColours;
+  if (newColours) {
+    std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
+    keptPalette_ = cur_.palette;
+  } else {
+    const auto keep = [this](const CursorLook& c) {
+      for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y) {
+        const int at = c.row * EgaModel::CellH + y;
+        bool have = false;
+        for (int i = 0; i < keptCount_; ++i) have |= keptLines_[std::size_t(i)].y == at;
+        if (have) continue;
+        KeptLine& k = keptLines_[std::size_t(keptCount_++)];
+        k.y = at;
+        std::memcpy(k.index.data(), line(cur_.index, at), W);
+      }
+    };
+    if (drawn_.visible) keep(drawn_);
+    if (next.visible) keep(next);
+  }
+  if (drawn_.visible)
+    for (int y = 0; y < 2; ++y)
+      std::memcpy(
+          line(cur_.index, drawn_.row * EgaModel::CellH + kCursorFirstLine + y) + drawn_.col * EgaModel::CellW,
+          under_.data() + y * EgaModel::CellW, EgaModel::CellW);
+}
+
+void CastRecorder::dropCursor(bool lit, Lines& changed) {
+  static_assert(kCursorLastLine - kCursorFirstLine + 1 == 2, "the cursor is two lines of a cell");
   drawn_ = CursorLook{};
   if (cursor_.visible && lit) {
-    for (int y = kCursorFirstLine; y <= kCursorLastLine; ++y)
-      std::fill_n(line(frame_.index, cursor_.row * EgaModel::CellH + y) + cursor_.col * EgaModel::CellW,
-                  EgaModel::CellW, indexOf(plain_.palette, cursor_.colour));
+    const std::uint8_t index = indexOf(cur_.palette, cursor_.colour);
+    for (int y = 0; y < 2; ++y) {
+      std::uint8_t* p =
+          line(cur_.index, cursor_.row * EgaModel::CellH + kCursorFirstLine + y) + cursor_.col * EgaModel::CellW;
+      std::memcpy(under_.data() + y * EgaModel::CellW, p, EgaModel::CellW);
+      std::fill_n(p, EgaModel::CellW, index);
+    }
     drawn_ = cursor_;
-    cursorLines(drawn_);
   }
-  frameLines_ |= moved;
+  if (keptWhole_) {
+    // Under new colours a line changed where any of its pixels shows
+    // another colour than before: where its indices stayed, where it holds
+    // an index whose colour changed.
+    std::uint8_t recoloured[16];
+    int n = 0;
+    for (int a = 0; a < 16; ++a)
+      if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* p = line(cur_.index, y);
+      const std::uint8_t* q = indices_.data() + std::size_t(y) * W;
+      bool same;
+      if (std::memcmp(p, q, W) == 0) {
+        same = !holdsAny(p, recoloured, n);
+      } else {
+        same = true;
+        for (int x = 0; x < W && same; ++x) same = cur_.palette[p[x]] == keptPalette_[q[x]];
+      }
+      changed.set(std::size_t(y), !same);
+    }
+  } else {
+    for (int i = 0; i < keptCount_; ++i) {
+      const KeptLine& k = keptLines_[std::size_t(i)];
+      changed.set(std::size_t(k.y), std::memcmp(k.index.data(), line(cur_.index, k.y), W) != 0);
+    }
+  }
+  keptCount_ = 0;
+  keptWhole_ = false;
 }
 
 double CastRecorder::castTime(double t) const {
   return idleCast_ + std::min(t - idleSince_, kLongestPauseSeconds);
+}
+
+void CastRecorder::beginChange(double cast) {
+  if (haveLast_ && !sealed_ && centiseconds(cast) != centiseconds(last_.start)) seal();
+}
+
+void CastRecorder::seal() {
+  // The newest frame has its centisecond: nothing drawn later takes its
+  // place. It goes into the file now, from cur_ as it stands, and becomes
+  // the picture the next frame is measured against.
+  flush();
+  if (baseKnown_)
+    copyLines(base_, cur_, lastLines_);
+  else
+    base_ = cur_;
+  baseKnown_ = true;
+  lastLines_.reset();
+  sealed_ = true;
 }
 
 void CastRecorder::blinkUntil(double t) {
@@ -384,8 +530,12 @@ void CastRecorder::blinkUntil(double t) {
     const double change = double(phase_ + 1) * kBlinkHalfPeriodSeconds;
     if (change > limit) return;
     ++phase_;
-    compose(phase_ % 2 == 0);
-    emit(castTime(change));
+    const double cast = castTime(change);
+    beginChange(cast);
+    Lines changed;
+    liftCursor(cursor_, false);
+    dropCursor(phase_ % 2 == 0, changed);
+    emit(cast, changed);
   }
 }
 
@@ -407,94 +557,88 @@ void CastRecorder::show(const EgaModel& model, double t) {
   }
   if (seen_ && model.version() == version_ && look == cursor_) return;
 
-  bool changed = !seen_ || !(look == cursor_);
-  if (!seen_ || model.version() != version_) {
-    version_ = model.version();
-    if (render(model)) changed = true;
-  }
-  if (!changed) return;
   const double cast = seen_ ? castTime(t) : 0.0;
+  beginChange(cast);
+  bool changed = !seen_ || !(look == cursor_);
+  Lines lines;
+  const bool redraw = !seen_ || model.version() != version_;
+  liftCursor(look, seen_ && redraw && paletteOf(model) != cur_.palette);
+  if (redraw) {
+    version_ = model.version();
+    if (render(model, lines)) changed = true;
+  }
+  if (!changed) {
+    // Nothing the user sees moved: the cursor goes back as it was.
+    dropCursor(drawn_.visible, lines);
+    return;
+  }
   seen_ = true;
   cursor_ = look;
   idleSince_ = t;
   idleCast_ = cast;
   phase_ = long(std::floor(t / kBlinkHalfPeriodSeconds));
-  compose(phase_ % 2 == 0);
-  emit(cast);
+  dropCursor(phase_ % 2 == 0, lines);
+  emit(cast, lines);
 }
 
-void CastRecorder::emit(double cast) {
+void CastRecorder::emit(double cast, const Lines& changed) {
   if (!haveLast_) {
     pending_ = Pending{headerBytes_, true, Lines{}};
     last_ = {headerBytes_, cast};
     haveLast_ = true;
     lastIsWhole_ = true;
     baseKnown_ = false;
+    sealed_ = false;
     frames_ = 1;
-    shown_ = frame_;
-    frameLines_.reset();
     return;
   }
-  // Only the lines that really differ stay marked.
-  for (int y = 0; y < H; ++y)
-    if (frameLines_[std::size_t(y)] && sameLine(frame_, shown_, y)) frameLines_.reset(std::size_t(y));
-  if (frameLines_.none()) return;
-  if (centiseconds(cast) == centiseconds(last_.start)) {
+  if (changed.none()) return;
+  if (!sealed_) {
     // The last frame would be shown for no time at all: this one takes its
     // place.
     if (lastIsWhole_) {
       pending_ = Pending{last_.at, true, Lines{}};
-      copyLines(shown_, frame_, frameLines_);
-      frameLines_.reset();
       return;
     }
-    if (baseKnown_) {
-      const Lines fromBase = frameLines_ | shownLines_;
-      bool asBase = true;
-      for (int y = 0; y < H && asBase; ++y)
-        if (fromBase[std::size_t(y)] && !sameLine(frame_, base_, y)) asBase = false;
-      if (asBase) {
-        pending_.reset();
-        endFileAt(last_.at);
-        last_ = prev_;
-        lastIsWhole_ = last_.at == headerBytes_;
-        copyLines(shown_, frame_, frameLines_);
-        frameLines_.reset();
-        baseKnown_ = false;
-        --frames_;
-        return;
-      }
-      pending_ = Pending{last_.at, false, fromBase};
-      copyLines(shown_, frame_, frameLines_);
-      shownLines_ = fromBase;
-      frameLines_.reset();
+    const Lines fromBase = lastLines_ | changed;
+    bool asBase = true;
+    for (int y = 0; y < H && asBase; ++y)
+      if (fromBase[std::size_t(y)] && !sameLine(cur_, base_, y)) asBase = false;
+    if (asBase) {
+      // Back to the frame before: that one goes on instead, and stands
+      // open again until a later frame says how long.
+      pending_.reset();
+      endFileAt(last_.at);
+      last_ = prev_;
+      delayDue_ = DelayDue{last_.at, kOpenDelayCs};
+      lastIsWhole_ = last_.at == headerBytes_;
+      lastLines_.reset();
+      sealed_ = true;
+      --frames_;
       return;
     }
+    pending_ = Pending{last_.at, false, fromBase};
+    lastLines_ = fromBase;
+    return;
   }
-  flush();
-  patchDelay(last_.at, std::max(1L, centiseconds(cast) - centiseconds(last_.start)));
-  // The frame shown becomes the base of the next, line by line where it can.
-  if (baseKnown_)
-    copyLines(base_, shown_, shownLines_);
-  else
-    base_ = shown_;
-  baseKnown_ = true;
+  // Written with the next frame, or at the next flush.
+  delayDue_ =
+      DelayDue{last_.at, std::clamp(std::max(1L, centiseconds(cast) - centiseconds(last_.start)), 0L, 65535L)};
   prev_ = last_;
   const std::uint64_t at = end_;
-  pending_ = Pending{at, false, frameLines_};
+  pending_ = Pending{at, false, changed};
   last_ = {at, cast};
   lastIsWhole_ = false;
-  copyLines(shown_, frame_, frameLines_);
-  shownLines_ = frameLines_;
-  frameLines_.reset();
+  lastLines_ = changed;
+  sealed_ = false;
   ++frames_;
 }
 
 void CastRecorder::flush() {
-  if (!pending_) return;
+  if (!pending_) return writeDueDelay();
   const Pending p = *pending_;
   pending_.reset();
-  writeFrame(p.at, shown_, p.whole ? nullptr : &base_, p.lines);
+  writeFrame(p.at, cur_, p.whole ? nullptr : &base_, p.lines);
 }
 
 void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Picture* before,
@@ -578,6 +722,14 @@ void CastRecorder::patchDelay(std::uint64_t frameAt, long delayCs) {
   delayCs = std::clamp(delayCs, 0L, 65535L);
   const std::uint8_t le[2] = {std::uint8_t(delayCs & 0xFF), std::uint8_t(delayCs >> 8)};
   put(le, 2, frameAt + kDelayOffset);
+  if (writtenValid_ && frameAt == writtenAt_) std::memcpy(written_.data() + kDelayOffset, le, 2);
+}
+
+void CastRecorder::writeDueDelay() {
+  if (!delayDue_) return;
+  const DelayDue d = *delayDue_;
+  delayDue_.reset();
+  patchDelay(d.at, d.cs);
 }
 
 void CastRecorder::finish(double t) {

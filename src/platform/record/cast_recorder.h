@@ -32,6 +32,8 @@ class CastRecorder {
  public:
   // A pause of the screen longer than this is cut to it.
   static constexpr double kLongestPauseSeconds = 2.0;
+  // A frame of at most this many screen lines is small: the cursor's blink.
+  static constexpr std::size_t kSmallLines = 2;
 
   // fd: a new, empty regular file open for reading and writing. Writes the
   // file's header at once. Throws std::runtime_error when it cannot write.
@@ -45,6 +47,14 @@ class CastRecorder {
   // Writes the newest frame: the file shows the screen as last shown. For
   // before the Shell waits.
   void flush();
+  // Whether a frame or a delay waits for flush(): without one a flush
+  // writes nothing.
+  bool unwritten() const { return pending_ || delayDue_; }
+  // Whether what waits is at most kSmallLines lines (or only a delay):
+  // cheap to encode again should the next change take its place.
+  bool unwrittenIsSmall() const {
+    return !pending_ || (!pending_->whole && pending_->lines.count() <= kSmallLines);
+  }
   // The last frame lasts until t: the file is complete.
   void finish(double t);
 
@@ -63,25 +73,40 @@ class CastRecorder {
     std::uint8_t colour = 0;  // an EGA colour value
     bool operator==(const CursorLook&) const = default;
   };
-  // Brings plain_ up to the model, marking the lines that changed in
-  // plainNew_; whether any pixel changed.
-  bool render(const EgaModel& model);
+  // Brings cur_ up to the model, its cursor taken away: whether any colour
+  // changed. Marks in `changed` the lines whose indices changed.
+  bool render(const EgaModel& model, Lines& changed);
   // canon: each attribute's index (see CastPicture).
-  bool renderText(const EgaModel& model, const Palette& canon);
-  bool renderGraphics(const EgaModel& model, const Palette& canon);
-  // Brings frame_ up to plain_ and the cursor, lit or not.
-  void compose(bool lit);
+  bool renderText(const EgaModel& model, const Palette& canon, Lines& changed);
+  bool renderGraphics(const EgaModel& model, const Palette& canon, Lines& changed);
+  // A change of the screen at cast time `cast` begins: when the last frame
+  // has a centisecond of its own, it is written and becomes the base of the
+  // next, before cur_ moves on.
+  void beginChange(double cast);
+  // The newest frame into the file, and base_ brought up to it.
+  void seal();
+  // Around a change of cur_: the lines the cursor touches now or as `next`
+  // are kept (the whole picture under new colours), and the cursor taken
+  // away; then the cursor drawn as cursor_ says, lit or not, and `changed`
+  // made exact where the cursor was or is (everywhere under new colours).
+  void liftCursor(const CursorLook& next, bool newColours);
+  void dropCursor(bool lit, Lines& changed);
   // The blink changes of the screen as it stands, up to real time t.
   void blinkUntil(double t);
   double castTime(double t) const;
-  void emit(double castSeconds);
+  // cur_ changed in `changed` (none: no change shows) at cast time `cast`.
+  void emit(double castSeconds, const Lines& changed);
   // Writes `picture` as the image after `before` (nullptr: the whole
   // screen), which shows the same colours outside `lines`.
   void writeFrame(std::uint64_t at, const Picture& picture, const Picture* before, const Lines& lines);
   void patchDelay(std::uint64_t frameAt, long delayCs);
   void put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at);
-  // Writes frameBytes_ (a frame and the trailer) at `at`.
+  // Writes frameBytes_ (a frame and the trailer) at `at`, and the delay
+  // that is due; frameBytes_ then holds what written_ held.
   void putFrameBytes(std::uint64_t at);
+  // n bytes at `at`, frameBytes_ right after them.
+  void putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at);
+  void writeDueDelay();
   void endFileAt(std::uint64_t at);
 
   UniqueFd fd_;
@@ -89,6 +114,16 @@ class CastRecorder {
   std::uint64_t headerBytes_ = 0, end_ = 0;  // end_: where the trailer stands
   std::uint64_t fileBytes_ = 0;
   std::vector<std::uint8_t> frameBytes_;
+  // The bytes of the frame written last, as the file holds them at writtenAt_.
+  std::vector<std::uint8_t> written_;
+  std::uint64_t writtenAt_ = 0;
+  bool writtenValid_ = false;
+  // The delay a frame has now that the next one began, not yet in the file.
+  struct DelayDue {
+    std::uint64_t at = 0;  // the frame's place
+    long cs = 0;
+  };
+  std::optional<DelayDue> delayDue_;
   CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
   gif::lzw::KeptGreedy lzw_;
   std::vector<std::uint8_t> codes_;  // the codes of the rectangle being written
@@ -104,34 +139,47 @@ class CastRecorder {
   std::array<Encoded, 16> encoded_;
   std::uint64_t uses_ = 0;
 
-  // The screen without the cursor, and the cursor, as last seen in the model;
-  // its palette the model's.
-  Picture plain_;
-  Lines plainNew_;   // lines of plain_ that frame_ does not show yet
-  Palette canon_{};  // each attribute's index in plain_: canonical(plain_.palette)
-  // The text screen's cells as plain_ shows them.
+  // The screen as the newest frame shows it, the cursor drawn in, and its
+  // palette the model's: the one copy of the screen the cast keeps besides
+  // base_. The frame is written from it, so it is written before cur_ moves
+  // on to a later centisecond.
+  Picture cur_;
+  Palette canon_{};  // each attribute's index in cur_: canonical(cur_.palette)
+  // The text screen's cells as cur_ shows them.
   std::array<Cell, EgaModel::Rows * EgaModel::Cols> textCells_{};
   bool textValid_ = false, graphicsValid_ = false;
-  std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as plain_ shows it
+  std::array<std::uint64_t, EgaModel::Rows> rowsSeen_{};  // the model's rowVersion as cur_ shows it
   CursorLook cursor_;
-  CursorLook drawn_;  // the cursor as frame_ shows it (not visible: unlit)
+  CursorLook drawn_;                                       // the cursor as cur_ shows it (not visible: unlit)
+  std::array<std::uint8_t, 2 * EgaModel::CellW> under_{};  // cur_'s indices where drawn_ covers them
+  // Lines of cur_ as they were before a change, where only the cursor's
+  // lines are kept; before new colours the whole picture is kept in
+  // indices_ and its palette here.
+  struct KeptLine {
+    int y = -1;
+    std::array<std::uint8_t, EgaModel::Width> index;
+  };
+  std::array<KeptLine, 4> keptLines_{};
+  int keptCount_ = 0;
+  bool keptWhole_ = false;
+  Palette keptPalette_{};
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
   bool seen_ = false;
 
-  Picture frame_;     // what the next frame shows
-  Picture shown_;     // what the last frame written shows
-  Picture base_;      // what the frame before it showed, when baseKnown_
-  Lines frameLines_;  // where frame_ may differ from shown_
-  Lines shownLines_;  // where shown_ may differ from base_, when baseKnown_
+  // The frame before the newest, when baseKnown_; after the newest frame's
+  // centisecond has passed (sealed_), the newest frame itself.
+  Picture base_;
+  Lines lastLines_;  // where cur_ may differ from base_, when baseKnown_
   bool baseKnown_ = false;
+  bool sealed_ = false;  // the newest frame is written and stays as it is
   bool lastIsWhole_ = false;
 
   struct Written {
     std::uint64_t at = 0;
     double start = 0;  // cast seconds
   };
-  // The newest frame (shown_) when not yet in the file: where it goes, and
+  // The newest frame (cur_) when not yet in the file: where it goes, and
   // either the whole screen or the lines where it differs from base_.
   struct Pending {
     std::uint64_t at = 0;

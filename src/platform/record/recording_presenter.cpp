@@ -44,14 +44,17 @@ void RecordingPresenter::look(EgaModel& model) {
   }
 }
 
-bool RecordingPresenter::waits(double deadline) {
+RecordingPresenter::BeforeWait RecordingPresenter::beforeWait(double deadline) {
   // The cast's newest frame is written before the Shell waits, so that the
   // file shows what the user looks at. A wait that ends at once (a key typed
   // ahead, output of a child already there, a poll for Ctrl-Break) shows the
   // screen for no time: what is drawn next takes the frame's place, and
   // writing it first would only encode it twice. So the presenter is asked
   // first without waiting, and the frame written only when nothing is there.
-  return deadline > inner_->now();
+  // A frame of a line or two (the cursor's blink) is cheaper to encode
+  // twice than the presenter is to ask twice.
+  if (!cast_ || !cast_->unwritten() || deadline <= inner_->now()) return BeforeWait::Nothing;
+  return cast_->unwrittenIsSmall() ? BeforeWait::Write : BeforeWait::AskThenWrite;
 }
 
 void RecordingPresenter::flushCast() {
@@ -82,15 +85,15 @@ void RecordingPresenter::present(EgaModel& model) {
 std::optional<Key> RecordingPresenter::nextKey(EgaModel& model, double deadline, bool asking) {
   look(model);
   std::optional<Key> k;
-  if (cast_ && waits(deadline)) {
-    k = inner_->nextKey(model, inner_->now(), asking);
-    if (!k) {
-      flushCast();
-      k = inner_->nextKey(model, deadline, asking);
-    }
-  } else {
-    k = inner_->nextKey(model, deadline, asking);
+  switch (beforeWait(deadline)) {
+    case BeforeWait::AskThenWrite:
+      k = inner_->nextKey(model, inner_->now(), asking);
+      if (!k) flushCast();
+      break;
+    case BeforeWait::Write: flushCast(); break;
+    case BeforeWait::Nothing: break;
   }
+  if (!k) k = inner_->nextKey(model, deadline, asking);
   if (k) took(*k);
   return k;
 }
@@ -98,14 +101,18 @@ std::optional<Key> RecordingPresenter::nextKey(EgaModel& model, double deadline,
 Presenter::WakeResult RecordingPresenter::waitFdOrKey(EgaModel& model, int fd, double deadline) {
   look(model);
   std::optional<WakeResult> w;
-  if (cast_ && waits(deadline)) {
-    // Without a descriptor the presenter only looks for keys while the
-    // Shell works on: no look ahead.
-    if (fd >= 0) {
-      w = inner_->waitFdOrKey(model, fd, inner_->now());
-      if (w->wake == Wake::Deadline) w.reset();
-    }
-    if (!w) flushCast();
+  switch (beforeWait(deadline)) {
+    case BeforeWait::AskThenWrite:
+      // Without a descriptor the presenter only looks for keys while the
+      // Shell works on: no look ahead.
+      if (fd >= 0) {
+        w = inner_->waitFdOrKey(model, fd, inner_->now());
+        if (w->wake == Wake::Deadline) w.reset();
+      }
+      if (!w) flushCast();
+      break;
+    case BeforeWait::Write: flushCast(); break;
+    case BeforeWait::Nothing: break;
   }
   if (!w) w = inner_->waitFdOrKey(model, fd, deadline);
   if (w->wake == Wake::Key) took(w->key);

@@ -44,8 +44,11 @@ class RecordingPresenter : public Presenter {
 
  private:
   void look(EgaModel& model);
-  // Whether a wait with this deadline lets time pass.
-  bool waits(double deadline);
+  // What the cast needs before a wait with this deadline: nothing (no time
+  // passes, or nothing to write), its newest frame written, or the
+  // presenter asked first whether the wait ends at once.
+  enum class BeforeWait { Nothing, Write, AskThenWrite };
+  BeforeWait beforeWait(double deadline);
   // The cast's newest frame into its file: the Shell leaves the screen as it is.
   void flushCast();
   void took(const Key& key);

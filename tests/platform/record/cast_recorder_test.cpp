@@ -359,5 +359,43 @@ TEST_F(Cast, RandomChangesAllShow) {
     EXPECT_TRUE(test::frameAt(f, expected[i].first).screen == expected[i].second) << "at " << expected[i].first;
 }
 
+// After every flush the file is what a viewer should see so far: each frame
+// but the newest with the time it stood, the newest with the open delay,
+// whether the flush came after one change or several, after a screen that
+// stood for no time, or with nothing new at all.
+TEST_F(Cast, AfterEachFlushEveryFrameButTheNewestHasItsDuration) {
+  model_.setCursor(0, 0, false);
+  // What a change makes of the file: a new frame, the newest frame drawn
+  // again (within its centisecond), or the newest frame gone (back to the
+  // one before it within its centisecond).
+  enum Makes { New, Same, Gone, Nothing };
+  struct Step {
+    double t;
+    const char* text;
+    Makes makes;
+    bool flush;
+  } steps[] = {{0, "A", New, false},          {0.3, "B", New, true},    {0.5, "C", New, false},
+               {0.7, "D", New, false},        {0.9, "E", New, true},    {0.9, nullptr, Nothing, true},
+               {1.4, "F", New, false},        {1.402, "E", Gone, true}, {2.0, "G", New, true},
+               {2.0, nullptr, Nothing, true}, {2.6, "H", New, false},   {2.604, "I", Same, false},
+               {3.1, "J", New, true}};
+  std::vector<double> starts;  // of the frames the file should hold
+  for (const Step& s : steps) {
+    if (s.text) {
+      write(5, s.text);
+      rec_->show(model_, s.t);
+    }
+    if (s.makes == New) starts.push_back(s.t);
+    if (s.makes == Gone) starts.pop_back();
+    if (!s.flush) continue;
+    rec_->flush();
+    const auto f = frames();
+    ASSERT_EQ(f.size(), starts.size()) << "at " << s.t;
+    for (std::size_t i = 0; i + 1 < f.size(); ++i)
+      EXPECT_EQ(f[i].delayCs, std::lround((starts[i + 1] - starts[i]) * 100)) << "frame " << i << " at " << s.t;
+    EXPECT_EQ(f.back().delayCs, long(CastRecorder::kLongestPauseSeconds * 100)) << "at " << s.t;
+  }
+}
+
 }  // namespace
 }  // namespace pix
