@@ -38,6 +38,8 @@ int msUntil(double until, double now) {
   return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : int(ms);
 }
 
+bool sameCursor(TermCursor a, TermCursor b) { return a.row == b.row && a.col == b.col && a.visible == b.visible; }
+
 bool showsAsBlank(char32_t u) { return u == U' ' || u == 0xA0 || u < 0x20 || (u >= 0x7F && u < 0xA0); }
 
 class TerminalPresenter final : public Presenter {
@@ -62,6 +64,7 @@ class TerminalPresenter final : public Presenter {
 
   void present(EgaModel& model) override {
     const auto damage = model.takeDamage();
+    if (allStale_ || damage.any()) wantChanged_ = true;
     for (int i = 0; i < kTermCols * kTermRows; ++i)
       if (allStale_ || damage.test(i)) {
         want_[i] = terminalCellFor(model, i / kTermCols, i % kTermCols, caps_.charset);
@@ -69,13 +72,19 @@ class TerminalPresenter final : public Presenter {
       }
     allStale_ = false;
     if (tooSmall_) return;
+    const TermCursor cursor{model.cursorRow(), model.cursorCol(), model.cursorVisible()};
+    // The screen is asked for often with nothing new (before every wait):
+    // the writer would compare every cell to write nothing.
+    if (!needClear_ && !wantChanged_ && sameCursor(cursor, lastCursor_)) return;
     std::string out;
     if (needClear_) {
       out = caps_.resetColours + caps_.clear;
       writer_.forget();
       needClear_ = false;
     }
-    out += writer_.update(want_, TermCursor{model.cursorRow(), model.cursorCol(), model.cursorVisible()});
+    out += writer_.update(want_, cursor);
+    wantChanged_ = false;
+    lastCursor_ = cursor;
     if (!out.empty()) writeAll(out_, out);
   }
 
@@ -259,6 +268,8 @@ class TerminalPresenter final : public Presenter {
   TermCells want_{};
   bool allStale_ = true;
   bool needClear_ = true;
+  bool wantChanged_ = true;  // since the writer last brought the terminal up to it
+  TermCursor lastCursor_;
   bool tooSmall_ = false;
   bool askedResize_ = false;
   std::optional<double> resizeAnswerBy_;
