@@ -17,6 +17,14 @@ namespace pix {
 
 KeyRecorder::KeyRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
+KeyRecorder::~KeyRecorder() {
+  try {
+    endRun();
+  } catch (const std::exception&) {
+    // The keys before it are in the file; a full disk at the end loses only the line's end.
+  }
+}
+
 void KeyRecorder::put(const std::string& bytes, std::uint64_t at) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -17,6 +17,11 @@ class KeyRecorder {
 
   // fd: a new, empty regular file open for writing.
   KeyRecorder(UniqueFd fd, std::string path);
+  // A session that ends in the middle of typed characters still leaves a
+  // file whose last line is ended.
+  ~KeyRecorder();
+  KeyRecorder(const KeyRecorder&) = delete;
+  KeyRecorder& operator=(const KeyRecorder&) = delete;
 
   // A key the Shell took at time t (seconds of the console's clock). Throws
   // std::runtime_error when the file cannot be written.

@@ -84,6 +84,29 @@ TEST(KeyRecorder, EachKindOfKeyBecomesTheLineThatGivesIt) {
   }
 }
 
+// A session that ends while characters are being typed leaves every line
+// ended, as a text file has them; a file that ends in a named key is as it was.
+TEST(KeyRecorder, TheLastLineIsEndedWhenTheSessionEnds) {
+  struct Case {
+    std::vector<Timed> keys;
+    std::string file;
+  } cases[] = {
+      {{{ch('q'), 0}}, "q\n"},
+      {{{keyEnter, 0}, {ch('a'), 0}, {ch('b'), 0}}, "<Enter>\ntext ab\n"},
+      {{{ch('a'), 0}, {keyF10, 0}}, "a\n<F10>\n"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.path() + "/keys";
+    {
+      KeyRecorder rec(UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644)), path);
+      for (const Timed& k : c.keys) rec.key(k.key, k.t);
+    }
+    EXPECT_EQ(test::readFile(path), c.file);
+  }
+}
+
 // After every key the file is a complete script of the keys so far, at the
 // times the waits give (within the rounding to tenths of a second).
 TEST(KeyRecorder, TheFileReplaysToTheSameKeysAfterEveryKey) {
