@@ -512,18 +512,26 @@ class SearchEncoder {
     std::size_t p = pos + 1;
     if (active.size == 1) {
       unsigned node = active.at[0];
-      int s;
-      while (p < end_ && (s = rule_.only(p)) >= 0) {
-        if constexpr (kWatch) *touched |= node == watch;
-        const unsigned c = trie_.child(node, unsigned(s));
-        if (!c) return {node, unsigned(p - pos)};
-        node = c;
-        ++p;
-      }
-      if (p >= end_) return {node, unsigned(p - pos)};
+      if (walkPlain<kWatch>(node, p, watch, touched) || p >= end_) return {node, unsigned(p - pos)};
       active.at[0] = std::uint16_t(node);
     }
     return longestOn<kWatch>(pos, p, active, watch, touched);
+  }
+
+  // Walks node on from p over pixels with one symbol each, to the end or to
+  // a pixel with several: true where it stopped at a symbol node has no
+  // child for, which ends the match.
+  template <bool kWatch>
+  [[gnu::always_inline]] bool walkPlain(unsigned& node, std::size_t& p, unsigned watch, bool* touched) {
+    int s;
+    while (p < end_ && (s = rule_.only(p)) >= 0) {
+      if constexpr (kWatch) *touched |= node == watch;
+      const unsigned c = trie_.child(node, unsigned(s));
+      if (!c) return true;
+      node = c;
+      ++p;
+    }
+    return false;
   }
 
   // longest() on from p, where the strings of `from` match [pos, p).
@@ -552,14 +560,7 @@ class SearchEncoder {
       if (active->size == 1 && p < end_) {
         // One string so far and pixels with one symbol each: a plain walk.
         unsigned node = active->at[0];
-        int s;
-        while (p < end_ && (s = rule_.only(p)) >= 0) {
-          if constexpr (kWatch) *touched |= node == watch;
-          const unsigned c = trie_.child(node, unsigned(s));
-          if (!c) return {node, unsigned(p - pos)};
-          node = c;
-          ++p;
-        }
+        if (walkPlain<kWatch>(node, p, watch, touched)) return {node, unsigned(p - pos)};
         active->at[0] = std::uint16_t(node);
         m = {node, unsigned(p - pos)};
       }
