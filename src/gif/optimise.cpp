@@ -1421,11 +1421,22 @@ constexpr std::size_t kFramePixelsPerThread = 2048;
 
 namespace {
 
-int threadsFor(const Stream& stream, int asked) {
-  std::size_t largest = 0;
+struct FrameCount {
+  std::size_t frames = 0, largestPixels = 0;
+};
+
+FrameCount countFrames(const Stream& stream) {
+  FrameCount n;
   for (const Block& b : stream.blocks)
-    if (const Image* im = std::get_if<Image>(&b)) largest = std::max(largest, std::size_t(im->width) * im->height);
-  const std::size_t can = std::max<std::size_t>(1, largest / kFramePixelsPerThread);
+    if (const Image* im = std::get_if<Image>(&b)) {
+      ++n.frames;
+      n.largestPixels = std::max(n.largestPixels, std::size_t(im->width) * im->height);
+    }
+  return n;
+}
+
+int threadsFor(std::size_t largestPixels, int asked) {
+  const std::size_t can = std::max<std::size_t>(1, largestPixels / kFramePixelsPerThread);
   return int(std::min<std::size_t>(std::size_t(asked > 0 ? asked : Pool::cores()), can));
 }
 
@@ -1444,14 +1455,10 @@ std::vector<std::uint8_t> optimise(const Stream& stream, const OptimiseOptions& 
 // all of those that finished here are, and those given up were larger.
 Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options) {
   const int method = std::clamp(options.method, 1, 3);
-  Pool pool(threadsFor(stream, options.threads));
+  const FrameCount count = countFrames(stream);
+  const std::size_t frames = count.frames, largestFrame = count.largestPixels;
+  Pool pool(threadsFor(largestFrame, options.threads));
   Progress progress(options.progress);
-  std::size_t frames = 0, largestFrame = 0;
-  for (const Block& b : stream.blocks)
-    if (const Image* im = std::get_if<Image>(&b)) {
-      ++frames;
-      largestFrame = std::max(largestFrame, std::size_t(im->width) * im->height);
-    }
   struct Plan {
     int method;
     bool slot;
