@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -265,22 +266,24 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), 
 }
 
 void CastRecorder::put(const std::uint8_t* bytes, std::size_t n, std::uint64_t at) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t k = ::pwrite(fd_.get(), bytes + done, n - done, off_t(at + done));
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(k < 0 ? errno : ENOSPC));
-    done += std::size_t(k);
-  }
+  const iovec one[1] = {{const_cast<std::uint8_t*>(bytes), n}};
+  putParts(one, at);
 }
 
 void CastRecorder::putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at) {
   // Both pieces in one call, the first at `at`, the frame right after it.
-  iovec parts[2] = {{const_cast<std::uint8_t*>(first), n}, {frameBytes_.data(), frameBytes_.size()}};
+  const iovec parts[2] = {{const_cast<std::uint8_t*>(first), n}, {frameBytes_.data(), frameBytes_.size()}};
+  putParts(parts, at);
+}
+
+void CastRecorder::putParts(std::span<const iovec> parts, std::uint64_t at) {
+  std::size_t total = 0;
+  for (const iovec& part : parts) total += part.iov_len;
   std::size_t done = 0;
-  const std::size_t total = n + frameBytes_.size();
   while (done < total) {
+    // What is left of the parts after a short write.
     iovec left[2];
+    assert(parts.size() <= 2);
     int count = 0;
     std::size_t skip = done;
     for (const iovec& part : parts) {

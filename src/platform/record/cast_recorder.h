@@ -3,10 +3,13 @@
 // change of the picture the user sees (the blinking cursor included), with its
 // real duration. The file always ends in a trailer, so whatever ends the
 // session leaves a valid file.
+#include <sys/uio.h>
+
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,8 @@ class CastRecorder {
   void putFrameBytes(std::uint64_t at);
   // n bytes at `at`, frameBytes_ right after them.
   void putAfter(const std::uint8_t* first, std::size_t n, std::uint64_t at);
+  // One or two pieces (at most), one after the other from `at`, whole.
+  void putParts(std::span<const iovec> parts, std::uint64_t at);
   void writeDueDelay();
   void endFileAt(std::uint64_t at);
 
