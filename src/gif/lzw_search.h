@@ -40,12 +40,13 @@ class Trie {
     }
   }
   [[gnu::always_inline]] std::uint16_t child(unsigned node, unsigned s) const {
-    const std::uint32_t k = keyOf(node, s);
-    for (std::uint32_t h = hash(k);; h = (h + 1) & (kSlots - 1)) {
-      const std::uint32_t v = slots_[h];
-      if (v == kEmpty) return 0;
-      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
-    }
+    // One test finds a hit in the first slot probed, most lookups: only
+    // the slot of this key leaves no bit above the code's once the key is
+    // taken out, and no child is code 0.
+    const std::uint32_t k = keyOf(node, s), h = hash(k), v = slots_[h], code = v ^ k << 12;
+    if (__builtin_expect(code - 1 < kMaxCodes - 1, 1)) return std::uint16_t(code);
+    if (v == kEmpty) return 0;
+    return childFurther(k, (h + 1) & (kSlots - 1));
   }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
   std::uint16_t sibling(unsigned code) const { return sibling_[code]; }
@@ -100,10 +101,17 @@ class Trie {
   // The children live in one small open-addressed table rather than a
   // table of every node by every symbol: that one is megabytes, and each
   // step of a walk would miss the cache. Four slots a code keeps probes
-  // short; a slot holds node, symbol and child in 32 bits.
-  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0xFFFFFFFF;
+  // short; a slot holds node, symbol and child in 32 bits. No slot in use
+  // holds 0, as no child is code 0.
+  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0;
   static std::uint32_t keyOf(unsigned node, unsigned s) { return std::uint32_t(node) << 8 | s; }
   static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
+  // child() from slot h on, past a first slot taken by another key.
+  std::uint16_t childFurther(std::uint32_t k, std::uint32_t h) const {
+    for (std::uint32_t v; (v = slots_[h]) != kEmpty; h = (h + 1) & (kSlots - 1))
+      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
+    return 0;
+  }
   // The new string `code`, node and s, into the empty slot h.
   [[gnu::always_inline]] void put(std::uint32_t h, std::uint32_t k, unsigned node, unsigned s, unsigned code) {
     slots_[h] = k << 12 | code;

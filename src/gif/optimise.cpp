@@ -229,9 +229,12 @@ struct LossyRule {
     // Whichever is fewer: the node's children, each checked against the
     // pixel's close entries, or those entries, each looked up.
     if (t.children(node) <= close.list.size()) {
+      // Read once: each child added is a store the compiler cannot tell
+      // from the pixels' bytes.
+      const unsigned own = px.a[i], second = other(i);
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
         const unsigned s = t.symbol(c);
-        if (close.set[s] || s == px.a[i] || s == other(i)) add(c);
+        if (close.set[s] || s == own || s == second) add(c);
       }
       return;
     }
