@@ -40,9 +40,18 @@ class Trie {
     }
   }
   [[gnu::always_inline]] std::uint16_t child(unsigned node, unsigned s) const {
-    // One test finds a hit in the first slot probed, most lookups: only
-    // the slot of this key leaves no bit above the code's once the key is
-    // taken out, and no child is code 0.
+    const std::uint32_t k = keyOf(node, s);
+    for (std::uint32_t h = hash(k);; h = (h + 1) & (kSlots - 1)) {
+      const std::uint32_t v = slots_[h];
+      if (v == kEmpty) return 0;
+      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
+    }
+  }
+  // child() for a walk along one string, where the child is mostly there
+  // and in the first slot probed: then one test finds it, as only the slot
+  // of this key leaves no bit above the code's once the key is taken out,
+  // and no child is code 0.
+  [[gnu::always_inline]] std::uint16_t childOnWalk(unsigned node, unsigned s) const {
     const std::uint32_t k = keyOf(node, s), h = hash(k), v = slots_[h], code = v ^ k << 12;
     if (__builtin_expect(code - 1 < kMaxCodes - 1, 1)) return std::uint16_t(code);
     if (v == kEmpty) return 0;
@@ -534,7 +543,7 @@ class SearchEncoder {
     int s;
     while (p < end_ && (s = rule_.only(p)) >= 0) {
       if constexpr (kWatch) *touched |= node == watch;
-      const unsigned c = trie_.child(node, unsigned(s));
+      const unsigned c = trie_.childOnWalk(node, unsigned(s));
       if (!c) return true;
       node = c;
       ++p;
