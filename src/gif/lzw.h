@@ -112,8 +112,11 @@ class Strings {
   void append(unsigned code, std::vector<std::uint8_t>& out, std::size_t limit) const {
     const std::size_t len = length_[code], base = out.size(), keep = std::min(len, limit - base);
     out.resize(base + keep);
-    for (std::size_t i = len; i-- > 0;) {
-      if (i < keep) out[base + i] = suffix_[code];
+    std::uint8_t* const at = out.data() + base;
+    std::size_t i = len;
+    for (; i > keep; --i) code = prefix_[code];  // past the cut
+    while (i-- > 0) {
+      at[i] = suffix_[code];
       code = prefix_[code];
     }
   }
