@@ -1224,16 +1224,11 @@ class Planner {
     std::uint16_t c = kNotNear;
     const std::uint8_t* found = nullptr;
     bool same = false;
-    for (std::size_t y = 0; y < bh; ++y)
-      for (std::size_t x = 0; x < bw; ++x) {
-        std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
-        if (sx >= W || sy >= src_.height) {
-          if (any.empty()) any.assign(n, 0);
-          any[i] = 1;
-          colour[i] = trans.value_or(0);
-          setOther(i, colour[i]);
-          continue;
-        }
+    for (std::size_t y = 0; y < bh; ++y) {
+      // A row's pixels off the screen, if any, are its last.
+      const std::size_t sy = y0 + y, onScreen = sy < src_.height && x0 < W ? std::min(bw, W - x0) : 0;
+      for (std::size_t x = 0; x < onScreen; ++x) {
+        const std::size_t i = y * bw + x, sx = x0 + x;
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
         if (!(lastTarget && *lastTarget == tc)) {
           auto lookUp = [&] {
@@ -1271,6 +1266,14 @@ class Planner {
         }
         if (bound_) noteClose(i, c);
       }
+      for (std::size_t x = onScreen; x < bw; ++x) {
+        const std::size_t i = y * bw + x;
+        if (any.empty()) any.assign(n, 0);
+        any[i] = 1;
+        colour[i] = trans.value_or(0);
+        setOther(i, colour[i]);
+      }
+    }
     auto holds = [](const Bytes& v, std::uint8_t e) { return std::find(v.begin(), v.end(), e) != v.end(); };
     const bool mayShowTransparent = trans && (holds(colour, *trans) || holds(other, *trans));
     Pixels px;
