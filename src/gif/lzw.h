@@ -27,18 +27,22 @@ class Codes {
       fresh_ = false;
       return;
     }
-    if (next_ < kMaxCodes && ++next_ == (1u << width_) && width_ < 12) ++width_;
+    if (next_ < kMaxCodes && ++next_ == grow_) grow_ = ++width_ < 12 ? 1u << width_ : kNever;
   }
   void reset() {
     next_ = clear_ + 2;
     width_ = minCodeSize_ + 1;
+    grow_ = width_ < 12 ? 1u << width_ : kNever;
     fresh_ = true;
   }
   bool fresh() const { return fresh_; }
 
  private:
+  // Where the width next grows, kept rather than worked out from the width
+  // after every code; none past 12 bits.
+  static constexpr unsigned kNever = 0;
   int minCodeSize_;
-  unsigned clear_, next_ = 0;
+  unsigned clear_, next_ = 0, grow_ = 0;
   int width_ = 0;
   bool fresh_ = true;
 };
