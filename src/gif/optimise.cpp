@@ -178,6 +178,7 @@ struct PlainRule {
   }
   bool allows(std::size_t i, unsigned s) const { return s == a[i]; }
   int only(std::size_t i) const { return a[i]; }
+  const std::uint8_t* symbols() const { return a; }  // each pixel's one
 };
 
 // kPlain: each pixel's own symbols are its colour alone, and none lies off
