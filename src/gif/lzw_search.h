@@ -551,13 +551,15 @@ class SearchEncoder {
     return false;
   }
 
-  // longest() on from p, where the strings of `from` match [pos, p).
+  // longest() on from p, where the strings of `from` match [pos, p): the
+  // walk goes on in `from` itself, which the caller has no more use for.
+  // Throughout, the strings of `active` match [pos, p) and the first of them
+  // is the match: it is read once, at the end.
   template <bool kWatch>
-  Match longestOn(std::size_t pos, std::size_t p, const Nodes& from, unsigned watch, bool* touched) {
-    Nodes a = from, b;
-    Nodes* active = &a;
+  Match longestOn(std::size_t pos, std::size_t p, Nodes& from, unsigned watch, bool* touched) {
+    Nodes b;
+    Nodes* active = &from;
     Nodes* next = &b;
-    Match m = {active->at[0], unsigned(p - pos)};
     while (p < end_) {
       next->size = 0;
       auto at = [&] {
@@ -572,17 +574,15 @@ class SearchEncoder {
       }
       if (!next->size) break;
       std::swap(active, next);
-      m = {active->at[0], unsigned(p - pos + 1)};
       ++p;
       if (active->size == 1 && p < end_) {
         // One string so far and pixels with one symbol each: a plain walk.
         unsigned node = active->at[0];
         if (walkPlain<kWatch>(node, p, watch, touched)) return {node, unsigned(p - pos)};
         active->at[0] = std::uint16_t(node);
-        m = {node, unsigned(p - pos)};
       }
     }
-    return m;
+    return {active->at[0], unsigned(p - pos)};
   }
 
   // Whether the string of `prev`, the phrase before pos, followed by its own
