@@ -134,8 +134,10 @@ struct View {
 
 // For each colour a frame shows, the entries of its table within the bound.
 struct Close {
-  palette::Set set;
-  std::vector<std::uint8_t> list;  // the same entries, ascending
+  std::vector<std::uint8_t> list;  // ascending
+  // The same entries, a byte each: a walk asks of every child it looks at,
+  // and a byte is read where a bit needs its word found and a mask made.
+  std::array<bool, 256> has{};
 };
 using Near = std::vector<Close>;
 
@@ -235,7 +237,7 @@ struct LossyRule {
       const unsigned own = px.a[i], second = other(i);
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
         const unsigned s = t.symbol(c);
-        if (close.set[s] || s == own || s == second) add(c);
+        if (close.has[s] || s == own || s == second) add(c);
       }
       return;
     }
@@ -243,15 +245,15 @@ struct LossyRule {
       if (s >= t.alphabet()) break;
       if (unsigned c = t.child(node, s)) add(c);
     }
-    if (!close.set[px.a[i]])
+    if (!close.has[px.a[i]])
       if (unsigned c = t.child(node, px.a[i])) add(c);
-    if (other(i) != px.a[i] && !close.set[other(i)])
+    if (other(i) != px.a[i] && !close.has[other(i)])
       if (unsigned c = t.child(node, other(i))) add(c);
   }
   bool allows(std::size_t i, unsigned s) const {
     if (off(i) || s == px.a[i] || s == other(i)) return true;
     const std::uint16_t n = px.closeAt(i);
-    return n != kNotNear && near[n].set[s];
+    return n != kNotNear && near[n].has[s];
   }
   int only(std::size_t i) const { return px.closeAt(i) == kNotNear ? exact().only(i) : -1; }
 };
@@ -1362,9 +1364,13 @@ class Planner {
     // rest to their own entries.
     if (set.count() > 1 && near.size() < kOwnClose) {
       *it = std::uint16_t(near.size());
-      Close close{set, {}};
+      Close close;
+      close.list.reserve(set.count());
       for (unsigned e = 0; e < 256; ++e)
-        if (set[e]) close.list.push_back(std::uint8_t(e));
+        if (set[e]) {
+          close.list.push_back(std::uint8_t(e));
+          close.has[e] = true;
+        }
       near.push_back(std::move(close));
     }
     return *it;
