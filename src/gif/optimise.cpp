@@ -391,7 +391,18 @@ constexpr std::size_t kLossyInterlacedClearPointsPerLife = 1;
 
 // How much shorter than the longest match a lossy frame's flexible parsing
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
+// A lossy pixel's choices make each match cost many. The plan that tries
+// one row order alone (see `Effort`) keeps the lossless reach: on the set of
+// small animations and icons it gains there 105 bytes in 200,000 for 0.5 %
+// more instructions.
 constexpr unsigned kLossyShorterBy = 4;
+
+// What a frame's search tries beyond its ways, as its plan sets it.
+struct Effort {
+  bool lossy = false;
+  bool bothOrders = true;  // the interlaced row order too
+  unsigned shorterBy = lzw::SearchOptions{}.shorterBy;
+};
 
 // Frames of fewer pixels than this (128 × 128) search their ways on one
 // thread: on a set of small animations and icons that took a tenth less
@@ -406,10 +417,10 @@ void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
 }
 
 template <class Make>
-Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, bool bothOrders,
-               Pool& pool,
+Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, const Effort& effort, Pool& pool,
                const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
                bool keepClose) {
+  const bool lossy = effort.lossy;
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -421,7 +432,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     ways[0].push_back(std::move(clear));   // all transparent
   }
   const Pixels& given = ways[0][0];
-  const int orders = height > 2 && bothOrders ? 2 : 1;
+  const int orders = height > 2 && effort.bothOrders ? 2 : 1;
   if (orders == 2) {
     auto stored = [&](const auto& rows) {
       using Rows = std::remove_cvref_t<decltype(*rows)>;
@@ -559,9 +570,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   auto found = [&](const Encoded& e) {
     if (const std::size_t size = e.codes.size()) lowerTo(smallestSoFar, size);
   };
-  // A lossy pixel's choices make each match cost many; flexible parsing
-  // then looks less far back.
-  const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
+  const unsigned shorterBy = effort.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
   // A lossy frame's interlaced order tries the first margin alone: the
   // second won there 179 bytes in 200,000 on the set of small animations
@@ -1352,12 +1361,13 @@ class Planner {
     // order won 0.7 % of its bytes for a sixth of the instructions of a run
     // of its own, and a tenth of one of the looser method, whose bytes
     // stayed the same.
-    const bool bothOrders = bound_ != kBound2;
+    Effort effort;
+    if (bound_) effort = {true, bound_ != kBound2, bound_ != kBound2 ? kLossyShorterBy : effort.shorterBy};
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
       // bound is another lossy one's: only the loosest plan keeps them.
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, bothOrders, pool_, budget,
-                    out.interlaced, shared_, bound_ == kBound1);
+      return search(std::move(p.px), out.width, out.height, make, effort, pool_, budget, out.interlaced, shared_,
+                    bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule<>{View(q), p.near};
