@@ -359,11 +359,12 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
 
 // Every way a frame is tried, each a job for the pool, in three rounds.
 // First: pixels that stay written as the parse prefers, all as their
-// colour, or all transparent, in both row orders, each parsed greedily with
-// a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other (lossless, a
-// fiftieth). Then flexible parsing with margins of 1 and 3 with clears
-// where a search places them (greedy parsing there never won). The margins
+// colour, or all transparent, in both row orders (where the plan's `Effort`
+// asks for both), each parsed greedily with a clear whenever the table
+// fills. The best of each order goes on, the interlaced one where it comes
+// within a tenth of the other (lossless, a fiftieth). Then flexible parsing
+// with margins of 1 and 3 (a lossy frame's interlaced order, 1 alone) with
+// clears where a search places them (greedy parsing there never won). The margins
 // won most often on real pictures, but which one wins for a given frame is
 // hard to foretell, and on some periodic pictures flexible parsing does far
 // worse than greedy. Lossy frames once also tried flexible parsing with a
