@@ -27,18 +27,22 @@ class Codes {
       fresh_ = false;
       return;
     }
-    if (next_ < kMaxCodes && ++next_ == (1u << width_) && width_ < 12) ++width_;
+    if (next_ < kMaxCodes && ++next_ == grow_) grow_ = ++width_ < 12 ? 1u << width_ : kNever;
   }
   void reset() {
     next_ = clear_ + 2;
     width_ = minCodeSize_ + 1;
+    grow_ = width_ < 12 ? 1u << width_ : kNever;
     fresh_ = true;
   }
   bool fresh() const { return fresh_; }
 
  private:
+  // Where the width next grows, kept rather than worked out from the width
+  // after every code; none past 12 bits.
+  static constexpr unsigned kNever = 0;
   int minCodeSize_;
-  unsigned clear_, next_ = 0;
+  unsigned clear_, next_ = 0, grow_ = 0;
   int width_ = 0;
   bool fresh_ = true;
 };
@@ -112,8 +116,11 @@ class Strings {
   void append(unsigned code, std::vector<std::uint8_t>& out, std::size_t limit) const {
     const std::size_t len = length_[code], base = out.size(), keep = std::min(len, limit - base);
     out.resize(base + keep);
-    for (std::size_t i = len; i-- > 0;) {
-      if (i < keep) out[base + i] = suffix_[code];
+    std::uint8_t* const at = out.data() + base;
+    std::size_t i = len;
+    for (; i > keep; --i) code = prefix_[code];  // past the cut
+    while (i-- > 0) {
+      at[i] = suffix_[code];
       code = prefix_[code];
     }
   }

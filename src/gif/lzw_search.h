@@ -47,6 +47,16 @@ class Trie {
       if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
     }
   }
+  // child() for a walk along one string, where the child is mostly there
+  // and in the first slot probed: then one test finds it, as only the slot
+  // of this key leaves no bit above the code's once the key is taken out,
+  // and no child is code 0.
+  [[gnu::always_inline]] std::uint16_t childOnWalk(unsigned node, unsigned s) const {
+    const std::uint32_t k = keyOf(node, s), h = hash(k), v = slots_[h], code = v ^ k << 12;
+    if (__builtin_expect(code - 1 < kMaxCodes - 1, 1)) return std::uint16_t(code);
+    if (v == kEmpty) return 0;
+    return childFurther(k, (h + 1) & (kSlots - 1));
+  }
   std::uint16_t firstChild(unsigned node) const { return firstChild_[node]; }
   std::uint16_t sibling(unsigned code) const { return sibling_[code]; }
   unsigned children(unsigned node) const { return children_[node]; }
@@ -100,10 +110,17 @@ class Trie {
   // The children live in one small open-addressed table rather than a
   // table of every node by every symbol: that one is megabytes, and each
   // step of a walk would miss the cache. Four slots a code keeps probes
-  // short; a slot holds node, symbol and child in 32 bits.
-  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0xFFFFFFFF;
+  // short; a slot holds node, symbol and child in 32 bits. No slot in use
+  // holds 0, as no child is code 0.
+  static constexpr std::uint32_t kSlots = 4 * kMaxCodes, kEmpty = 0;
   static std::uint32_t keyOf(unsigned node, unsigned s) { return std::uint32_t(node) << 8 | s; }
   static std::uint32_t hash(std::uint32_t k) { return (k * 0x9E3779B1u) >> 18; }
+  // child() from slot h on, past a first slot taken by another key.
+  std::uint16_t childFurther(std::uint32_t k, std::uint32_t h) const {
+    for (std::uint32_t v; (v = slots_[h]) != kEmpty; h = (h + 1) & (kSlots - 1))
+      if (v >> 12 == k) return std::uint16_t(v & 0xFFF);
+    return 0;
+  }
   // The new string `code`, node and s, into the empty slot h.
   [[gnu::always_inline]] void put(std::uint32_t h, std::uint32_t k, unsigned node, unsigned s, unsigned code) {
     slots_[h] = k << 12 | code;
@@ -526,7 +543,7 @@ class SearchEncoder {
     int s;
     while (p < end_ && (s = rule_.only(p)) >= 0) {
       if constexpr (kWatch) *touched |= node == watch;
-      const unsigned c = trie_.child(node, unsigned(s));
+      const unsigned c = trie_.childOnWalk(node, unsigned(s));
       if (!c) return true;
       node = c;
       ++p;
@@ -575,9 +592,9 @@ class SearchEncoder {
     if (prev < 0 || nextEntry_ >= kMaxCodes) return 0;
     const unsigned len = trie_.length(unsigned(prev)), lead = trie_.lead(unsigned(prev));
     if (pos + len + 1 > end_ || !rule_.allows(pos, lead)) return 0;
-    const std::uint8_t* prevString = chosen(pos - len);
+    const std::uint8_t* prevString = chosenAt(pos - len);
     if (!spelt_) {
-      trie_.spell(unsigned(prev), chosen(pos - len));
+      if constexpr (!kFixed) trie_.spell(unsigned(prev), chosen(pos - len));
       spelt_ = true;
     }
     for (unsigned k = 1; k < len; ++k)
@@ -592,9 +609,11 @@ class SearchEncoder {
     const unsigned v = virtualLength(pending_, pos);
     if (v > m.length) {
       // Spelt by virtualLength(), which found it fits.
-      const std::uint8_t* prevString = chosen(pos - trie_.length(unsigned(pending_)));
-      std::copy(prevString, prevString + v - 1, chosen(pos));
-      *chosen(pos + v - 1) = prevString[0];
+      const std::uint8_t* prevString = chosenAt(pos - trie_.length(unsigned(pending_)));
+      if constexpr (!kFixed) {
+        std::copy(prevString, prevString + v - 1, chosen(pos));
+        *chosen(pos + v - 1) = prevString[0];
+      }
       spelt_ = true;
       // Found only if the walk dropped it: the string is in the table already.
       if (unsigned code = trie_.child(unsigned(pending_), prevString[0])) return {code, v, false};
@@ -605,7 +624,7 @@ class SearchEncoder {
     // one asks: most never do, as the virtual entry rarely fits.
     spelt_ = options_.lookahead && m.length > 1 && pos + m.length < end_;
     if (spelt_) {
-      trie_.spell(node, chosen(pos));
+      if constexpr (!kFixed) trie_.spell(node, chosen(pos));
       unsigned bestReach = 0, bestLen = m.length;
       // The phrase after this one starts where the chosen one ends, and its
       // longest match is walked here already: the table gains one entry
@@ -651,11 +670,20 @@ class SearchEncoder {
   // written no further ahead than one phrase and the virtual entry's symbol:
   // a window of a few table lengths holds them, whatever the frame's size.
   static constexpr std::size_t kReach = kMaxCodes + 2, kWindow = 4 * kReach;
+  // Where each pixel allows one symbol (the rule gives them as symbols()),
+  // those are the symbols chosen: read there, nothing is spelt.
+  static constexpr bool kFixed = requires(const Rule& r) { r.symbols(); };
   std::uint8_t* chosen(std::size_t pos) { return &chosen_[pos - base_]; }
-  const std::uint8_t* chosen(std::size_t pos) const { return &chosen_[pos - base_]; }
+  const std::uint8_t* chosenAt(std::size_t pos) const {
+    if constexpr (kFixed)
+      return rule_.symbols() + pos;
+    else
+      return &chosen_[pos - base_];
+  }
   // Moves the window so that it holds [pos - kReach, pos + kReach). A range
   // that starts over from a fresh table reads nothing before its start.
   void slide(std::size_t pos) {
+    if constexpr (kFixed) return;
     if (pos >= base_ && pos + kReach <= base_ + kWindow) return;
     const std::size_t from = pos > kReach ? pos - kReach : 0;
     if (from > base_ && from < base_ + kWindow)
@@ -670,8 +698,8 @@ class SearchEncoder {
     std::size_t at = pos + l;
     if (at + l + 1 > end_) return 0;
     for (unsigned k = 0; k < l; ++k)
-      if (!rule_.allows(at + k, *chosen(pos + k))) return 0;
-    return rule_.allows(at + l, *chosen(pos)) ? l + 1 : 0;
+      if (!rule_.allows(at + k, *chosenAt(pos + k))) return 0;
+    return rule_.allows(at + l, *chosenAt(pos)) ? l + 1 : 0;
   }
 
   // The longest match at a pixel ahead, walked while choosing the phrase
@@ -689,7 +717,7 @@ class SearchEncoder {
   Trie& trie_;
   // Left unset: a pixel's symbol is read back only once it is chosen, and
   // clearing the window cost more than a small frame's encoding.
-  std::unique_ptr<std::uint8_t[]> chosen_{new std::uint8_t[kWindow]};
+  std::unique_ptr<std::uint8_t[]> chosen_{kFixed ? nullptr : new std::uint8_t[kWindow]};
   std::size_t base_ = 0;  // the pixel chosen_[0] stands for
   unsigned nextEntry_ = 0;
   int pending_ = -1;

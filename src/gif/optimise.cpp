@@ -178,6 +178,7 @@ struct PlainRule {
   }
   bool allows(std::size_t i, unsigned s) const { return s == a[i]; }
   int only(std::size_t i) const { return a[i]; }
+  const std::uint8_t* symbols() const { return a; }  // each pixel's one
 };
 
 // kPlain: each pixel's own symbols are its colour alone, and none lies off
@@ -229,9 +230,12 @@ struct LossyRule {
     // Whichever is fewer: the node's children, each checked against the
     // pixel's close entries, or those entries, each looked up.
     if (t.children(node) <= close.list.size()) {
+      // Read once: each child added is a store the compiler cannot tell
+      // from the pixels' bytes.
+      const unsigned own = px.a[i], second = other(i);
       for (unsigned c = t.firstChild(node); c; c = t.sibling(c)) {
         const unsigned s = t.symbol(c);
-        if (close.set[s] || s == px.a[i] || s == other(i)) add(c);
+        if (close.set[s] || s == own || s == second) add(c);
       }
       return;
     }
@@ -1221,16 +1225,11 @@ class Planner {
     std::uint16_t c = kNotNear;
     const std::uint8_t* found = nullptr;
     bool same = false;
-    for (std::size_t y = 0; y < bh; ++y)
-      for (std::size_t x = 0; x < bw; ++x) {
-        std::size_t i = y * bw + x, sx = x0 + x, sy = y0 + y;
-        if (sx >= W || sy >= src_.height) {
-          if (any.empty()) any.assign(n, 0);
-          any[i] = 1;
-          colour[i] = trans.value_or(0);
-          setOther(i, colour[i]);
-          continue;
-        }
+    for (std::size_t y = 0; y < bh; ++y) {
+      // A row's pixels off the screen, if any, are its last.
+      const std::size_t sy = y0 + y, onScreen = sy < src_.height && x0 < W ? std::min(bw, W - x0) : 0;
+      for (std::size_t x = 0; x < onScreen; ++x) {
+        const std::size_t i = y * bw + x, sx = x0 + x;
         const Cell tc = target[sy * W + sx], b = before[sy * W + sx];
         if (!(lastTarget && *lastTarget == tc)) {
           auto lookUp = [&] {
@@ -1268,6 +1267,14 @@ class Planner {
         }
         if (bound_) noteClose(i, c);
       }
+      for (std::size_t x = onScreen; x < bw; ++x) {
+        const std::size_t i = y * bw + x;
+        if (any.empty()) any.assign(n, 0);
+        any[i] = 1;
+        colour[i] = trans.value_or(0);
+        setOther(i, colour[i]);
+      }
+    }
     auto holds = [](const Bytes& v, std::uint8_t e) { return std::find(v.begin(), v.end(), e) != v.end(); };
     const bool mayShowTransparent = trans && (holds(colour, *trans) || holds(other, *trans));
     Pixels px;

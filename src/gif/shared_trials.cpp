@@ -4,34 +4,72 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace gif {
 
+namespace {
+
+// Arrays whose digests a thread keeps at once: a few frames' worth, past
+// which those no longer held go.
+constexpr std::size_t kArrayDigestsKept = 64;
+
+void mix(std::uint64_t& h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h *= 0xFF51AFD7ED558CCDull;
+}
+
+// Eight bytes at a time.
+std::uint64_t digestOf(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  mix(h, n);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    mix(h, v);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p + i, n - i);
+  mix(h, tail);
+  return h;
+}
+
+// A frame's arrays are looked up with every trial of the frame, each time
+// with other options: each array is hashed once, its digest kept while it
+// lives. The weak owner tells the array apart from one made later at the
+// same address (it also keeps that address from being reused while held).
+struct ArrayDigest {
+  std::weak_ptr<const void> owner;
+  std::size_t bytes = 0;
+  std::uint64_t digest = 0;
+};
+
+std::uint64_t digestOf(const SharedTrials::Input::Array& a) {
+  thread_local std::unordered_map<const std::uint8_t*, ArrayDigest> known;
+  auto it = known.find(a.data);
+  if (it != known.end() && it->second.bytes == a.bytes && !it->second.owner.owner_before(a.owner) &&
+      !a.owner.owner_before(it->second.owner))
+    return it->second.digest;
+  if (known.size() >= kArrayDigestsKept) {
+    std::erase_if(known, [](const auto& k) { return k.second.owner.expired(); });
+    if (known.size() >= kArrayDigestsKept) known.clear();
+  }
+  const std::uint64_t d = digestOf(a.data, a.bytes);
+  known[a.data] = {a.owner, a.bytes, d};
+  return d;
+}
+
+}  // namespace
+
 std::uint64_t SharedTrials::digest(const Input& in) {
   if (in.digest) return *in.digest;
-  // Eight bytes at a time: a frame's arrays are hashed on every look-up.
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  auto mix = [&h](std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h *= 0xFF51AFD7ED558CCDull;
-  };
-  auto bytes = [&](const std::uint8_t* p, std::size_t n) {
-    mix(n);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      mix(v);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p + i, n - i);
-    mix(tail);
-  };
   for (const Input::Array& a : in.arrays) {
-    mix(a.data != nullptr);
-    if (a.data) bytes(a.data, a.bytes);
+    mix(h, a.data != nullptr);
+    if (a.data) mix(h, a.owner ? digestOf(a) : digestOf(a.data, a.bytes));
   }
-  bytes(in.rest.data(), in.rest.size());
+  mix(h, digestOf(in.rest.data(), in.rest.size()));
   in.digest = h;
   return h;
 }

@@ -60,6 +60,45 @@ TEST(GifSharedTrials, AResultIsHandedOnForTheSameInputUnderAnyBoundItAnswers) {
   EXPECT_FALSE(r->codes.empty());
 }
 
+SharedTrials::Input inputOf(const std::shared_ptr<const Bytes>& pixels, int option) {
+  SharedTrials::Input in;
+  in.add(pixels);
+  in.addValue(option);
+  return in;
+}
+
+TEST(GifSharedTrials, OneArrayLookedUpOftenOrMadeAgainIsMatchedByItsBytes) {
+  // One array asked after with many options, as a frame's trials do, and
+  // found from another copy of its bytes.
+  const auto shared = std::make_shared<const Bytes>(Bytes{4, 4, 4, 4, 7, 7, 7, 7, 1, 2});
+  SharedTrials trials(1 << 20);
+  for (int option = 0; option < 3; ++option) {
+    EXPECT_FALSE(trials.find(inputOf(shared, option), SIZE_MAX));
+    trials.keep(inputOf(shared, option), encoding(10 + std::size_t(option), SIZE_MAX, false));
+  }
+  for (int option = 0; option < 3; ++option) {
+    auto r = trials.find(inputOf(std::make_shared<const Bytes>(*shared), option), SIZE_MAX);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->bits, 10 + std::size_t(option));
+  }
+  EXPECT_FALSE(trials.find(inputOf(shared, 3), SIZE_MAX));
+  // Arrays let go of and made again, other bytes each time and perhaps at
+  // the same address: each is found by a copy of its own bytes.
+  for (std::uint8_t k = 0; k < 100; ++k) {
+    SCOPED_TRACE(int(k));
+    {
+      auto gone = std::make_shared<const Bytes>(Bytes(40, std::uint8_t(k + 1)));
+      EXPECT_FALSE(trials.find(inputOf(gone, 9), SIZE_MAX));
+    }
+    const auto made = std::make_shared<const Bytes>(Bytes(40, k));
+    EXPECT_FALSE(trials.find(inputOf(made, 9), SIZE_MAX));
+    trials.keep(inputOf(made, 9), encoding(k, SIZE_MAX, false));
+    auto r = trials.find(inputOf(std::make_shared<const Bytes>(*made), 9), SIZE_MAX);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->bits, k);
+  }
+}
+
 TEST(GifSharedTrials, NothingIsKeptPastTheCapacity) {
   SharedTrials trials(16);
   trials.keep(input(Bytes(8, 1), 1), encoding(10, SIZE_MAX, false));
