@@ -698,7 +698,8 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
   const bool kept = n >= kKeptPixels;
   std::array<std::uint64_t, 2> hash{};
   if (kept) {
-    if (&picture == &cur_ && hashedValid_ && hashed_.x == x0 && hashed_.y == y0 && hashed_.w == w && hashed_.h == h) {
+    if (&picture == &cur_ && hashedValid_ && hashed_.x == x0 && hashed_.y == y0 && hashed_.w == w &&
+        hashed_.h == h) {
       hash = hashed_.hash;
     } else {
       hash = rectangleHash(first, w, h);
