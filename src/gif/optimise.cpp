@@ -422,8 +422,8 @@ void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
 }
 
 template <class Make>
-Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, const Effort& effort, Pool& pool,
-               const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
+Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, const Effort& effort,
+               Pool& pool, const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
                bool keepClose) {
   const bool lossy = effort.lossy;
   std::vector<Pixels> ways[2];

@@ -617,8 +617,8 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
     for (int method : {1, 2})
       // Besides: the margins at which a stricter plan ends on its limit
       // exactly, where one given up a byte too soon goes unknown.
-      for (std::size_t margin : {std::size_t(0), std::size_t(40), alone[method + 1] - alone[method],
-                                 alone[3] - alone[method]}) {
+      for (std::size_t margin :
+           {std::size_t(0), std::size_t(40), alone[method + 1] - alone[method], alone[3] - alone[method]}) {
         SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " +
                      std::to_string(margin));
         gif::OptimiseOptions o{method, {}};
