@@ -6,6 +6,7 @@
 //   shell_*      pixshell's own CPU (user + system), without the compressor
 //   total_*      pixshell with the compressor it ran
 //   *_without_ms, *_with_ms, *_ratio   CPU without the cast, with it, with/without
+//   faults_*                           pixshell's own minor page faults
 //   gif_KB, frames                     the one-minute animation
 // Run with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -86,8 +89,22 @@ int castFrames(const std::string& gif) {
 struct Cpu {
   double shellMs = 0;  // the Shell's own
   double totalMs = 0;  // with the programs it ran and waited for
+  double faults = 0;   // the Shell's own minor page faults
   int status = 0;
 };
+
+// Field 10 of /proc/PID/stat, after the command's closing parenthesis.
+double minorFaults(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t close = all.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(all.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 10 && rest >> field; ++i) {
+  }
+  return std::atof(field.c_str());
+}
 
 Cpu reap(pid_t pid) {
   Cpu c;
@@ -98,6 +115,7 @@ Cpu reap(pid_t pid) {
   double ns = 0;
   sched >> ns;
   c.shellMs = ns / 1e6;
+  c.faults = minorFaults(pid);
   rusage usage{};
   wait4(pid, &c.status, 0, &usage);
   c.totalMs = cpuMs(usage);
@@ -114,8 +132,10 @@ struct Pair {
   void add(const Cpu& a, const Cpu& b, const std::string& gif) {
     without.shellMs += a.shellMs;
     without.totalMs += a.totalMs;
+    without.faults += a.faults;
     with.shellMs += b.shellMs;
     with.totalMs += b.totalMs;
+    with.faults += b.faults;
     ++runs;
     if (fs::exists(gif)) {
       gifBytes = double(fs::file_size(gif));
@@ -130,6 +150,8 @@ struct Pair {
     state.counters["total_without_ms"] = without.totalMs / runs;
     state.counters["total_with_ms"] = with.totalMs / runs;
     state.counters["total_ratio"] = with.totalMs / without.totalMs;
+    state.counters["faults_without"] = without.faults / runs;
+    state.counters["faults_with"] = with.faults / runs;
     state.counters["gif_KB"] = gifBytes / 1000.0;
     state.counters["frames"] = frames;
   }
@@ -157,17 +179,27 @@ Cpu headlessRun(const Folder& f, const std::string& gif) {
 
 bool endedAtScriptEnd(const Cpu& c) { return WIFEXITED(c.status) && WEXITSTATUS(c.status) == 3; }
 
-// Each iteration runs the session without the cast and then with it, each in
-// a folder of its own (the job changes the files it works on), so both
-// figures come from the same moment. `ok` says whether a run counts.
+// Each iteration runs the session without the cast and with it, each in a
+// folder of its own (the job changes the files it works on), so both
+// figures come from the same moment. Which of the two goes first changes
+// from one iteration to the next, and from one repetition to the next
+// (`turn` lasts across them): whatever favours the first or the second of
+// two runs (caches, the clock's speed, another program's load) falls on
+// both rows alike. `ok` says whether a run counts.
 template <class Run, class Ok>
-void measureWithAndWithout(benchmark::State& state, Run run, Ok ok, const char* failure) {
+void measureWithAndWithout(benchmark::State& state, unsigned& turn, Run run, Ok ok, const char* failure) {
   Pair pair;
   for (auto _ : state) {
     Folder plain, cast;
     const std::string gif = cast.path + "/session.gif";
-    const Cpu without = run(plain, "");
-    const Cpu with = run(cast, gif);
+    Cpu without, with;
+    if (turn++ % 2 == 0) {
+      without = run(plain, "");
+      with = run(cast, gif);
+    } else {
+      with = run(cast, gif);
+      without = run(plain, "");
+    }
     if (!ok(without) || !ok(with)) return state.SkipWithError(failure);
     pair.add(without, with, gif);
   }
@@ -175,7 +207,8 @@ void measureWithAndWithout(benchmark::State& state, Run run, Ok ok, const char* 
 }
 
 void BM_CastHeadless(benchmark::State& state) {
-  measureWithAndWithout(state, headlessRun, endedAtScriptEnd, "the session did not end at its script's end");
+  static unsigned turn = 0;
+  measureWithAndWithout(state, turn, headlessRun, endedAtScriptEnd, "the session did not end at its script's end");
 }
 BENCHMARK(BM_CastHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
@@ -190,7 +223,7 @@ Cpu terminalRun(const Folder& f, const std::string& gif) {
   fs::current_path(f.path + "/demo");
   bench::ShellOnPty shell(settings);
   fs::current_path(cwd);
-  if (!shell.ok()) return Cpu{-1, -1, -1};
+  if (!shell.ok()) return Cpu{-1, -1, 0, -1};
   std::atomic<bool> done{false};
   std::thread reader([&] {
     char buf[65536];
@@ -216,8 +249,9 @@ Cpu terminalRun(const Folder& f, const std::string& gif) {
 }
 
 void BM_CastTerminal(benchmark::State& state) {
+  static unsigned turn = 0;
   measureWithAndWithout(
-      state, terminalRun, [](const Cpu& c) { return c.status >= 0; }, "no pty");
+      state, turn, terminalRun, [](const Cpu& c) { return c.status >= 0; }, "no pty");
 }
 BENCHMARK(BM_CastTerminal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -287,7 +321,7 @@ Cpu windowRun(const Folder& f, const std::string& gif) {
   if (id.empty()) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return Cpu{-1, -1, -1};
+    return Cpu{-1, -1, 0, -1};
   }
   const std::string geometry = output("xdotool getwindowgeometry --shell " + id);
   const std::string point = "xdotool mousemove " + std::to_string(geometryValue(geometry, "X") + 10) + " " +
@@ -312,8 +346,9 @@ void BM_CastWindow(benchmark::State& state) {
     return state.SkipWithError("needs Xvfb and xdotool");
   pix::testing::Xvfb server;
   if (server.display().empty()) return state.SkipWithError("Xvfb did not start");
+  static unsigned turn = 0;
   measureWithAndWithout(
-      state, windowRun, [](const Cpu& c) { return c.status >= 0; }, "no pixshell window appeared");
+      state, turn, windowRun, [](const Cpu& c) { return c.status >= 0; }, "no pixshell window appeared");
 }
 BENCHMARK(BM_CastWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -365,11 +365,12 @@ Encoded encodeShared(const Pixels& px, const Rule& rule, lzw::SearchOptions o, S
 
 // Every way a frame is tried, each a job for the pool, in three rounds.
 // First: pixels that stay written as the parse prefers, all as their
-// colour, or all transparent, in both row orders, each parsed greedily with
-// a clear whenever the table fills. The best of each order goes on, the
-// interlaced one where it comes within a tenth of the other (lossless, a
-// fiftieth). Then flexible parsing with margins of 1 and 3 with clears
-// where a search places them (greedy parsing there never won). The margins
+// colour, or all transparent, in both row orders (where the plan's `Effort`
+// asks for both), each parsed greedily with a clear whenever the table
+// fills. The best of each order goes on, the interlaced one where it comes
+// within a tenth of the other (lossless, a fiftieth). Then flexible parsing
+// with margins of 1 and 3 (a lossy frame's interlaced order, 1 alone) with
+// clears where a search places them (greedy parsing there never won). The margins
 // won most often on real pictures, but which one wins for a given frame is
 // hard to foretell, and on some periodic pictures flexible parsing does far
 // worse than greedy. Lossy frames once also tried flexible parsing with a
@@ -386,16 +387,29 @@ constexpr std::size_t kFramesAheadLeastBytes = std::size_t(1) << 20;
 // Candidate clear points per table life: a finer grid gains a few bytes in
 // a thousand and costs twice the time of all the other trials together.
 // Lossy frames, whose parse the clear search fits less well, gain nothing
-// from the last two of eight, which cost a twentieth of their time; in
-// their interlaced order, which seldom wins by its clears, nothing from
-// any but one a life, for another thirtieth.
+// from the last two of eight, which cost a twentieth of their time, and on
+// a set of small animations and icons 11 bytes in 200,000 from the three
+// before them, which cost another 4 % of the instructions; in their
+// interlaced order, which seldom wins by its clears, nothing from any but
+// one a life, for another thirtieth.
 constexpr std::size_t kClearPointsPerLife = 8;
-constexpr std::size_t kLossyClearPointsPerLife = 6;
+constexpr std::size_t kLossyClearPointsPerLife = 3;
 constexpr std::size_t kLossyInterlacedClearPointsPerLife = 1;
 
 // How much shorter than the longest match a lossy frame's flexible parsing
 // tries: half the lossless reach costs 0.2 % more bytes for a tenth less time.
+// A lossy pixel's choices make each match cost many. The plan that tries
+// one row order alone (see `Effort`) keeps the lossless reach: on the set of
+// small animations and icons it gains there 105 bytes in 200,000 for 0.5 %
+// more instructions.
 constexpr unsigned kLossyShorterBy = 4;
+
+// What a frame's search tries beyond its ways, as its plan sets it.
+struct Effort {
+  bool lossy = false;
+  bool bothOrders = true;  // the interlaced row order too
+  unsigned shorterBy = lzw::SearchOptions{}.shorterBy;
+};
 
 // Frames of fewer pixels than this (128 × 128) search their ways on one
 // thread: on a set of small animations and icons that took a tenth less
@@ -410,9 +424,10 @@ void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
 }
 
 template <class Make>
-Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, bool lossy, Pool& pool,
-               const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
+Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& make, const Effort& effort,
+               Pool& pool, const std::function<std::size_t()>& budgetBytes, bool& interlace, SharedTrials* shared,
                bool keepClose) {
+  const bool lossy = effort.lossy;
   std::vector<Pixels> ways[2];
   if (!px.b) {
     ways[0].push_back(std::move(px));
@@ -424,7 +439,7 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
     ways[0].push_back(std::move(clear));   // all transparent
   }
   const Pixels& given = ways[0][0];
-  const int orders = height > 2 ? 2 : 1;
+  const int orders = height > 2 && effort.bothOrders ? 2 : 1;
   if (orders == 2) {
     auto stored = [&](const auto& rows) {
       using Rows = std::remove_cvref_t<decltype(*rows)>;
@@ -562,17 +577,19 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   auto found = [&](const Encoded& e) {
     if (const std::size_t size = e.codes.size()) lowerTo(smallestSoFar, size);
   };
-  // A lossy pixel's choices make each match cost many; flexible parsing
-  // then looks less far back.
-  const unsigned shorterBy = lossy ? kLossyShorterBy : lzw::SearchOptions{}.shorterBy;
+  const unsigned shorterBy = effort.shorterBy;
   static constexpr unsigned kLookahead[] = {1, 3};
+  // A lossy frame's interlaced order tries the first margin alone: the
+  // second won there 179 bytes in 200,000 on the set of small animations
+  // and icons, for 7 % of the instructions.
+  auto margins = [lossy](int o) { return lossy && o == 1 ? 1 : 2; };
   jobs.clear();
   for (int o = 0; o < kept; ++o) {
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
       if (o > 0 || !placedEarly) placeClears(o, ways[o][pick[o]], rules[o], first[o][pick[o]].trace.get());
       std::vector<std::function<void()>> after;
-      for (int k = 0; k < 2; ++k)
+      for (int k = 0; k < margins(o); ++k)
         after.push_back([&, o, k] {
           tried[o][1 + k] = encodeShared(ways[o][pick[o]], rules[o],
                                          {lzw::ClearPolicy::At, kLookahead[k], clears[o], maxBits(), shorterBy},
@@ -600,6 +617,9 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
 // green. Set on the benchmark so that each method is smaller than its
 // gifsicle rival at a higher PSNR.
 constexpr int kBound2 = 500, kBound1 = 2000;
+
+// The parts of a file written around the codes, in bytes.
+constexpr std::size_t kTrailerBytes = 1, kControlBytes = 8, kDescriptorBytes = 10;
 
 // Whether the source's next frame shows a pixel opaque, from this frame's
 // disposal and the next image alone: no second screen is kept for it.
@@ -748,15 +768,27 @@ class Planner {
     }
     Bytes bytes;
     writer::header(bytes, out, out.version);
-    const std::function<std::size_t()> left = [&] {
-      const std::size_t limit = limitBytes();
-      return limit > bytes.size() ? limit - bytes.size() : 0;
-    };
-    auto over = [&] { return bytes.size() > limitBytes(); };
-
     std::vector<const Image*> images;
     for (const Block& b : src_.blocks)
       if (const Image* im = std::get_if<Image>(&b)) images.push_back(im);
+    // What the images not yet written add at the least besides their codes,
+    // and the trailer: a plan that cannot end within its limit is given up
+    // as soon as that is known, not only once it has written past it. Its
+    // bytes where it ends are the same. On a set of small animations and
+    // icons the stricter plans of a lossy run then took 0.3 % fewer
+    // instructions.
+    std::size_t unwritten = kTrailerBytes;
+    for (const Image* im : images) unwritten += leastImageBytes(*im);
+    // The bytes left for the codes of the frame being searched, with the
+    // lengths of the sub-blocks they are written in.
+    const std::function<std::size_t()> left = [&] {
+      const std::size_t limit = limitBytes(), used = bytes.size() + unwritten;
+      return limit > used ? codesWithin(limit - used) : 0;
+    };
+    auto over = [&] {
+      const std::size_t limit = limitBytes();
+      return bytes.size() > limit || unwritten > limit - bytes.size();
+    };
     SourceWalk source(src_, cells_);
     std::size_t at = 0;
     Screen ours(w * h);
@@ -776,8 +808,8 @@ class Planner {
     auto flush = [&] {
       std::atomic<std::size_t> found{0};
       const std::function<std::size_t()> leftNow = [&] {
-        const std::size_t l = left(), f = found.load();
-        return l > f ? l - f : 0;
+        const std::size_t limit = limitBytes(), used = bytes.size() + unwritten, f = found.load();
+        return limit > used && limit - used > f ? codesWithin(limit - used - f) : 0;
       };
       std::vector<std::function<void()>> jobs;
       for (Pending& p : pending)
@@ -796,6 +828,7 @@ class Planner {
         }
         Frame done = finish(*p.frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        unwritten -= p.frame->least;
         if (progress_) progress_->frameDone();
       }
       pending.clear();
@@ -827,6 +860,7 @@ class Planner {
       if (following) next.emplace(src_, im, *following, source.screen, source.saved);
       std::unique_ptr<Prepared> frame = plan(im, ours, source.screen, next ? &*next : nullptr, region);
       if (!frame) return std::nullopt;
+      frame->least = leastImageBytes(im);
       Image& planned = frame->frame.image;
       if (disposalOf(planned) == 3) oursSaved.save(ours, w, canvas::onScreen(out, planned));
       prevOurs = Image{};
@@ -851,6 +885,7 @@ class Planner {
         if (frame->encoded.givenUp) return std::nullopt;
         Frame done = finish(*frame);
         writer::image(bytes, done.image, done.minCodeSize, done.codes);
+        unwritten -= frame->least;
         if (following) canvas::drawCells(out, done.image, cells_.of(tableOf(out, done.image)), ours);
         if (progress_) progress_->frameDone();
         if (over()) return std::nullopt;
@@ -871,6 +906,7 @@ class Planner {
     }
     if (!flush()) return std::nullopt;
     writer::trailer(bytes);
+    unwritten -= kTrailerBytes;
     if (over()) return std::nullopt;
     return bytes;
   }
@@ -892,7 +928,22 @@ class Planner {
     bool forceTransparent = false;
     bool mayShowTransparent = true;  // some pixel may be written as trans
     Encoded encoded;
+    std::size_t least = 0;  // its leastImageBytes()
   };
+
+  // What an image of the source is written in at the least besides its
+  // codes: its control (which every frame planned from it keeps), its
+  // descriptor, code size and last sub-block, and the length of its
+  // first sub-block, as its codes are never empty.
+  static std::size_t leastImageBytes(const Image& im) {
+    return (im.control ? kControlBytes : 0) + kDescriptorBytes + 2 + 1;
+  }
+  // The most codes that fit in `bytes` less one with the lengths of their
+  // sub-blocks: one length is counted among the least of every image.
+  static std::size_t codesWithin(std::size_t bytes) {
+    const std::size_t room = bytes + 1;
+    return room - (room + 255) / 256;
+  }
 
   // The source as a viewer shows it, one image at a time.
   struct SourceWalk {
@@ -1313,11 +1364,20 @@ class Planner {
       return;
     }
     Image& out = p.frame.image;
+    // The plan of the smaller bound writes its frames in their own row
+    // order alone: it runs in every run of the looser method too, as the
+    // stricter plan that keeps that one's file no larger, which then took
+    // half of it. On the set of small animations and icons the interlaced
+    // order won 0.7 % of its bytes for a sixth of the instructions of a run
+    // of its own, and a tenth of one of the looser method, whose bytes
+    // stayed the same.
+    Effort effort;
+    if (bound_) effort = {true, bound_ != kBound2, bound_ != kBound2 ? kLossyShorterBy : effort.shorterBy};
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
       // bound is another lossy one's: only the loosest plan keeps them.
-      return search(std::move(p.px), out.width, out.height, make, bound_ != 0, pool_, budget, out.interlaced,
-                    shared_, bound_ == kBound1);
+      return search(std::move(p.px), out.width, out.height, make, effort, pool_, budget, out.interlaced, shared_,
+                    bound_ == kBound1);
     };
     p.encoded = bound_ ? encode([&](const Pixels& q) {
       return LossyRule<>{View(q), p.near};

@@ -615,7 +615,10 @@ TEST(GifOptimise, ALossyResultKnowsTheStricterSizesWithinItsMargin) {
     std::size_t alone[4] = {};
     for (int method : {1, 2, 3}) alone[method] = (bytes[method] = gif::optimise(s, {method, {}})).size();
     for (int method : {1, 2})
-      for (std::size_t margin : {0u, 40u}) {
+      // Besides: the margins at which a stricter plan ends on its limit
+      // exactly, where one given up a byte too soon goes unknown.
+      for (std::size_t margin :
+           {std::size_t(0), std::size_t(40), alone[method + 1] - alone[method], alone[3] - alone[method]}) {
         SCOPED_TRACE(std::string(name) + " method " + std::to_string(method) + " margin " +
                      std::to_string(margin));
         gif::OptimiseOptions o{method, {}};

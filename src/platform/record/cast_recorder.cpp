@@ -435,8 +435,12 @@ void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
   // takes, or, before new colours, every line.
   keptCount_ = 0;
   keptWhole_ = newColours;
+  keptInBase_ = false;
   if (newColours) {
-    std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
+    // Right after a frame was sealed base_ holds cur_ as it stands: the
+    // picture need not be copied to be kept.
+    keptInBase_ = baseKnown_ && lastLines_.none() && base_.palette == cur_.palette;
+    if (!keptInBase_) std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
     keptPalette_ = cur_.palette;
   } else {
     const auto keep = [this](const CursorLook& c) {
@@ -481,26 +485,35 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
     int n = 0;
     for (int a = 0; a < 16; ++a)
       if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
+    const CastBytes& kept = keptInBase_ ? base_.index : indices_;
+    bool moved = false;
     for (int y = 0; y < H; ++y) {
       const std::uint8_t* p = line(cur_.index, y);
-      const std::uint8_t* q = indices_.data() + std::size_t(y) * W;
+      const std::uint8_t* q = line(kept, y);
       bool same;
       if (std::memcmp(p, q, W) == 0) {
         same = !holdsAny(p, recoloured, n);
       } else {
+        moved = true;
         same = true;
         for (int x = 0; x < W && same; ++x) same = cur_.palette[p[x]] == keptPalette_[q[x]];
       }
       changed.set(std::size_t(y), !same);
     }
+    if (moved) hashedValid_ = false;
   } else {
     for (int i = 0; i < keptCount_; ++i) {
       const KeptLine& k = keptLines_[std::size_t(i)];
       changed.set(std::size_t(k.y), std::memcmp(k.index.data(), line(cur_.index, k.y), W) != 0);
     }
+    // The palette stands: the lines marked are exactly those whose indices
+    // changed (render compares what it draws, the cursor's lines are
+    // compared above).
+    if (changed.any()) hashedValid_ = false;
   }
   keptCount_ = 0;
   keptWhole_ = false;
+  keptInBase_ = false;
 }
 
 double CastRecorder::castTime(double t) const {
@@ -685,7 +698,16 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
   const bool kept = n >= kKeptPixels;
   std::array<std::uint64_t, 2> hash{};
   if (kept) {
-    hash = rectangleHash(first, w, h);
+    if (&picture == &cur_ && hashedValid_ && hashed_.x == x0 && hashed_.y == y0 && hashed_.w == w &&
+        hashed_.h == h) {
+      hash = hashed_.hash;
+    } else {
+      hash = rectangleHash(first, w, h);
+      if (&picture == &cur_) {
+        hashed_ = Hashed{x0, y0, w, h, hash};
+        hashedValid_ = true;
+      }
+    }
     ++uses_;
     for (Encoded& e : encoded_)
       if (e.x == x0 && e.y == y0 && e.w == w && e.h == h && e.hash == hash) {

@@ -143,6 +143,15 @@ class CastRecorder {
   };
   std::array<Encoded, 16> encoded_;
   std::uint64_t uses_ = 0;
+  // The hash of the rectangle of cur_ hashed last, while cur_'s indices
+  // stay as they were then: new colours over the same picture (a fade)
+  // find their codes without reading the screen again.
+  struct Hashed {
+    int x = -1, y = -1, w = 0, h = 0;
+    std::array<std::uint64_t, 2> hash{};
+  };
+  Hashed hashed_;
+  bool hashedValid_ = false;
 
   // The screen as the newest frame shows it, the cursor drawn in, and its
   // palette the model's: the one copy of the screen the cast keeps besides
@@ -167,6 +176,9 @@ class CastRecorder {
   std::array<KeptLine, 4> keptLines_{};
   int keptCount_ = 0;
   bool keptWhole_ = false;
+  // Under new colours the picture kept is base_ itself when cur_ is known to
+  // equal it (the frame before sealed, nothing drawn since): no copy.
+  bool keptInBase_ = false;
   Palette keptPalette_{};
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;

@@ -285,6 +285,24 @@ TEST_F(Cast, AScreenShownAgainIsTheRightPicture) {
          menu(m);
          m.setPaletteEntry(4, 4);
        }},
+      // Colours no other attribute shows: the indices stay as they were.
+      {"the menu faded a step",
+       [](EgaModel& m) {
+         m.setPaletteEntry(1, 9);
+         m.setPaletteEntry(14, 10);
+       }},
+      {"the menu faded another step",
+       [](EgaModel& m) {
+         m.setPaletteEntry(1, 11);
+         m.setPaletteEntry(14, 12);
+       }},
+      {"the form, the colours back, in one step",
+       [&](EgaModel& m) {
+         form(m);
+         m.setPaletteEntry(1, kDefaultPalette[1]);
+         m.setPaletteEntry(14, kDefaultPalette[14]);
+       }},
+      {"the menu after the fade", menu},
       {"the cursor on the menu", [](EgaModel& m) { m.setCursor(10, 10, true); }},
       {"the graphics screen", [](EgaModel& m) { m.setMode(ScreenMode::Graphics); }},
       {"the menu after it",
