@@ -1372,7 +1372,13 @@ class Planner {
     // of its own, and a tenth of one of the looser method, whose bytes
     // stayed the same.
     Effort effort;
-    if (bound_) effort = {true, bound_ != kBound2, bound_ != kBound2 ? kLossyShorterBy : effort.shorterBy};
+    if (bound_) {
+      effort.lossy = true;
+      if (bound_ == kBound2)
+        effort.bothOrders = false;
+      else
+        effort.shorterBy = kLossyShorterBy;
+    }
     auto encode = [&](const auto& make) {
       // Trials that read close entries serve a later plan only where its
       // bound is another lossy one's: only the loosest plan keeps them.
