@@ -19,6 +19,7 @@ using TermCells = std::array<CellArt, kTermCols * kTermRows>;
 struct TermCursor {
   int row = 0, col = 0;  // 0-based
   bool visible = false;
+  bool operator==(const TermCursor&) const = default;
 };
 
 class ScreenWriter {

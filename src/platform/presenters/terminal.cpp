@@ -38,8 +38,6 @@ int msUntil(double until, double now) {
   return ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : int(ms);
 }
 
-bool sameCursor(TermCursor a, TermCursor b) { return a.row == b.row && a.col == b.col && a.visible == b.visible; }
-
 bool showsAsBlank(char32_t u) { return u == U' ' || u == 0xA0 || u < 0x20 || (u >= 0x7F && u < 0xA0); }
 
 class TerminalPresenter final : public Presenter {
@@ -75,7 +73,7 @@ class TerminalPresenter final : public Presenter {
     const TermCursor cursor{model.cursorRow(), model.cursorCol(), model.cursorVisible()};
     // The screen is asked for often with nothing new (before every wait):
     // the writer would compare every cell to write nothing.
-    if (!needClear_ && !wantChanged_ && sameCursor(cursor, lastCursor_)) return;
+    if (!needClear_ && !wantChanged_ && cursor == lastCursor_) return;
     std::string out;
     if (needClear_) {
       out = caps_.resetColours + caps_.clear;

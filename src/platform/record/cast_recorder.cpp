@@ -638,8 +638,7 @@ void CastRecorder::emit(double cast, const Lines& changed) {
     return;
   }
   // Written with the next frame, or at the next flush.
-  delayDue_ =
-      DelayDue{last_.at, std::clamp(std::max(1L, centiseconds(cast) - centiseconds(last_.start)), 0L, 65535L)};
+  delayDue_ = DelayDue{last_.at, std::clamp(centiseconds(cast) - centiseconds(last_.start), 1L, 65535L)};
   prev_ = last_;
   const std::uint64_t at = end_;
   pending_ = Pending{at, false, changed};
