@@ -4,6 +4,7 @@
 // id that stands for one.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "gif/gif.h"
@@ -21,14 +22,23 @@ void draw(const Stream& s, const Image& im, std::vector<Rgba>& screen);
 // Fills r with transparency, or with what `from` holds there.
 void fill(std::vector<Rgba>& screen, std::size_t width, const Rect& r, const std::vector<Rgba>* from);
 
-// Draws the image's opaque pixels, each index as the cell given for it.
+// The rows the image holds, as stored: one cut short holds fewer.
+inline std::size_t storedRows(const Image& im) {
+  return im.width ? (im.pixels.size() + im.width - 1) / im.width : 0;
+}
+
+// Draws the image's opaque pixels, each index as the cell given for it; of
+// its stored rows those from `firstRow` up to `endRow` alone, so that a large
+// image may be drawn a band at a time on several threads (no two rows land
+// on one row of the screen).
 template <class Cell>
-void drawCells(const Stream& s, const Image& im, const std::array<Cell, 256>& cell, std::vector<Cell>& screen) {
+void drawCells(const Stream& s, const Image& im, const std::array<Cell, 256>& cell, std::vector<Cell>& screen,
+               std::size_t firstRow = 0, std::size_t endRow = SIZE_MAX) {
   std::array<bool, 256> drawn{};
   for (unsigned i = 0; i < 256; ++i) drawn[i] = !(im.control && im.control->transparent == i);
   const bool stored = !im.complete();
   const std::size_t w = im.width;
-  for (std::size_t row = 0; w && row * w < im.pixels.size(); ++row) {
+  for (std::size_t row = firstRow; w && row < endRow && row * w < im.pixels.size(); ++row) {
     std::size_t y = std::size_t(im.top) + (stored ? displayRow(im, row) : row);
     if (y >= s.height || im.left >= s.width) continue;
     const std::uint8_t* src = &im.pixels[row * w];

@@ -638,6 +638,34 @@ constexpr int kBound2 = 500, kBound1 = 2000;
 // The parts of a file written around the codes, in bytes.
 constexpr std::size_t kTrailerBytes = 1, kControlBytes = 8, kDescriptorBytes = 10;
 
+// The work a plan does over the whole screen before its search (drawing the
+// source, the box of what changes) ran on one thread while the others waited:
+// on a large picture it goes a band of rows to each job. Bands of fewer
+// pixels than these cost more to hand over than they take.
+constexpr std::size_t kBandLeastPixels = std::size_t(1) << 16;
+constexpr std::size_t kBandsPerThread = 2;
+
+// How many bands `rows` rows of `width` pixels are split into: 1 where one
+// thread does them.
+std::size_t bandsFor(const Pool& pool, std::size_t rows, std::size_t width) {
+  if (pool.threads() == 1) return 1;
+  const std::size_t most = kBandsPerThread * std::size_t(pool.threads());
+  return std::clamp<std::size_t>(std::min(rows, rows * width / kBandLeastPixels), 1, most);
+}
+
+// f(band, firstRow, endRow) for each band of rows 0 .. rows-1, side by side.
+// What one thread does stays out of line of these: the optimiser's hot
+// functions sit at the compiler's inlining budget, and the bands' code
+// beside them had them run more instructions.
+template <class F>
+void inBands(Pool& pool, std::size_t bands, std::size_t rows, F f) {
+  if (bands <= 1) return f(std::size_t(0), std::size_t(0), rows);
+  std::vector<std::function<void()>> jobs;
+  for (std::size_t k = 0; k < bands; ++k)
+    jobs.push_back([&f, k, bands, rows] { f(k, rows * k / bands, rows * (k + 1) / bands); });
+  pool.run(jobs);
+}
+
 // Whether the source's next frame shows a pixel opaque, from this frame's
 // disposal and the next image alone: no second screen is kept for it.
 template <class Cell>
@@ -806,7 +834,7 @@ class Planner {
       const std::size_t limit = limitBytes();
       return bytes.size() > limit || unwritten > limit - bytes.size();
     };
-    SourceWalk source(src_, cells_);
+    SourceWalk source(src_, cells_, pool_);
     std::size_t at = 0;
     Screen ours(w * h);
     Patch oursSaved;
@@ -971,8 +999,9 @@ class Planner {
     Patch* before = nullptr;  // when set, gets the image's area of the screen it is drawn on
     const Image* last = nullptr;
     std::size_t block = 0;
-    SourceWalk(const Stream& st, const cells::Cells<Cell>& c)
-        : s(st), cells(c), screen(std::size_t(st.width) * st.height) {}
+    Pool& pool;
+    SourceWalk(const Stream& st, const cells::Cells<Cell>& c, Pool& p)
+        : s(st), cells(c), screen(std::size_t(st.width) * st.height), pool(p) {}
     const Image* next() {
       while (block < s.blocks.size() && !std::holds_alternative<Image>(s.blocks[block])) ++block;
       if (block == s.blocks.size()) return nullptr;
@@ -980,8 +1009,18 @@ class Planner {
       if (last) dispose(screen, saved, *last, s);
       if (im->control && im->control->disposal == 3) saved.save(screen, s.width, canvas::onScreen(s, *im));
       if (before) before->save(screen, s.width, canvas::onScreen(s, *im));
-      canvas::drawCells(s, *im, cells.of(tableOf(s, *im)), screen);
+      if (pool.threads() > 1)
+        drawInBands(*im);
+      else
+        canvas::drawCells(s, *im, cells.of(tableOf(s, *im)), screen);
       return last = im;
+    }
+    [[gnu::noinline]] void drawInBands(const Image& im) {
+      const auto cell = cells.of(tableOf(s, im));
+      const std::size_t rows = canvas::storedRows(im);
+      inBands(pool, bandsFor(pool, rows, im.width), rows, [&](std::size_t, std::size_t first, std::size_t end) {
+        canvas::drawCells(s, im, cell, screen, first, end);
+      });
     }
   };
 
@@ -1029,9 +1068,15 @@ class Planner {
     const Image* last = nullptr;
     // Gone before usage() walks the source again: a screen each is the most
     // either holds.
-    std::optional<SourceWalk> walk(std::in_place, src_, cells_);
-    // With a byte a cell, a cell met once has said all it adds.
+    std::optional<SourceWalk> walk(std::in_place, src_, cells_, pool_);
+    // With a byte a cell, a cell met once has said all it adds; and what
+    // each frame draws with is told by its cells, found on this walk: the
+    // source is walked once, not twice.
     palette::Set seen;
+    constexpr bool kByteCells = std::is_same_v<Cell, std::uint8_t>;
+    Patch drawnOver;
+    std::vector<CellUsage> cellUsage;
+    if constexpr (kByteCells) walk->before = &drawnOver;
     while (const Image* drawn = walk->next()) {
       const Image& im = *drawn;
       const Screen& screen = walk->screen;
@@ -1044,7 +1089,7 @@ class Planner {
       // A cell like the one before it adds nothing: screens are mostly
       // runs of one.
       std::optional<Cell> before;
-      for (const canvas::Rect& r : areas)
+      for (const canvas::Rect& r : areas) {
         for (std::size_t y = r.y0; y < r.y1; ++y)
           for (std::size_t x = r.x0; x < r.x1; ++x) {
             const Cell cell = screen[y * src_.width + x];
@@ -1060,8 +1105,11 @@ class Planner {
             all.add(c);
             if (all.colours.size() > 256) overflow = true;
           }
+      }
+      if constexpr (kByteCells) cellUsage.push_back(cellUsageOf(im, screen, drawnOver));
     }
     walk.reset();
+    drawnOver = Patch{};
     // Without a global table the screen shows through where nothing is
     // drawn; with the one we write it would show its background colour,
     // unless the first image is transparent. GIF87a has no way to say so:
@@ -1075,7 +1123,11 @@ class Planner {
       overflow = all.colours.size() > 256;
     }
     if (overflow) return true;
-    std::vector<palette::Usage> frames = usage(all);
+    std::vector<palette::Usage> frames;
+    if constexpr (kByteCells)
+      frames = usageOf(cellUsage, all);
+    else
+      frames = usage(all);
     const std::size_t n = all.colours.size();
     bool needsSlot = false;
     for (const palette::Usage& u : frames)
@@ -1095,6 +1147,113 @@ class Planner {
     return true;
   }
 
+  // The cells of r not in `seen`, each once, in the order one thread meets
+  // them: each band lists those it meets first, and those lists one after
+  // the other, less the cells an earlier one met, are that order.
+  [[gnu::noinline]] std::vector<Cell> metInBands(const Screen& screen, const canvas::Rect& r,
+                                                 const palette::Set& seen) {
+    const std::size_t rows = r.y1 - r.y0, bands = bandsFor(pool_, rows, r.x1 - r.x0);
+    std::vector<std::vector<Cell>> met(bands);
+    inBands(pool_, bands, rows, [&](std::size_t k, std::size_t first, std::size_t end) {
+      palette::Set mine = seen;
+      std::optional<Cell> last;
+      for (std::size_t y = r.y0 + first; y < r.y0 + end; ++y)
+        for (std::size_t x = r.x0; x < r.x1; ++x) {
+          const Cell cell = screen[y * src_.width + x];
+          if (cell == last) continue;
+          last = cell;
+          if (mine[cell]) continue;
+          mine.set(cell);
+          met[k].push_back(cell);
+        }
+    });
+    std::vector<Cell> out;
+    palette::Set taken = seen;
+    for (const std::vector<Cell>& cells : met)
+      for (Cell cell : cells)
+        if (!taken[cell]) {
+          taken.set(cell);
+          out.push_back(cell);
+        }
+    return out;
+  }
+
+  // What a frame draws with, as cells: those that change, how many pixels
+  // do, and whether its box holds a pixel unchanged or transparent, which
+  // needs a spare entry (the first frame's is known only once the walk is
+  // done). `over`: the image's area of the screen it is drawn on.
+  struct CellUsage {
+    palette::Set cells;
+    double weight = 0;
+    bool spare = false;
+  };
+  CellUsage cellUsageOf(const Image& im, const Screen& screen, const Patch& over) {
+    const std::size_t W = src_.width;
+    const canvas::Rect r = canvas::onScreen(src_, im);
+    struct Band {
+      palette::Set cells;
+      double weight = 0;
+      canvas::Rect box;
+      bool spare = false;
+    };
+    const std::size_t rows = r.y1 - r.y0, bands = bandsFor(pool_, rows, r.x1 - r.x0);
+    std::vector<Band> band(bands);
+    inBands(pool_, bands, rows, [&](std::size_t k, std::size_t first, std::size_t end) {
+      palette::Set cells;
+      double weight = 0;
+      std::size_t x0 = r.x1, x1 = r.x0, y0 = r.y1, y1 = r.y0;
+      for (std::size_t y = r.y0 + first; y < r.y0 + end; ++y)
+        for (std::size_t x = r.x0; x < r.x1; ++x) {
+          const Cell t = screen[y * W + x], b = over.at(x, y);
+          if (t == b || !opaque(t)) continue;
+          cells.set(t);
+          weight += 1;
+          x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+      band[k].cells = cells;
+      band[k].weight = weight;
+      band[k].box = {x0, y0, x1, y1};
+    });
+    // Counts of whole pixels: their sum is the same in any order.
+    CellUsage u;
+    canvas::Rect box{r.x1, r.y1, r.x0, r.y0};
+    for (const Band& b : band) {
+      u.cells |= b.cells;
+      u.weight += b.weight;
+      box.x0 = std::min(box.x0, b.box.x0), box.x1 = std::max(box.x1, b.box.x1);
+      box.y0 = std::min(box.y0, b.box.y0), box.y1 = std::max(box.y1, b.box.y1);
+    }
+    if (&im == firstImage_ || box.empty() || !mayUseTransparency(im)) return u;
+    const std::size_t boxBands = bandsFor(pool_, box.y1 - box.y0, box.x1 - box.x0);
+    std::vector<Band> spare(boxBands);
+    inBands(pool_, boxBands, box.y1 - box.y0, [&](std::size_t k, std::size_t first, std::size_t end) {
+      bool found = false;
+      for (std::size_t y = box.y0 + first; y < box.y0 + end && !found; ++y)
+        for (std::size_t x = box.x0; x < box.x1 && !found; ++x) {
+          const Cell t = screen[y * W + x], b = over.at(x, y);
+          found = t == b || !opaque(t);
+        }
+      spare[k].spare = found;
+    });
+    for (const Band& b : spare) u.spare |= b.spare;
+    return u;
+  }
+
+  // The frames' usage of the table, from their cells.
+  std::vector<palette::Usage> usageOf(const std::vector<CellUsage>& cellUsage, const Table& all) const {
+    std::vector<palette::Usage> frames;
+    for (std::size_t f = 0; f < cellUsage.size(); ++f) {
+      const CellUsage& c = cellUsage[f];
+      palette::Usage u;
+      for (unsigned cell = 0; cell < 256; ++cell)
+        if (c.cells[cell]) u.entries.set(*all.index.find(key(cells_.rgba(Cell(cell)))));
+      u.weight = c.weight;
+      u.spare = f == 0 ? clearFirst_ : c.spare;
+      frames.push_back(u);
+    }
+    return frames;
+  }
+
   // What each frame of the source draws with: the colours that change, and
   // a spare entry for transparency where its box holds something unchanged
   // or transparent.
@@ -1102,7 +1261,7 @@ class Planner {
     const std::size_t W = src_.width;
     std::vector<palette::Usage> frames;
     Patch before;
-    SourceWalk walk(src_, cells_);
+    SourceWalk walk(src_, cells_, pool_);
     walk.before = &before;
     // With a byte a cell, each cell's entry is looked up once.
     std::array<std::int16_t, 256> entryOfCell;
