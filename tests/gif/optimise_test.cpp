@@ -590,6 +590,48 @@ TEST(GifOptimise, TheBytesDoNotDependOnTheThreadsAndLooserMethodsAreNoLarger) {
   }
 }
 
+// Frames of more pixels than one thread goes through alone: drawn, and what
+// they draw with counted, a band of rows to each thread. The lower rows meet
+// their colours in another order than the upper ones; an interlaced frame
+// that clears, a transparent one that restores, and one cut short follow.
+TEST(GifOptimise, LargeFramesInBandsAreTheSameAtAnyThreads) {
+  gif::Stream s;
+  s.width = 640;
+  s.height = 400;
+  s.global = giftest::palette(32);
+  s.blocks.push_back(giftest::picture(640, 400, [](std::size_t x, std::size_t y) {
+    return y < 200 ? (x / 32 + y / 40) % 16 : 31 - (x / 24 + y / 50) % 20;
+  }));
+  gif::Image cleared =
+      giftest::picture(600, 320, [](std::size_t x, std::size_t y) { return (x * y / 97) % 12 + 3; });
+  cleared.left = 16;
+  cleared.top = 40;
+  cleared.interlaced = true;
+  cleared.control = giftest::control(2);
+  s.blocks.push_back(cleared);
+  gif::Image restored = giftest::picture(
+      400, 300, [](std::size_t x, std::size_t y) { return (x / 8 + y / 8) % 4 ? 30 : (x + 3 * y) % 9 + 20; });
+  restored.left = 60;
+  restored.top = 10;
+  restored.control = giftest::control(3, 30);
+  s.blocks.push_back(restored);
+  gif::Image cut = giftest::picture(640, 380, [](std::size_t x, std::size_t y) { return (x / 50 + y / 7) % 24; });
+  cut.top = 20;
+  cut.pixels.resize(640 * 260 + 77);
+  cut.control = giftest::control(1);
+  s.blocks.push_back(cut);
+  for (int method : {3, 1}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    const Bytes one = gif::optimise(s, {method, {}, 1});
+    EXPECT_EQ(gif::optimise(s, {method, {}, 4}), one);
+    if (method == 3) {
+      auto want = gif::composite(s), got = gif::composite(gif::decode(one));
+      ASSERT_EQ(want.size(), got.size());
+      for (std::size_t f = 0; f < want.size(); ++f) EXPECT_TRUE(want[f] == got[f]) << "frame " << f;
+    }
+  }
+}
+
 // A lossy method's plans of the stricter methods tell their sizes, where
 // within the margin, as those methods find them alone; the margin never
 // changes the bytes.
