@@ -1454,7 +1454,22 @@ class Planner {
     std::uint16_t c = kNotNear;
     const std::uint8_t* found = nullptr;
     bool same = false;
-    for (std::size_t y = 0; y < bh; ++y) {
+    bool banded = false;
+    if constexpr (std::is_same_v<Cell, std::uint8_t>) {
+      const std::size_t bands = bandsFor(pool_, bh, bw);
+      if (global_ && bands > 1 && y1 <= H && x1 <= W) {
+        std::optional<InBands> got = pixelsInBands(before, target, canvas::Rect{x0, y0, x1, y1}, bands, trans);
+        if (!got) return nullptr;
+        if (!got->mixed) {
+          colour = std::move(got->colour);
+          other = std::move(got->other);
+          near = std::move(got->near);
+          closeOf = got->closeOf;
+          banded = true;
+        }
+      }
+    }
+    for (std::size_t y = 0; y < bh && !banded; ++y) {
       // A row's pixels off the screen, if any, are its last.
       const std::size_t sy = y0 + y, onScreen = sy < src_.height && x0 < W ? std::min(bw, W - x0) : 0;
       for (std::size_t x = 0; x < onScreen; ++x) {
@@ -1531,6 +1546,133 @@ class Planner {
     p->mayShowTransparent = mayShowTransparent;
     if (p->forceTransparent && !trans) return nullptr;
     return p;
+  }
+
+  // What plan() finds for each pixel of a box wholly on the screen, with a
+  // byte a cell and the global table, found a band of rows to each job, the
+  // same as one thread finds it: the cells look their colours up in the
+  // order one thread meets them, which numbers `near`. Where the pixels of
+  // one entry differ in their close entries (a pixel that stays, drawn with
+  // the entry for transparency, beside one that shows nothing), each would
+  // keep its own: that rare frame is left to plan()'s own loop (`mixed`).
+  // Empty where a pixel can be drawn neither as its colour nor as
+  // transparency.
+  struct InBands {
+    Bytes colour, other;
+    Near near;
+    CloseOf closeOf;
+    bool mixed = false;
+  };
+  // Out of line, and sharing nothing with plan() but what it returns: plan()'s
+  // loop over the pixels ran more instructions where its tables were handed
+  // over to be filled here.
+  [[gnu::noinline]] std::optional<InBands> pixelsInBands(const Screen& before, const Screen& target,
+                                                         canvas::Rect box, std::size_t bands,
+                                                         std::optional<std::uint8_t> trans) {
+    InBands out;
+    Bytes &colour = out.colour, &other = out.other;
+    Near& near = out.near;
+    CloseOf& closeOf = out.closeOf;
+    closeOf.fill(kNotNear);
+    ColourMap<std::uint16_t> nearOf;
+    const Table& table = *global_;
+    const std::size_t W = src_.width, bw = box.x1 - box.x0, bh = box.y1 - box.y0, n = bw * bh;
+    auto rowOf = [&](const Screen& screen, std::size_t y) { return &screen[(box.y0 + y) * W + box.x0]; };
+    std::vector<std::vector<Cell>> met(bands);
+    inBands(pool_, bands, bh, [&](std::size_t k, std::size_t first, std::size_t end) {
+      palette::Set mine;
+      std::optional<Cell> last;
+      for (std::size_t y = first; y < end; ++y) {
+        const Cell* row = rowOf(target, y);
+        for (std::size_t x = 0; x < bw; ++x) {
+          if (row[x] == last) continue;
+          last = row[x];
+          if (mine[row[x]]) continue;
+          mine.set(row[x]);
+          met[k].push_back(row[x]);
+        }
+      }
+    });
+    palette::Set cellSeen;
+    std::array<std::uint16_t, 256> nearOfCell;
+    std::array<const std::uint8_t*, 256> foundOfCell;
+    for (const std::vector<Cell>& cells : met)
+      for (Cell tc : cells) {
+        if (cellSeen[tc]) continue;
+        cellSeen.set(tc);
+        const Rgba& t = cells_.rgba(tc);
+        nearOfCell[tc] = bound_ && t.a ? nearIndex(t, table, trans, near, nearOf) : kNotNear;
+        foundOfCell[tc] = t.a ? table.index.find(key(t)) : nullptr;
+      }
+    struct Band {
+      bool failed = false, differs = false;
+      palette::Set entrySeen, mixed;  // mixed: its pixels' close entries differ
+      std::array<std::uint16_t, 256> firstClose;
+    };
+    std::vector<Band> band(bands);
+    colour.resize(n);
+    // Where no pixel is written otherwise, it is let go again.
+    if (trans) other.resize(n);
+    inBands(pool_, bands, bh, [&](std::size_t k, std::size_t first, std::size_t end) {
+      Band& b = band[k];
+      std::optional<Cell> lastTarget, lastBefore;
+      bool same = false;
+      for (std::size_t y = first; y < end && !b.failed; ++y) {
+        const Cell *t = rowOf(target, y), *bf = rowOf(before, y);
+        for (std::size_t x = 0; x < bw; ++x) {
+          const std::size_t i = y * bw + x;
+          const Cell tc = t[x];
+          if (!(lastTarget == tc && lastBefore == bf[x])) {
+            same = !changed(bf[x], tc);
+            lastTarget = tc;
+            lastBefore = bf[x];
+          }
+          const std::uint8_t* found = foundOfCell[tc];
+          std::uint8_t e, o;
+          if (found) {
+            e = *found;
+            o = same && trans ? *trans : e;
+          } else if (same && trans) {
+            e = o = *trans;
+          } else {
+            b.failed = true;
+            break;
+          }
+          colour[i] = e;
+          if (trans) other[i] = o;
+          b.differs |= o != e;
+          if (!bound_) continue;
+          const std::uint16_t c = nearOfCell[tc];
+          if (!b.entrySeen[e]) {
+            b.entrySeen.set(e);
+            b.firstClose[e] = c;
+          } else if (b.firstClose[e] != c) {
+            b.mixed.set(e);
+          }
+        }
+      }
+    });
+    bool differs = false;
+    for (const Band& b : band) {
+      if (b.failed) return std::nullopt;
+      differs |= b.differs;
+    }
+    if (!differs) Bytes().swap(other);
+    if (!bound_) return out;
+    palette::Set seen, mixed;
+    for (const Band& b : band)
+      for (unsigned e = 0; e < 256; ++e) {
+        if (!b.entrySeen[e]) continue;
+        if (!seen[e]) {
+          seen.set(e);
+          closeOf[e] = b.firstClose[e];
+        } else if (closeOf[e] != b.firstClose[e]) {
+          mixed.set(e);
+        }
+      }
+    for (const Band& b : band) mixed |= b.mixed;
+    out.mixed = mixed.any();
+    return out;
   }
 
   // budget: the bytes left before this plan cannot be the smallest.

@@ -598,7 +598,10 @@ TEST(GifOptimise, LargeFramesInBandsAreTheSameAtAnyThreads) {
   gif::Stream s;
   s.width = 640;
   s.height = 400;
-  s.global = giftest::palette(32);
+  // Greys a step apart: each is near the next for the lossy method.
+  s.global.emplace();
+  for (int i = 0; i < 32; ++i)
+    s.global->colours.push_back({std::uint8_t(8 * i), std::uint8_t(8 * i), std::uint8_t(8 * i)});
   s.blocks.push_back(giftest::picture(640, 400, [](std::size_t x, std::size_t y) {
     return y < 200 ? (x / 32 + y / 40) % 16 : 31 - (x / 24 + y / 50) % 20;
   }));
