@@ -17,14 +17,12 @@ constexpr unsigned kClear = KeptGreedy::kSymbols, kFirstEntry = kClear + 2;
 }  // namespace
 
 KeptGreedy::KeptGreedy()
-    : child_(std::size_t(kMaxCodes) * kSymbols), runs_(std::size_t(kMaxCodes) * kSymbols), runLength_(kMaxCodes) {
-  empty(0);
-}
+    : child_(std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(kMaxCodes) * kSymbols)),
+      runs_(std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(kMaxCodes) * kSymbols)),
+      runLength_(std::make_unique_for_overwrite<std::uint16_t[]>(kMaxCodes)) {}
 
-void KeptGreedy::empty(unsigned defined) {
-  // Children are set only on codes defined so far: their rows are all there
-  // is to clear.
-  std::memset(child_.data(), 0, std::size_t(defined) * kSymbols * sizeof(std::uint16_t));
+void KeptGreedy::empty() {
+  std::memset(child_.get(), 0, kSymbols * kSymbols * sizeof(std::uint16_t));
   for (unsigned p = 0; p < kSymbols; ++p) {
     runs_[std::size_t(p) * kMaxCodes] = std::uint16_t(p);
     runCount_[p] = 1;
@@ -36,9 +34,10 @@ void KeptGreedy::encode(std::span<const std::uint8_t> pixels, std::vector<std::u
   Codes widths(kMinCodeSize);
   CodeWriter sink(codes, pixels.size());
   sink.put(kClear, widths.width());
-  std::uint16_t* const child = child_.data();
-  std::uint16_t* const runs = runs_.data();
-  std::uint16_t* const runLength = runLength_.data();
+  empty();
+  std::uint16_t* const child = child_.get();
+  std::uint16_t* const runs = runs_.get();
+  std::uint16_t* const runLength = runLength_.get();
   const std::uint8_t* p = pixels.data();
   const std::uint8_t* const end = p + pixels.size();
   // The encoder defines an entry as it writes a code, one step ahead of the
@@ -48,13 +47,11 @@ void KeptGreedy::encode(std::span<const std::uint8_t> pixels, std::vector<std::u
     unsigned code = *p;
     // Screens are mostly runs of one colour: the longest run known is the
     // code the walk through the table would reach, found without the walk.
-    if (const unsigned known = runCount_[code]; known > 1 && p + 1 < end && p[1] == code) {
-      const std::size_t k = runFrom(p, std::min<std::size_t>(known, std::size_t(end - p)));
-      code = runs[std::size_t(code) * kMaxCodes + k - 1];
-      p += k;
-    } else {
-      ++p;
-    }
+    // Asked of every pixel, as the run of one is the index itself: whether
+    // a run starts here is no branch to guess.
+    const std::size_t run = runFrom(p, std::min<std::size_t>(runCount_[code], std::size_t(end - p)));
+    code = runs[std::size_t(code) * kMaxCodes + run - 1];
+    p += run;
     // Children are held as their row's first slot: one step of the walk is
     // a load and an or.
     unsigned row = code * kSymbols;
@@ -71,6 +68,7 @@ void KeptGreedy::encode(std::span<const std::uint8_t> pixels, std::vector<std::u
     if (next < kMaxCodes) {
       const unsigned q = *p;
       child[code * kSymbols + q] = std::uint16_t(next * kSymbols);
+      std::memset(child + next * kSymbols, 0, kSymbols * sizeof(std::uint16_t));
       // A run one longer than the longest of its index.
       const unsigned k = runLength[code];
       runLength[next] = 0;
@@ -83,13 +81,12 @@ void KeptGreedy::encode(std::span<const std::uint8_t> pixels, std::vector<std::u
     } else {
       sink.put(kClear, widths.width());
       widths.reset();
-      empty(next);
+      empty();
       next = kFirstEntry;
     }
   }
   sink.put(kClear + 1, widths.width());
   sink.finish();
-  empty(next);
 }
 
 }  // namespace gif::lzw
