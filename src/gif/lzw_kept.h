@@ -1,6 +1,7 @@
 #pragma once
 // Greedy LZW for images of sixteen indices, its tables kept from one image to
 // the next instead of made for each: for a recorder that encodes many frames.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,6 +20,10 @@ class KeptGreedy {
   // it held: the longest match at every step and a clear code when the table
   // is full, the very codes encodeGreedy gives them.
   void encode(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& codes);
+  // The same for a width x height rectangle of a larger picture, its rows
+  // `stride` apart: encoded where it lies, without a copy.
+  void encode(const std::uint8_t* first, std::size_t width, std::size_t height, std::size_t stride,
+              std::vector<std::uint8_t>& codes);
 
  private:
   // Left as they come: every entry is written before it is read, so no

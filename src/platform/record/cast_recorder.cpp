@@ -250,7 +250,9 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), 
   for (Picture* p : {&cur_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
-  indices_.resize(W * H);
+  // The copy of the picture kept under new colours is made when first
+  // needed: most sessions never need it, and its pages cost as much to map
+  // as a frame to encode.
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -440,7 +442,10 @@ void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
     // Right after a frame was sealed base_ holds cur_ as it stands: the
     // picture need not be copied to be kept.
     keptInBase_ = baseKnown_ && lastLines_.none() && base_.palette == cur_.palette;
-    if (!keptInBase_) std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
+    if (!keptInBase_) {
+      keptPicture_.resize(std::size_t(W) * H);
+      std::memcpy(keptPicture_.data(), cur_.index.data(), std::size_t(W) * H);
+    }
     keptPalette_ = cur_.palette;
   } else {
     const auto keep = [this](const CursorLook& c) {
@@ -485,7 +490,7 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
     int n = 0;
     for (int a = 0; a < 16; ++a)
       if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
-    const CastBytes& kept = keptInBase_ ? base_.index : indices_;
+    const CastBytes& kept = keptInBase_ ? base_.index : keptPicture_;
     bool moved = false;
     for (int y = 0; y < H; ++y) {
       const std::uint8_t* p = line(cur_.index, y);
@@ -717,14 +722,11 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
         return;
       }
   }
-  // The indices in the rectangle, row by row: those of whole lines are
-  // already so.
-  std::span<const std::uint8_t> pixels(first, n);
-  if (w != W) {
-    for (int y = 0; y < h; ++y) std::memcpy(indices_.data() + std::size_t(y) * w, first + std::size_t(y) * W, w);
-    pixels = {indices_.data(), n};
-  }
-  lzw_.encode(pixels, codes_);
+  // Encoded where it lies in the picture; whole lines are one run of bytes.
+  if (w == W)
+    lzw_.encode({first, n}, codes_);
+  else
+    lzw_.encode(first, std::size_t(w), std::size_t(h), W, codes_);
   gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, codes_);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);
