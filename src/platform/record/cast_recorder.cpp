@@ -251,8 +251,8 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), 
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
   // The copy of the picture kept under new colours is made when first
-  // needed: most sessions never need it, and its pages cost as much to map
-  // as a frame to encode.
+  // needed: base_ mostly stands in for it, and a screen's worth of pages
+  // costs about as much to map as a large frame to encode.
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
