@@ -438,6 +438,7 @@ void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
   keptCount_ = 0;
   keptWhole_ = newColours;
   keptInBase_ = false;
+  liftedRow_ = drawn_.visible ? drawn_.row : -1;
   if (newColours) {
     // Right after a frame was sealed base_ holds cur_ as it stands: the
     // picture need not be copied to be kept.
@@ -491,12 +492,20 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
     for (int a = 0; a < 16; ++a)
       if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
     const CastBytes& kept = keptInBase_ ? base_.index : keptPicture_;
+    // Render marked the lines it gave other indices; besides them only the
+    // cursor's lines, where it was and where it is, can hold other indices
+    // than the picture kept.
+    const auto onCursor = [](int y, int row) {
+      return row >= 0 && y >= row * EgaModel::CellH + kCursorFirstLine && y <= row * EgaModel::CellH + kCursorLastLine;
+    };
+    const int nowRow = drawn_.visible ? drawn_.row : -1;
     bool moved = false;
     for (int y = 0; y < H; ++y) {
       const std::uint8_t* p = line(cur_.index, y);
       const std::uint8_t* q = line(kept, y);
+      const bool mayMove = changed[std::size_t(y)] || onCursor(y, liftedRow_) || onCursor(y, nowRow);
       bool same;
-      if (std::memcmp(p, q, W) == 0) {
+      if (!mayMove || std::memcmp(p, q, W) == 0) {
         same = !holdsAny(p, recoloured, n);
       } else {
         moved = true;

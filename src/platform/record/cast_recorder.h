@@ -179,6 +179,7 @@ class CastRecorder {
   // equal it (the frame before sealed, nothing drawn since): no copy.
   bool keptInBase_ = false;
   CastBytes keptPicture_;  // empty until a picture is first kept apart from base_
+  int liftedRow_ = -1;     // the text row of the cursor taken away for a change, -1 for none
   Palette keptPalette_{};
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
