@@ -496,7 +496,8 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
     // cursor's lines, where it was and where it is, can hold other indices
     // than the picture kept.
     const auto onCursor = [](int y, int row) {
-      return row >= 0 && y >= row * EgaModel::CellH + kCursorFirstLine && y <= row * EgaModel::CellH + kCursorLastLine;
+      return row >= 0 && y >= row * EgaModel::CellH + kCursorFirstLine &&
+             y <= row * EgaModel::CellH + kCursorLastLine;
     };
     const int nowRow = drawn_.visible ? drawn_.row : -1;
     bool moved = false;
