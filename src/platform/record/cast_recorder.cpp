@@ -67,6 +67,9 @@ Remaps remapsOf(const std::array<std::uint8_t, 16>& canon) {
 bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const Remaps& remaps) {
   std::uint8_t diff = 0;
   if (remaps.n == 0) {
+    // Most lines of a damaged row stayed as they were. Indices stay below
+    // 16, so a line equal to its indices is mapped already.
+    if (std::memcmp(from, to, W) == 0) return false;
     for (int x = 0; x < W; ++x) {
       const std::uint8_t index = from[x] & 15;
       diff |= std::uint8_t(index ^ to[x]);
