@@ -65,7 +65,7 @@ void KeptGreedy::encode(const std::uint8_t* first, std::size_t width, std::size_
     unsigned code = *p;
     // Screens are mostly runs of one colour: the longest run known is the
     // code the walk through the table would reach, found without the walk.
-    // Asked of every pixel, as the run of one is the index itself: whether
+    // Asked at every code, as the run of one is the index itself: whether
     // a run starts here is no branch to guess. A run goes on past the end
     // of a row into the next.
     const std::size_t known = runCount_[code];
