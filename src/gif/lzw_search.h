@@ -9,6 +9,7 @@
 // places them: the caller tries both and keeps the smaller.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -298,19 +299,36 @@ class SearchEncoder {
     };
     std::vector<Stretch> stretches(at.size());
     std::vector<std::function<void()>> jobs;
+    // Every stretch writes at least its own bits: a stretch may stop once
+    // it passes what those finished before it leave of the bound, and once
+    // one has, those not yet started are not. The codes where none stops
+    // are the same, and an encoding cut short here would have stopped
+    // run one stretch after the other as well.
+    std::atomic<std::size_t> finishedBits{0};
+    std::atomic<bool> stopped{false};
     for (std::size_t c = 0; c < at.size(); ++c)
-      jobs.push_back([this, c, n, &at, &stretches] {
+      jobs.push_back([this, c, n, &at, &stretches, &finishedBits, &stopped] {
+        if (stopped.load(std::memory_order_relaxed)) return;
+        SearchOptions options = options_;
+        if (options.maxBits != SIZE_MAX) options.maxBits -= std::min(options.maxBits, finishedBits.load());
+        const std::size_t stretchMaxBits = options.maxBits;
         TrieLease trie(minCodeSize_);
-        SearchEncoder alone(rule_, *trie, options_);
+        SearchEncoder alone(rule_, *trie, std::move(options));
         Codes codes(minCodeSize_);
         BitSink sink;
         alone.range(sink, codes, at[c], c + 1 < at.size() ? at[c + 1] : n, false, nullptr);
+        finishedBits += sink.bits();
+        if (sink.bits() > stretchMaxBits) stopped = true;
         stretches[c].bits = sink.bits();
         stretches[c].width = codes.width();
         stretches[c].filled = alone.filled();
         stretches[c].bytes = sink.finish();
       });
     run(jobs);
+    if (stopped) {
+      bits_ = std::max(finishedBits.load(), options_.maxBits + 1);
+      return {};
+    }
     Codes codes(minCodeSize_);
     const int opening = codes.width();
     BitSink sink;

@@ -416,6 +416,10 @@ struct Effort {
 // CPU at fifteen threads.
 constexpr std::size_t kSerialFramePixels = 16384;
 
+// An encoding's stretches per thread at work, at the least, for them to go
+// side by side under a budget that may cut it short (see search()).
+constexpr std::size_t kStretchesPerThreadApart = 8;
+
 // The smallest size found so far, as threads find them.
 void lowerTo(std::atomic<std::size_t>& smallest, std::size_t size) {
   std::size_t was = smallest.load();
@@ -567,10 +571,18 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   const std::size_t budget = budgetBytes();
   std::size_t bound = SIZE_MAX;
   for (int o = 0; o < kept; ++o) bound = std::min(bound, first[o][pick[o]].codes.size());
-  // Under a budget smaller than that, an encoding is mostly cut short: its
-  // stretches go one after the other, so that it stops where it passes it.
-  // Against its own first round it seldom is, and they go side by side.
-  const lzw::Runner stretches = budget < bound ? lzw::Runner{} : trials;
+  // Under a budget smaller than that, an encoding is mostly cut short. Its
+  // stretches still go side by side where they are many against the
+  // threads, each stopping once those finished leave it nothing (see
+  // runApart): the stretches under way beside the one that passes the
+  // budget are then a small part of the encoding. Where they are few, they
+  // go one after the other, so that it stops where it passes it; against
+  // its own first round it seldom is, and they go side by side.
+  const bool cutShort = budget < bound;
+  auto stretchesFor = [&](int o) {
+    return cutShort && clears[o].size() < kStretchesPerThreadApart * std::size_t(pool.threads()) ? lzw::Runner{}
+                                                                                                 : trials;
+  };
   bound = std::min(bound, budget);
   std::atomic<std::size_t> smallestSoFar{bound};
   auto maxBits = [&] { return smallestSoFar.load() * 8; };
@@ -584,11 +596,16 @@ Encoded search(Pixels px, std::size_t width, std::size_t height, const Make& mak
   // and icons, for 7 % of the instructions.
   auto margins = [lossy](int o) { return lossy && o == 1 ? 1 : 2; };
   jobs.clear();
-  for (int o = 0; o < kept; ++o) {
+  // Where the own order's clears are placed, the interlaced order's are
+  // the longest chain of the round: it goes first, so that a pool kept busy
+  // by another plan takes it before the own order's encodings.
+  for (int i = 0; i < kept; ++i) {
+    const int o = placedEarly ? kept - 1 - i : i;
     // Each order's encodings with clears start as soon as its clears are placed.
     jobs.push_back([&, o] {
       if (o > 0 || !placedEarly) placeClears(o, ways[o][pick[o]], rules[o], first[o][pick[o]].trace.get());
       std::vector<std::function<void()>> after;
+      const lzw::Runner stretches = stretchesFor(o);
       for (int k = 0; k < margins(o); ++k)
         after.push_back([&, o, k] {
           tried[o][1 + k] = encodeShared(ways[o][pick[o]], rules[o],
@@ -1621,17 +1638,29 @@ Optimised optimiseWithSizes(const Stream& stream, const OptimiseOptions& options
   const auto fit = [&](std::size_t count) {
     return planBytes * count <= kPlansSideBySideBytes && largestFrame < kSerialFramePixels;
   };
+  // Where every plan fits at once, a small picture's plans all go side by
+  // side from the start: the method's own plan searches its frames one
+  // after the other, each on one thread, and left the others idle. The
+  // stricter plans then run unbounded by its result until it is known;
+  // on a set of small animations and icons that cost a hundredth more CPU
+  // at four threads, for a twentieth less time. One thread runs them one
+  // after the other as ever.
+  const bool allAtOnce = pool.threads() > 1 && fit(plans.size());
   std::vector<std::function<void()>> jobs{planJob(0), encodeFaithful};
+  if (allAtOnce)
+    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
   pool.run(jobs);
-  // The loosest plan and its retry are done: no stricter one reads the
-  // close entries their trials did.
-  shared.forgetClose();
-  jobs.clear();
-  for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
-  if (fit(jobs.size()))
-    pool.run(jobs);
-  else
-    for (auto& job : jobs) job();
+  if (!allAtOnce) {
+    // The loosest plan and its retry are done: no stricter one reads the
+    // close entries their trials did.
+    shared.forgetClose();
+    jobs.clear();
+    for (std::size_t i = 1; i < plans.size(); ++i) jobs.push_back(planJob(i));
+    if (fit(jobs.size()))
+      pool.run(jobs);
+    else
+      for (auto& job : jobs) job();
+  }
   if (options.progress) options.progress(1.0);
 
   // Ties go to the earlier: the faithful encoding, the method's own plan,

@@ -243,6 +243,20 @@ TEST(GifLzwSearch, StretchesEncodedApartGiveTheSameCodes) {
       EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, tight).runApart(threads), whole);
       tight.maxBits = whole.size() * 4;
       EXPECT_TRUE(gif::lzw::SearchEncoder(Plain{px}, 8, tight).runApart(threads).empty());
+      // A stretch stops on what those finished before it wrote: at the
+      // bound itself the codes come whole, a bit below it none, whichever
+      // stretches finish first.
+      const Plain rule{px};
+      gif::lzw::SearchEncoder measured(rule, 8, o);
+      measured.run();
+      for (std::size_t bits : {measured.bits() - 1, measured.bits(), measured.bits() + 1}) {
+        gif::lzw::SearchOptions near = o;
+        near.maxBits = bits;
+        const Bytes alone = encoded(px, 8, near);
+        EXPECT_EQ(alone.empty(), bits < measured.bits());
+        for (const auto* run : {&backwards, &threads})
+          EXPECT_EQ(gif::lzw::SearchEncoder(Plain{px}, 8, near).runApart(*run), alone);
+      }
     }
 }
 
