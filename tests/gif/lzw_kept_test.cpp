@@ -69,5 +69,51 @@ TEST(LzwKeptGreedy, TheCodecsGreedyCodesForEveryKindOfPicture) {
     }
 }
 
+// A rectangle encoded where it lies in a larger picture gives the codes of
+// its rows copied out one after the other: walks and runs that go on from
+// the end of one row into the next, rows of one pixel, a single row, a run
+// of one colour longer than the rectangle is wide.
+TEST(LzwKeptGreedy, ARectangleOfALargerPictureIsEncodedAsItsRowsCopiedOut) {
+  std::mt19937 rng(11);
+  constexpr int W = 640, H = 350;
+  struct Picture {
+    std::string name;
+    std::vector<std::uint8_t> pixels;
+  };
+  std::vector<std::uint8_t> blank(std::size_t(W) * H, 1);
+  std::vector<std::uint8_t> boxes = blank;
+  for (int y = 40; y < 300; ++y)
+    for (int x = 100; x < 500; ++x) boxes[std::size_t(y) * W + x] = (y < 60 || x > 480) ? 7 : 3;
+  const std::vector<Picture> pictures = {{"one colour", blank},
+                                         {"boxes", boxes},
+                                         {"text", textLines(W, H, rng)},
+                                         {"noise of sixteen", randomIndices(std::size_t(W) * H, 16, rng)}};
+  struct Rect {
+    int x, y, w, h;
+  };
+  const Rect rects[] = {{0, 0, W, H},   {100, 40, 400, 260}, {90, 30, 420, 280}, {479, 10, 3, 330},
+                        {5, 5, 1, 340}, {0, 200, W, 1},      {17, 3, 1, 1},      {320, 0, 320, 350}};
+  KeptGreedy lzw;
+  std::vector<std::uint8_t> codes;
+  // Encoded before each rectangle: what its runs leave in the tables under
+  // other codes must not be taken for runs the rectangle has not made.
+  const std::vector<std::uint8_t> otherRuns = runs(100000, rng);
+  for (const Picture& pic : pictures)
+    for (const Rect& r : rects) {
+      lzw.encode(otherRuns, codes);
+      SCOPED_TRACE(pic.name + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                   std::to_string(r.w) + "x" + std::to_string(r.h));
+      std::vector<std::uint8_t> copied;
+      for (int y = r.y; y < r.y + r.h; ++y)
+        copied.insert(copied.end(), pic.pixels.begin() + std::ptrdiff_t(y) * W + r.x,
+                      pic.pixels.begin() + std::ptrdiff_t(y) * W + r.x + r.w);
+      lzw.encode(pic.pixels.data() + std::size_t(r.y) * W + r.x, std::size_t(r.w), std::size_t(r.h), W, codes);
+      EXPECT_EQ(codes, encodeGreedy(copied, KeptGreedy::kMinCodeSize));
+    }
+  // Nothing to encode: the clear code and the end.
+  lzw.encode(blank.data(), 0, 5, W, codes);
+  EXPECT_EQ(codes, encodeGreedy({}, KeptGreedy::kMinCodeSize));
+}
+
 }  // namespace
 }  // namespace gif::lzw

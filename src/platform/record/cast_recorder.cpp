@@ -67,6 +67,9 @@ Remaps remapsOf(const std::array<std::uint8_t, 16>& canon) {
 bool mapLine(const std::uint8_t* __restrict from, std::uint8_t* __restrict to, const Remaps& remaps) {
   std::uint8_t diff = 0;
   if (remaps.n == 0) {
+    // Most lines of a damaged row stayed as they were. Indices stay below
+    // 16, so a line equal to its indices is mapped already.
+    if (std::memcmp(from, to, W) == 0) return false;
     for (int x = 0; x < W; ++x) {
       const std::uint8_t index = from[x] & 15;
       diff |= std::uint8_t(index ^ to[x]);
@@ -250,7 +253,9 @@ CastRecorder::CastRecorder(UniqueFd fd, std::string path) : fd_(std::move(fd)), 
   for (Picture* p : {&cur_, &base_}) p->index.resize(W * H);
   // Every buffer at the largest it gets, once: a frame written allocates
   // nothing, and a big allocation freed and made again costs page faults.
-  indices_.resize(W * H);
+  // The copy of the picture kept under new colours is made when first
+  // needed: base_ mostly stands in for it, and a screen's worth of pages
+  // costs about as much to map as a large frame to encode.
   gif::Stream s = emptyStream();
   // Played over and over, as a picture in a page is.
   gif::Extension loop;
@@ -436,11 +441,15 @@ void CastRecorder::liftCursor(const CursorLook& next, bool newColours) {
   keptCount_ = 0;
   keptWhole_ = newColours;
   keptInBase_ = false;
+  liftedRow_ = drawn_.visible ? drawn_.row : -1;
   if (newColours) {
     // Right after a frame was sealed base_ holds cur_ as it stands: the
     // picture need not be copied to be kept.
     keptInBase_ = baseKnown_ && lastLines_.none() && base_.palette == cur_.palette;
-    if (!keptInBase_) std::memcpy(indices_.data(), cur_.index.data(), std::size_t(W) * H);
+    if (!keptInBase_) {
+      keptPicture_.resize(std::size_t(W) * H);
+      std::memcpy(keptPicture_.data(), cur_.index.data(), std::size_t(W) * H);
+    }
     keptPalette_ = cur_.palette;
   } else {
     const auto keep = [this](const CursorLook& c) {
@@ -485,13 +494,22 @@ void CastRecorder::dropCursor(bool lit, Lines& changed) {
     int n = 0;
     for (int a = 0; a < 16; ++a)
       if (cur_.palette[std::size_t(a)] != keptPalette_[std::size_t(a)]) recoloured[n++] = std::uint8_t(a);
-    const CastBytes& kept = keptInBase_ ? base_.index : indices_;
+    const CastBytes& kept = keptInBase_ ? base_.index : keptPicture_;
+    // Render marked the lines it gave other indices; besides them only the
+    // cursor's lines, where it was and where it is, can hold other indices
+    // than the picture kept.
+    const auto onCursor = [](int y, int row) {
+      return row >= 0 && y >= row * EgaModel::CellH + kCursorFirstLine &&
+             y <= row * EgaModel::CellH + kCursorLastLine;
+    };
+    const int nowRow = drawn_.visible ? drawn_.row : -1;
     bool moved = false;
     for (int y = 0; y < H; ++y) {
       const std::uint8_t* p = line(cur_.index, y);
       const std::uint8_t* q = line(kept, y);
+      const bool mayMove = changed[std::size_t(y)] || onCursor(y, liftedRow_) || onCursor(y, nowRow);
       bool same;
-      if (std::memcmp(p, q, W) == 0) {
+      if (!mayMove || std::memcmp(p, q, W) == 0) {
         same = !holdsAny(p, recoloured, n);
       } else {
         moved = true;
@@ -717,14 +735,11 @@ void CastRecorder::writeFrame(std::uint64_t at, const Picture& picture, const Pi
         return;
       }
   }
-  // The indices in the rectangle, row by row: those of whole lines are
-  // already so.
-  std::span<const std::uint8_t> pixels(first, n);
-  if (w != W) {
-    for (int y = 0; y < h; ++y) std::memcpy(indices_.data() + std::size_t(y) * w, first + std::size_t(y) * W, w);
-    pixels = {indices_.data(), n};
-  }
-  lzw_.encode(pixels, codes_);
+  // Encoded where it lies in the picture; whole lines are one run of bytes.
+  if (w == W)
+    lzw_.encode({first, n}, codes_);
+  else
+    lzw_.encode(first, std::size_t(w), std::size_t(h), W, codes_);
   gif::writer::image(frameBytes_, im, gif::lzw::KeptGreedy::kMinCodeSize, codes_);
   frameBytes_.push_back(kTrailer);
   putFrameBytes(at);

@@ -129,7 +129,6 @@ class CastRecorder {
     long cs = 0;
   };
   std::optional<DelayDue> delayDue_;
-  CastBytes indices_;  // the rectangle being written, row by row (a whole screen's room)
   gif::lzw::KeptGreedy lzw_;
   std::vector<std::uint8_t> codes_;  // the codes of the rectangle being written
 
@@ -168,7 +167,7 @@ class CastRecorder {
   std::array<std::uint8_t, 2 * EgaModel::CellW> under_{};  // cur_'s indices where drawn_ covers them
   // Lines of cur_ as they were before a change, where only the cursor's
   // lines are kept; before new colours the whole picture is kept in
-  // indices_ and its palette here.
+  // keptPicture_ (or base_) and its palette here.
   struct KeptLine {
     int y = -1;
     std::array<std::uint8_t, EgaModel::Width> index;
@@ -179,6 +178,8 @@ class CastRecorder {
   // Under new colours the picture kept is base_ itself when cur_ is known to
   // equal it (the frame before sealed, nothing drawn since): no copy.
   bool keptInBase_ = false;
+  CastBytes keptPicture_;  // empty until a picture is first kept apart from base_
+  int liftedRow_ = -1;     // the text row of the cursor taken away for a change, -1 for none
   Palette keptPalette_{};
   std::uint64_t version_ = ~std::uint64_t(0);
   ScreenMode mode_ = ScreenMode::Text;
