@@ -1458,9 +1458,14 @@ class Planner {
     if constexpr (std::is_same_v<Cell, std::uint8_t>) {
       const std::size_t bands = bandsFor(pool_, bh, bw);
       if (global_ && bands > 1 && y1 <= H && x1 <= W) {
+        // Its own pixels take the place of these.
+        Bytes().swap(colour);
         std::optional<InBands> got = pixelsInBands(before, target, canvas::Rect{x0, y0, x1, y1}, bands, trans);
         if (!got) return nullptr;
-        if (!got->mixed) {
+        if (got->mixed) {
+          got.reset();
+          colour.resize(n);
+        } else {
           colour = std::move(got->colour);
           other = std::move(got->other);
           near = std::move(got->near);
@@ -1611,8 +1616,6 @@ class Planner {
     };
     std::vector<Band> band(bands);
     colour.resize(n);
-    // Where no pixel is written otherwise, it is let go again.
-    if (trans) other.resize(n);
     inBands(pool_, bands, bh, [&](std::size_t k, std::size_t first, std::size_t end) {
       Band& b = band[k];
       std::optional<Cell> lastTarget, lastBefore;
@@ -1639,7 +1642,6 @@ class Planner {
             break;
           }
           colour[i] = e;
-          if (trans) other[i] = o;
           b.differs |= o != e;
           if (!bound_) continue;
           const std::uint16_t c = nearOfCell[tc];
@@ -1657,7 +1659,27 @@ class Planner {
       if (b.failed) return std::nullopt;
       differs |= b.differs;
     }
-    if (!differs) Bytes().swap(other);
+    // Only where some pixel may be written otherwise: a frame that holds
+    // it for every pixel while it is found held a megabyte more.
+    if (differs) {
+      other.resize(n);
+      inBands(pool_, bands, bh, [&](std::size_t, std::size_t first, std::size_t end) {
+        std::optional<Cell> lastTarget, lastBefore;
+        bool same = false;
+        for (std::size_t y = first; y < end; ++y) {
+          const Cell *t = rowOf(target, y), *bf = rowOf(before, y);
+          for (std::size_t x = 0; x < bw; ++x) {
+            const std::size_t i = y * bw + x;
+            if (!(lastTarget == t[x] && lastBefore == bf[x])) {
+              same = !changed(bf[x], t[x]);
+              lastTarget = t[x];
+              lastBefore = bf[x];
+            }
+            other[i] = same && trans ? *trans : colour[i];
+          }
+        }
+      });
+    }
     if (!bound_) return out;
     palette::Set seen, mixed;
     for (const Band& b : band)
