@@ -639,9 +639,10 @@ constexpr int kBound2 = 500, kBound1 = 2000;
 constexpr std::size_t kTrailerBytes = 1, kControlBytes = 8, kDescriptorBytes = 10;
 
 // The work a plan does over the whole screen before its search (drawing the
-// source, the box of what changes) ran on one thread while the others waited:
-// on a large picture it goes a band of rows to each job. Bands of fewer
-// pixels than these cost more to hand over than they take.
+// source, what each frame draws with, what each pixel may be written as) ran
+// on one thread while the others waited: on a large picture it goes a band
+// of rows to each job. Bands of fewer pixels than these cost more to hand
+// over than they take.
 constexpr std::size_t kBandLeastPixels = std::size_t(1) << 16;
 constexpr std::size_t kBandsPerThread = 2;
 
@@ -1145,37 +1146,6 @@ class Planner {
     slotEntry_ = needsSlot;
     global_ = std::move(out);
     return true;
-  }
-
-  // The cells of r not in `seen`, each once, in the order one thread meets
-  // them: each band lists those it meets first, and those lists one after
-  // the other, less the cells an earlier one met, are that order.
-  [[gnu::noinline]] std::vector<Cell> metInBands(const Screen& screen, const canvas::Rect& r,
-                                                 const palette::Set& seen) {
-    const std::size_t rows = r.y1 - r.y0, bands = bandsFor(pool_, rows, r.x1 - r.x0);
-    std::vector<std::vector<Cell>> met(bands);
-    inBands(pool_, bands, rows, [&](std::size_t k, std::size_t first, std::size_t end) {
-      palette::Set mine = seen;
-      std::optional<Cell> last;
-      for (std::size_t y = r.y0 + first; y < r.y0 + end; ++y)
-        for (std::size_t x = r.x0; x < r.x1; ++x) {
-          const Cell cell = screen[y * src_.width + x];
-          if (cell == last) continue;
-          last = cell;
-          if (mine[cell]) continue;
-          mine.set(cell);
-          met[k].push_back(cell);
-        }
-    });
-    std::vector<Cell> out;
-    palette::Set taken = seen;
-    for (const std::vector<Cell>& cells : met)
-      for (Cell cell : cells)
-        if (!taken[cell]) {
-          taken.set(cell);
-          out.push_back(cell);
-        }
-    return out;
   }
 
   // What a frame draws with, as cells: those that change, how many pixels
