@@ -1585,21 +1585,29 @@ class Planner {
       std::array<std::uint16_t, 256> firstClose;
     };
     std::vector<Band> band(bands);
+    // Whether a pixel stays as it was, asked again only where the pixel
+    // differs from the one before it: screens are mostly runs of one.
+    auto unchangedRun = [this] {
+      return [this, lastTarget = std::optional<Cell>{}, lastBefore = std::optional<Cell>{}, same = false](
+                 Cell was, Cell now) mutable {
+        if (!(lastTarget == now && lastBefore == was)) {
+          same = !changed(was, now);
+          lastTarget = now;
+          lastBefore = was;
+        }
+        return same;
+      };
+    };
     colour.resize(n);
     inBands(pool_, bands, bh, [&](std::size_t k, std::size_t first, std::size_t end) {
       Band& b = band[k];
-      std::optional<Cell> lastTarget, lastBefore;
-      bool same = false;
+      auto unchanged = unchangedRun();
       for (std::size_t y = first; y < end && !b.failed; ++y) {
         const Cell *t = rowOf(target, y), *bf = rowOf(before, y);
         for (std::size_t x = 0; x < bw; ++x) {
           const std::size_t i = y * bw + x;
           const Cell tc = t[x];
-          if (!(lastTarget == tc && lastBefore == bf[x])) {
-            same = !changed(bf[x], tc);
-            lastTarget = tc;
-            lastBefore = bf[x];
-          }
+          const bool same = unchanged(bf[x], tc);
           const std::uint8_t* found = foundOfCell[tc];
           std::uint8_t e, o;
           if (found) {
@@ -1634,18 +1642,12 @@ class Planner {
     if (differs) {
       other.resize(n);
       inBands(pool_, bands, bh, [&](std::size_t, std::size_t first, std::size_t end) {
-        std::optional<Cell> lastTarget, lastBefore;
-        bool same = false;
+        auto unchanged = unchangedRun();
         for (std::size_t y = first; y < end; ++y) {
           const Cell *t = rowOf(target, y), *bf = rowOf(before, y);
           for (std::size_t x = 0; x < bw; ++x) {
             const std::size_t i = y * bw + x;
-            if (!(lastTarget == t[x] && lastBefore == bf[x])) {
-              same = !changed(bf[x], t[x]);
-              lastTarget = t[x];
-              lastBefore = bf[x];
-            }
-            other[i] = same && trans ? *trans : colour[i];
+            other[i] = unchanged(bf[x], t[x]) && trans ? *trans : colour[i];
           }
         }
       });
